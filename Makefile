@@ -1,0 +1,46 @@
+# The two commands a new user needs: `make demo` and `make test`.
+BUILD    ?= build
+JOBS     ?= $(shell nproc 2>/dev/null || echo 2)
+CMAKEGEN := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
+
+.PHONY: all deps configure build test demo bench fuzz test-sanitize install clean
+
+all: build
+
+deps:
+	@bash scripts/install-deps.sh
+
+$(BUILD)/CMakeCache.txt:
+	cmake -S . -B $(BUILD) $(CMAKEGEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+configure: deps $(BUILD)/CMakeCache.txt
+
+build: configure
+	cmake --build $(BUILD) -j $(JOBS)
+
+test: build
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+demo: build
+	@bash examples/demo/run-demo.sh $(BUILD)
+
+bench: deps
+	cmake -S . -B $(BUILD)-bench $(CMAKEGEN) -DCMAKE_BUILD_TYPE=Release -DTILMAK_BENCH=ON -DTILMAK_TESTS=OFF
+	cmake --build $(BUILD)-bench -j $(JOBS)
+	@for b in $(BUILD)-bench/bench/bench_*; do [ -x "$$b" ] && "$$b"; done; true
+
+fuzz: deps
+	CXX=clang++ cmake -S . -B $(BUILD)-fuzz $(CMAKEGEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTILMAK_FUZZ=ON -DTILMAK_TESTS=OFF
+	cmake --build $(BUILD)-fuzz -j $(JOBS)
+	@bash fuzz/run-fuzz.sh $(BUILD)-fuzz $${FUZZ_SECONDS:-60}
+
+test-sanitize: deps
+	cmake -S . -B $(BUILD)-san $(CMAKEGEN) -DCMAKE_BUILD_TYPE=Debug -DTILMAK_SANITIZE=ON
+	cmake --build $(BUILD)-san -j $(JOBS)
+	cd $(BUILD)-san && ctest --output-on-failure -j $(JOBS)
+
+install: build
+	cmake --install $(BUILD)
+
+clean:
+	rm -rf $(BUILD) $(BUILD)-bench $(BUILD)-fuzz $(BUILD)-san

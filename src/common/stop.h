@@ -1,0 +1,13 @@
+// The one way the program ends: every exit throws ProgramExit, which main
+// catches after the console has been restored. Tests catch it in-process.
+#pragma once
+
+namespace tilmak {
+
+struct ProgramExit {
+    int status;
+};
+
+[[noreturn]] inline void ExitProgram(int status) { throw ProgramExit{status}; }
+
+}  // namespace tilmak

@@ -1,0 +1,38 @@
+// The text console: the two display modes, the status screen with its
+// message window, the pauses between screens, and the fatal stop.
+#pragma once
+#include <cstdint>
+
+namespace tilmak {
+
+inline const char* const VERSION_TEXT = "0.40";
+
+void settext();               // text mode 03h (clears the screen)
+void videomode(int planes);   // 2, 4, 8: modes 04h, 0Dh, 13h; anything else does nothing
+void DispStatusScreen();
+void UpdateWindow();          // the five totals of the output stage
+
+// Fatal stop: status screen, message at row 24, .TMP files deleted, status 1.
+[[noreturn]] void errout(const char* message);
+
+// Console (conio) calls on the 80x25 text screen; coordinates count from 1.
+void window(int left, int top, int right, int bottom);
+void gotoxy(int x, int y);
+void textcolor(int color);
+void textbackground(int color);
+void clrscr();
+void clreol();
+int cprintf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+// Standard output (printf): reaches the screen at the cursor, and stdout.
+int StdPrintf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+
+// Between screens.
+void ScreenPause();            // wait for a key unless SkipToStart: Tab, Enter, Esc
+void KeyCheck(bool atLoad);    // peek: Esc aborts, Tab turns the display off
+void DisplayOff(bool atLoad);  // status screen, noshow and fastgrab set
+void FlushKeyboard();          // empty the type-ahead buffer
+
+// Restores the terminal; called by main on every exit.
+void ConsoleShutdown();
+
+}  // namespace tilmak

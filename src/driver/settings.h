@@ -1,0 +1,51 @@
+// Run settings from the command line, and the tables allocated at start-up.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "common/types.h"
+
+namespace tilmak {
+
+inline char format = 0;          // 'C', 'E' or 'V'
+inline graphtype gmode = EGA;
+inline int16_t nostacking = 0;   // -NS
+inline int16_t noshow = 0;       // -OFF (also set by Tab at a pause)
+inline int16_t fastgrab = 0;     // -F (also set by Tab, and by -OFF)
+inline uint16_t totalobjects = 6000;  // -NUM=
+inline uint16_t maxpics = 200;        // -PICS=
+inline int16_t leavetmp = 0;     // -L
+inline int16_t cmpt8 = 0;        // -T8
+inline int16_t genobj = 0;       // -OBJ
+inline int16_t bit = 0;          // -BIT
+inline int16_t Do4offs = 0;      // -4
+inline int32_t bufmax = 81920;   // -HUGE: 118784
+inline int32_t compbufmax = 81920;
+inline int16_t munge = 0;        // -X
+inline std::string path;         // -PATH=, ends in a backslash when set
+inline std::string scriptname;
+
+// Tables allocated at start-up; empty until then.
+inline std::vector<uint8_t> T8bit, T16bit, T32bit;   // 600 bytes each with -BIT
+inline std::vector<PicStruct> PicTable, PicmTable;   // maxpics entries
+inline std::vector<int32_t> PicOffs, PicMOffs;       // maxpics + 1 entries
+inline std::vector<uint8_t> Sparse;                  // totalobjects * 8 bytes
+
+// Name arrays: fixed-size entries, zero-terminated.
+constexpr int NAMELEN = 32;
+constexpr int LUMPNAMELEN = 20;
+constexpr int MAXSPRITES = 800;
+constexpr int MAXLUMPS = 100;
+constexpr int MAXMISC = 200;
+constexpr int MAXMISCFILES = 81;   // 2600 bytes of 32-byte file names
+inline std::vector<char> PicNames, PicMNames;  // maxpics * 32
+inline std::vector<char> SpriteNames;          // 800 * 32
+inline std::vector<char> ChunkNames;           // 100 * 20
+inline std::vector<char> MiscNames;            // 200 * 32
+inline std::vector<char> MiscFNames;           // 81 * 32 (2600 bytes)
+
+// Entry n of a 32-byte name array.
+inline char* NameEntry(std::vector<char>& names, int n) { return names.data() + n * NAMELEN; }
+
+}  // namespace tilmak

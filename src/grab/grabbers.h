@@ -1,0 +1,15 @@
+// The four grabbers the script's GRAB line calls.
+#pragma once
+#include <cstdint>
+
+#include "common/types.h"
+
+namespace tilmak {
+
+void GrabTile(grabtype type);
+int16_t CheckSparse(int16_t x, int16_t y);
+void GrabFont(grabtype type);
+void GrabPics(grabtype type);
+void GrabSprites();
+
+}  // namespace tilmak

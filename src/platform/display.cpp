@@ -1,0 +1,137 @@
+#include "platform/display.h"
+
+#include <cstring>
+
+namespace tilmak::pc {
+
+const uint32_t cgaPalette[4] = {0x000000, 0x55FFFF, 0xFF55FF, 0xFFFFFF};
+const uint32_t egaPalette[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA,
+                                 0xAA5500, 0xAAAAAA, 0x555555, 0x5555FF, 0x55FF55, 0x55FFFF,
+                                 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
+
+static void DefaultDAC() {
+    // The BIOS loads the 16 EGA colours first; the rest stays black here.
+    std::memset(dac, 0, sizeof dac);
+    for (int i = 0; i < 16; i++) {
+        dac[i][0] = uint8_t(((egaPalette[i] >> 16) & 0xFF) >> 2);
+        dac[i][1] = uint8_t(((egaPalette[i] >> 8) & 0xFF) >> 2);
+        dac[i][2] = uint8_t((egaPalette[i] & 0xFF) >> 2);
+    }
+}
+
+void SetBiosMode(int mode) {
+    biosMode = mode;
+    seqMapMask = 0x0F;
+    gcReadMap = 0;
+    gcMode = 0;
+    switch (mode) {
+    case 0x03:  // text: blanks in light grey on black
+        for (int i = 0; i < 0x8000; i += 2) {
+            segB800[i] = ' ';
+            segB800[i + 1] = 0x07;
+        }
+        break;
+    case 0x04:
+        std::memset(segB800, 0, sizeof segB800);
+        break;
+    case 0x0D:
+        std::memset(planes, 0, sizeof planes);
+        break;
+    case 0x13:
+        std::memset(vgaLinear, 0, sizeof vgaLinear);
+        DefaultDAC();
+        break;
+    default:
+        break;
+    }
+    displayChanges++;
+}
+
+void OutSequencer(uint8_t index, uint8_t value) {
+    if (index == 2) seqMapMask = value & 0x0F;
+}
+
+void OutGraphics(uint8_t index, uint8_t value) {
+    if (index == 4) gcReadMap = value & 3;
+    if (index == 5) gcMode = value;
+}
+
+void WriteA000(uint32_t off, uint8_t value) {
+    off &= 0xFFFF;
+    if (biosMode == 0x13) {
+        vgaLinear[off] = value;
+    } else {
+        // Write mode 0 with set/reset off and the bit mask at FFh: the byte
+        // goes to every plane enabled in the map mask.
+        for (int p = 0; p < 4; p++)
+            if (seqMapMask & (1 << p)) planes[p][off] = value;
+    }
+    displayChanges++;
+}
+
+uint8_t ReadA000(uint32_t off) {
+    off &= 0xFFFF;
+    if (biosMode == 0x13) return vgaLinear[off];
+    return planes[gcReadMap][off];
+}
+
+void FillA000(uint32_t off, uint8_t value, uint32_t count) {
+    for (uint32_t i = 0; i < count; i++) WriteA000(off + i, value);
+}
+
+void WriteB800(uint32_t off, uint8_t value) {
+    segB800[off & 0x7FFF] = value;
+    displayChanges++;
+}
+
+uint8_t ReadB800(uint32_t off) { return segB800[off & 0x7FFF]; }
+
+void FillB800(uint32_t off, uint8_t value, uint32_t count) {
+    for (uint32_t i = 0; i < count; i++) segB800[(off + i) & 0x7FFF] = value;
+    displayChanges++;
+}
+
+void LoadDAC(int first, int count, const uint8_t* table) {
+    for (int i = 0; i < count && first + i < 256; i++)
+        for (int c = 0; c < 3; c++) dac[first + i][c] = table[i * 3 + c] & 0x3F;
+    displayChanges++;
+}
+
+static uint32_t DacRGB(int i) {
+    auto six = [](uint8_t v) { return uint32_t((v << 2) | (v >> 4)); };
+    return (six(dac[i][0]) << 16) | (six(dac[i][1]) << 8) | six(dac[i][2]);
+}
+
+std::vector<uint32_t> DisplayToRGB() {
+    std::vector<uint32_t> px;
+    if (biosMode != 0x04 && biosMode != 0x0D && biosMode != 0x13) return px;
+    px.resize(320 * 200);
+    for (int y = 0; y < 200; y++) {
+        for (int x = 0; x < 320; x++) {
+            uint32_t c = 0;
+            if (biosMode == 0x04) {
+                uint8_t b = segB800[(y / 2) * 80 + (y % 2) * 0x2000 + x / 4];
+                c = cgaPalette[(b >> (6 - 2 * (x % 4))) & 3];
+            } else if (biosMode == 0x0D) {
+                int idx = 0;
+                for (int p = 0; p < 4; p++)
+                    if (planes[p][y * 40 + x / 8] & (0x80 >> (x % 8))) idx |= 1 << p;
+                c = egaPalette[idx];
+            } else {
+                c = DacRGB(vgaLinear[y * 320 + x]);
+            }
+            px[y * 320 + x] = c;
+        }
+    }
+    return px;
+}
+
+void ResetDisplay() {
+    std::memset(planes, 0, sizeof planes);
+    std::memset(vgaLinear, 0, sizeof vgaLinear);
+    DefaultDAC();
+    SetBiosMode(3);
+    displayChanges = 0;
+}
+
+}  // namespace tilmak::pc
