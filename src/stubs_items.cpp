@@ -5,3 +5,8 @@ void GrabFont(grabtype) {}
 void GrabPics(grabtype) {}
 void GrabSprites() {}
 }  // namespace tilmak
+#include "output/headers.h"
+namespace tilmak {
+void CreateHeaders() {}
+void CreateOBJs() {}
+}  // namespace tilmak

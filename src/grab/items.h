@@ -1,0 +1,15 @@
+// Tables the font, picture and sprite grabbers fill and the output stage reads.
+#pragma once
+#include <cstdint>
+
+#include "common/types.h"
+
+namespace tilmak {
+
+inline int32_t FontOffs[10];     // positions in FONT.TMP; entry i + 1 ends font i
+inline int32_t FontMOffs[10];    // positions in FONTM.TMP
+inline SprStruct SpriteTable[800];
+inline int32_t SpriteOffs[801];  // positions in SPRITE.TMP
+// PicTable, PicmTable, PicOffs, PicMOffs and the name arrays: driver/settings.h
+
+}  // namespace tilmak
