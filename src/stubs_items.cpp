@@ -1,10 +1,4 @@
-// Placeholders until the font, picture and sprite grabbers land; their author deletes this file.
-#include "grab/grabbers.h"
-namespace tilmak {
-void GrabFont(grabtype) {}
-void GrabPics(grabtype) {}
-void GrabSprites() {}
-}  // namespace tilmak
+// Placeholders until the header sources and object modules land; their author deletes this file.
 #include "output/headers.h"
 namespace tilmak {
 void CreateHeaders() {}

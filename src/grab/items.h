@@ -12,4 +12,11 @@ inline SprStruct SpriteTable[800];
 inline int32_t SpriteOffs[801];  // positions in SPRITE.TMP
 // PicTable, PicmTable, PicOffs, PicMOffs and the name arrays: driver/settings.h
 
+// Working tables of one font grab.
+inline int8_t cwidths[256];
+inline int16_t charoff[256];
+
+// Every table above back to its start-up state (for tests).
+void ResetItems();
+
 }  // namespace tilmak

@@ -1,0 +1,111 @@
+#include "grab/itemscan.h"
+
+#include <cstring>
+
+#include "common/stop.h"
+#include "driver/console.h"
+#include "driver/script.h"
+#include "driver/settings.h"
+#include "platform/speaker.h"
+#include "screen/lbmload.h"
+#include "store/databuffer.h"
+
+namespace tilmak {
+
+std::string ScriptLine() { return std::string(string, strnlen(string, sizeof string)); }
+
+size_t FindAny(const std::string& line, size_t pos, const char* set) {
+    if (pos == std::string::npos || pos >= line.size()) return std::string::npos;
+    return line.find_first_of(set, pos);
+}
+
+int32_t ReadLong(const std::string& line, size_t pos) {
+    if (pos == std::string::npos) return 0;
+    size_t i = pos;
+    while (i < line.size() && (line[i] == ' ' || (line[i] >= '\t' && line[i] <= '\r'))) i++;
+    bool neg = false;
+    if (i < line.size() && (line[i] == '-' || line[i] == '+')) neg = line[i++] == '-';
+    uint32_t v = 0;
+    while (i < line.size() && line[i] >= '0' && line[i] <= '9') v = v * 10 + uint32_t(line[i++] - '0');
+    return int32_t(neg ? 0u - v : v);
+}
+
+int32_t ScreenStride() {
+    int32_t w = CurrentLBM.width < 0 ? 0 : CurrentLBM.width;
+    switch (format) {
+    case 'C': return w / 4;
+    case 'E': return w / 8;
+    default: return w;
+    }
+}
+
+int32_t ScreenPixels() {
+    switch (format) {
+    case 'C': return ScreenStride() * 4;
+    case 'E': return ScreenStride() * 8;
+    default: return ScreenStride();
+    }
+}
+
+int32_t ScreenBytes() {
+    int32_t h = CurrentLBM.height < 0 ? 0 : CurrentLBM.height;
+    return ScreenStride() * h * (format == 'E' ? 4 : 1);
+}
+
+void CheckScreens(const char* kind, bool masked) {
+    char msg[200];
+    if (lbmscreen.empty()) {
+        std::snprintf(msg, sizeof msg, "You haven't loaded a screen for %s yet!", kind);
+        errout(msg);
+    }
+    if (masked && maskscreen.empty()) {
+        std::snprintf(msg, sizeof msg, "You haven't loaded a mask screen for %s yet!", kind);
+        errout(msg);
+    }
+    // Both screens are addressed with the size of the last one read.
+    size_t need = size_t(ScreenBytes());
+    if (lbmscreen.size() < need || (masked && maskscreen.size() < need))
+        errout("ERROR: The screen and its mask screen differ in size!");
+}
+
+void CheckRectangle(const char* kind, const char* name, int32_t x, int32_t y, int32_t w, int32_t h) {
+    int32_t rows = CurrentLBM.height < 0 ? 0 : CurrentLBM.height;
+    if (x < 0 || y < 0 || w < 0 || h < 0 || x + w > ScreenPixels() || y + h > rows) {
+        char msg[200];
+        std::snprintf(msg, sizeof msg, "ERROR: The %s '%s' reaches outside the screen!", kind, name);
+        errout(msg);
+    }
+}
+
+void CheckNameLength(const char* kind, const std::string& name) {
+    if (name.size() >= size_t(NAMELEN)) {
+        char msg[200];
+        std::snprintf(msg, sizeof msg, "ERROR: The %s name '%s' is longer than %d characters!", kind,
+                      name.c_str(), NAMELEN - 1);
+        errout(msg);
+    }
+}
+
+void CheckRoom(int32_t size) {
+    int64_t limit = bufmax;
+    if (int64_t(databuffer.size()) < limit) limit = int64_t(databuffer.size());
+    if (int64_t(offset) + size > limit) BufferTooSmall();
+}
+
+void BufferTooSmall() {
+    settext();
+    StdPrintf("ERROR!: The %cGA data buffer is too small!\n", format);
+    StdPrintf("Contact Zelvane for a full refund!\n");
+    pc::SpeakerOff();
+    ExitProgram(1);
+}
+
+void StopWithLines(const std::string& first, const std::string& second) {
+    settext();
+    StdPrintf("%s", first.c_str());
+    StdPrintf("%s", second.c_str());
+    pc::SpeakerOff();
+    ExitProgram(1);
+}
+
+}  // namespace tilmak
