@@ -1,6 +1,7 @@
 // Reading ILBM and PBM screen files into the adapter's layout.
 #pragma once
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "common/types.h"
@@ -13,7 +14,49 @@ inline std::vector<uint8_t> maskscreen;
 inline LBMtype CurrentLBM;
 inline char typestr[5];   // form type of the last file read
 
+// The largest block the reader takes for a file or a converted screen; a
+// larger one counts as a failed allocation, as it would have in DOS memory.
+inline uint32_t lbmmemmax = 64u << 20;
+
+constexpr int ROWBUFSIZE = 1280;   // the row buffer of the conversions
+
 // filename: a 64-byte buffer, completed in place (upper case, ".LBM").
 std::vector<uint8_t> LoadLBM(char* filename, LBMtype* thelbm);
+
+// Reads the file into startbuff and checks its form; the offset of "BMHD".
+uint32_t SetupLBM(char* filename);
+void GetChunkID(const uint8_t* buffer, char* tempstr);
+uint64_t NextChunkID(const uint8_t* buffer);   // 8 + length, + 1 when odd
+
+// Decodes `planes` ByteRun1 passes of at least bpwidth bytes each into the
+// ROWBUFSIZE-byte row buffer. Bytes a run would put behind the row buffer are
+// dropped; no conversion reads them. Returns the position behind the last
+// byte read, or nullptr when the coded data reaches `end` first.
+const uint8_t* Decompress(const uint8_t* buffer, const uint8_t* end, uint8_t* unpacked,
+                          uint32_t bpwidth, int planes);
+
+// The conversions; buffer..end is the file from the first byte of the BODY
+// data on. Every row is checked against end before it is read.
+void Do_CGA_Screen(const uint8_t* buffer, const uint8_t* end, int compress, int planes,
+                   uint16_t width, uint16_t height, uint8_t* scrnmem);
+void Do_EGA_Screen(const uint8_t* buffer, const uint8_t* end, int compress, int planes,
+                   uint16_t width, uint16_t height, uint8_t* scrnmem);
+void Do_MCGA_Screen(const uint8_t* buffer, const uint8_t* end, int compress,
+                    uint16_t width, uint16_t height, uint8_t* scrnmem);
+
+// Stops on what the conversions cannot read soundly: compression types other
+// than 0 and 1, widths that are not whole bytes, rows too large for the row
+// buffer. Each conversion calls it first.
+void CheckRows(int compress, int planes, uint16_t width);
+
+// Bytes of one plane row in the file: width / 8, kept to whole 16-bit words
+// as IFF rows are (the same for the widths that are a multiple of 16).
+uint32_t PlaneRowBytes(uint16_t width);
+
+// Fatal stop naming the screen being read: "The ILBM screen '<name>'" + tail.
+[[noreturn]] void ScreenError(const std::string& tail);
+
+// Back to the start-up state: no screens loaded.
+void ResetScreen();
 
 }  // namespace tilmak

@@ -1,0 +1,232 @@
+// The screen file reader: the IFF FORM, the bitmap header, the chunk walks
+// to the palette and the body, and the ByteRun1 row decoder.
+#include "screen/lbmload.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <new>
+
+#include "driver/console.h"
+#include "driver/settings.h"
+#include "platform/display.h"
+#include "platform/dosname.h"
+
+namespace tilmak {
+namespace {
+
+std::vector<uint8_t> startbuff;   // the whole screen file while it is read
+std::string lbmname;              // its completed name, for the messages
+
+[[noreturn]] void Stop(const std::string& message) { errout(message.c_str()); }
+
+// The file services of the reader. A name is found by the DOS rules.
+bool ScreenFileExists(const char* name) {
+    std::error_code ec;
+    return std::filesystem::is_regular_file(pc::HostPath(name), ec);
+}
+
+int64_t ScreenFileLength(const char* name) {
+    std::error_code ec;
+    auto n = std::filesystem::file_size(pc::HostPath(name), ec);
+    return ec ? 0 : int64_t(n);
+}
+
+// Reads at most size bytes; the rest of the buffer stays as it is.
+void ReadScreenFile(const char* name, uint8_t* buffer, size_t size) {
+    std::ifstream f(pc::HostPath(name), std::ios::binary);
+    f.read(reinterpret_cast<char*>(buffer), std::streamsize(size));
+}
+
+bool Allocate(std::vector<uint8_t>& block, uint64_t size) {
+    if (size == 0 || size > lbmmemmax) return false;
+    try {
+        block.assign(size_t(size), 0);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
+uint16_t Get16(const uint8_t* p) { return uint16_t((p[0] << 8) | p[1]); }
+uint32_t Get32(const uint8_t* p) {
+    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
+}
+
+// The first chunk with the identifier id from the chunk at pos on, or 0 when
+// the file ends first. A chunk counts only with its 8-byte head inside the file.
+uint64_t FindChunk(uint64_t pos, const char* id) {
+    char tempstr[5];
+    while (pos + 8 <= startbuff.size()) {
+        GetChunkID(startbuff.data() + pos, tempstr);
+        if (std::strcmp(tempstr, id) == 0) return pos;
+        pos += NextChunkID(startbuff.data() + pos);
+    }
+    return 0;
+}
+
+}  // namespace
+
+void ScreenError(const std::string& tail) { Stop("The ILBM screen '" + lbmname + "'" + tail); }
+
+void CheckRows(int compress, int planes, uint16_t width) {
+    if (compress != 0 && compress != 1)
+        ScreenError(" uses compression type " + std::to_string(compress) + ". I only know 0 and 1!");
+    if (width % 8 != 0)
+        ScreenError(" is " + std::to_string(width) +
+                    " pixels wide. I only take widths that are a multiple of 8!");
+    bool chunky = planes == 8 && std::strcmp(typestr, "PBM ") == 0;
+    uint32_t row = chunky ? width : uint32_t(planes) * PlaneRowBytes(width);
+    // Coded rows are decoded into the row buffer, and 8-plane ILBM rows are
+    // built in a pixel buffer of the same size.
+    bool buffered = compress == 1 || (planes == 8 && !chunky);
+    if (buffered && row > uint32_t(ROWBUFSIZE))
+        ScreenError(" has rows of " + std::to_string(row) + " bytes. My row buffer only holds " +
+                    std::to_string(ROWBUFSIZE) + "!");
+}
+
+uint32_t PlaneRowBytes(uint16_t width) { return (uint32_t(width) + 15) / 16 * 2; }
+
+void GetChunkID(const uint8_t* buffer, char* tempstr) {
+    std::memcpy(tempstr, buffer, 4);
+    tempstr[4] = 0;
+}
+
+uint64_t NextChunkID(const uint8_t* buffer) {
+    // In 64 bits: a length near 4 GB must not wrap round to a step of 0.
+    uint64_t n = Get32(buffer + 4);
+    return 8 + n + (n & 1);
+}
+
+uint32_t SetupLBM(char* filename) {
+    // The caller's buffer holds 64 bytes.
+    size_t n = strnlen(filename, 63);
+    filename[n] = 0;
+    for (size_t i = 0; i < n; i++) filename[i] = char(std::toupper(static_cast<unsigned char>(filename[i])));
+    bool fits = true;
+    if (!std::strchr(filename, '.')) {
+        if (n + 4 <= 63)
+            std::strcat(filename, ".LBM");
+        else
+            fits = false;   // no such name can be completed, so none exists
+    }
+    lbmname = filename;
+
+    if (!fits || !ScreenFileExists(filename)) Stop("The ILBM file '" + lbmname + "' doesn't exist!");
+
+    int64_t len = ScreenFileLength(filename);
+    if (!Allocate(startbuff, uint64_t(len)))
+        Stop("Not enough memory to load ILBM file! Size=" + std::to_string(len));
+    ReadScreenFile(filename, startbuff.data(), startbuff.size());
+
+    // Identifiers that do not fit in the file count as different ones.
+    char tempstr[5] = "";
+    if (startbuff.size() >= 4) GetChunkID(startbuff.data(), tempstr);
+    if (std::strcmp(tempstr, "FORM") != 0) Stop("This isn't an ILBM FORM format file!");
+    typestr[0] = 0;
+    if (startbuff.size() >= 12) GetChunkID(startbuff.data() + 8, typestr);
+    if (std::strcmp(typestr, "ILBM") != 0 && std::strcmp(typestr, "PBM ") != 0)
+        Stop("This isn't an ILBM format file!");
+    tempstr[0] = 0;
+    if (startbuff.size() >= 16) GetChunkID(startbuff.data() + 12, tempstr);
+    if (std::strcmp(tempstr, "BMHD") != 0) Stop("What kind of ILBM is this? There's no BMHD chunk!");
+    return 12;
+}
+
+std::vector<uint8_t> LoadLBM(char* filename, LBMtype* thelbm) {
+    uint32_t p = SetupLBM(filename);
+    if (startbuff.size() < p + 19) ScreenError(" ends inside its BMHD chunk!");
+    const uint8_t* bmhd = startbuff.data() + p;
+    uint16_t width = Get16(bmhd + 8);
+    uint16_t height = Get16(bmhd + 10);
+    int planes = bmhd[16];
+    if (bmhd[17] != 0)
+        Stop("The ILBM screen '" + lbmname + "' is in STENCIL mode!\nGo back into DeluxePaint and turn it off!");
+    int compress = bmhd[18];
+
+    thelbm->width = int16_t(width);
+    thelbm->height = int16_t(height);
+    thelbm->planes = int16_t(planes);
+
+    // Taken in 64 bits: a product that would wrap in 32 is simply too large.
+    std::vector<uint8_t> screen;
+    if (!Allocate(screen, uint64_t(width / 8) * height * uint64_t(planes)))
+        Stop("Not enough memory for loading the ILBM screen '" + lbmname + "'!");
+
+    uint64_t cmap = FindChunk(p, "CMAP");
+    if (!cmap) ScreenError(" has no CMAP chunk!");
+    uint64_t body = FindChunk(cmap, "BODY");
+    if (!body) ScreenError(" has no BODY chunk behind its CMAP!");
+
+    const uint8_t* end = startbuff.data() + startbuff.size();
+    const uint8_t* rows = startbuff.data() + body + 8;
+    switch (planes) {
+        case 2:
+            Do_CGA_Screen(rows, end, compress, planes, width, height, screen.data());
+            break;
+        case 4:
+            Do_EGA_Screen(rows, end, compress, planes, width, height, screen.data());
+            break;
+        case 8:
+            CheckRows(compress, planes, width);   // before the palette reaches the display
+            if (!noshow) {
+                // Shifted in a copy: the file's own bytes stay as read, and a
+                // short CMAP leaves the colours it lacks black.
+                uint8_t palette[768] = {};
+                uint64_t have = std::min<uint64_t>(Get32(startbuff.data() + cmap + 4),
+                                                   startbuff.size() - (cmap + 8));
+                have = std::min<uint64_t>(have, 768) / 3 * 3;
+                for (uint64_t i = 0; i < have; i++) palette[i] = uint8_t(startbuff[cmap + 8 + i] >> 2);
+                pc::LoadDAC(0, 256, palette);
+            }
+            Do_MCGA_Screen(rows, end, compress, width, height, screen.data());
+            break;
+        default:
+            Stop("This screen has " + std::to_string(planes) + " bitplanes. I don't unnerstand that sorta stuff.");
+    }
+
+    std::vector<uint8_t>().swap(startbuff);
+    return screen;
+}
+
+const uint8_t* Decompress(const uint8_t* buffer, const uint8_t* end, uint8_t* unpacked, uint32_t bpwidth,
+                          int planes) {
+    uint32_t out = 0;   // bytes of the row so far, kept or dropped
+    auto room = [&](uint32_t n) { return out >= uint32_t(ROWBUFSIZE) ? 0u : std::min(n, ROWBUFSIZE - out); };
+    for (int pass = 0; pass < planes; pass++) {
+        uint32_t count = 0;
+        do {
+            if (buffer >= end) return nullptr;
+            uint8_t c = *buffer++;
+            if (c < 128) {
+                uint32_t n = c + 1u;
+                if (uint32_t(end - buffer) < n) return nullptr;
+                if (uint32_t k = room(n)) std::memcpy(unpacked + out, buffer, k);
+                buffer += n;
+                out += n;
+                count += n;
+            } else if (c > 128) {
+                uint32_t n = 257u - c;
+                if (buffer >= end) return nullptr;
+                if (uint32_t k = room(n)) std::memset(unpacked + out, *buffer, k);
+                buffer++;
+                out += n;
+                count += n;
+            }
+        } while (count < bpwidth);
+    }
+    return buffer;
+}
+
+void ResetScreen() {
+    lbmscreen.clear();
+    maskscreen.clear();
+    CurrentLBM = LBMtype{};
+    std::memset(typestr, 0, sizeof typestr);
+    std::vector<uint8_t>().swap(startbuff);
+    lbmname.clear();
+}
+
+}  // namespace tilmak

@@ -1,0 +1,285 @@
+// The reader: names, the chunk walks, the row decoder, and every stop with
+// its message, in the order the checks are made.
+#include "screen_fixture.h"
+
+namespace screentest {
+namespace {
+
+using ReaderTest = ScreenTest;
+
+std::vector<uint8_t> Small(IlbmOptions o = {}) { return MakeILBM(Pattern(32, 4, o.pbm ? 8 : o.planes), o); }
+
+TEST_F(ReaderTest, NamesAreUpperCasedAndCompleted) {
+    WriteFile("ROOM.LBM", Small());
+    WriteFile("HALL.PIC", Small());
+    struct Case {
+        const char* given;
+        const char* completed;
+    } cases[] = {{"room", "ROOM.LBM"}, {"Room.lbm", "ROOM.LBM"}, {"hall.pic", "HALL.PIC"}};
+    for (auto& c : cases) {
+        Result r = Load(c.given);
+        EXPECT_TRUE(r.ok) << c.given << ": " << r.message;
+        EXPECT_EQ(r.name, c.completed);
+    }
+    // A dot anywhere keeps the name as it is.
+    Result r = Load("hall.pic.x");
+    EXPECT_EQ(r.name, "HALL.PIC.X");
+    EXPECT_NE(r.message.find("The ILBM file 'HALL.PIC.X' doesn't exist!"), std::string::npos) << r.message;
+}
+
+TEST_F(ReaderTest, NameTooLongForTheExtension) {
+    std::string name(62, 'a');
+    Result r = Load(name);
+    EXPECT_FALSE(r.ok);
+    EXPECT_NE(r.message.find("The ILBM file '" + std::string(62, 'A') + "' doesn't exist!"), std::string::npos);
+}
+
+// Each stop of the reader, from a file that is valid but for one fault.
+TEST_F(ReaderTest, EveryStopAndItsMessage) {
+    auto with = [](auto change) {
+        IlbmOptions o;
+        change(o);
+        return o;
+    };
+    const std::string S = "The ILBM screen 'SCREEN.LBM'";
+    auto big = MakePicture(2576, 2);   // 4 planes of 322 bytes: 1288 bytes a row
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> file;
+        std::string message;
+    } cases[] = {
+        {"empty file", {}, "Not enough memory to load ILBM file! Size=0"},
+        {"not FORM", Small(with([](IlbmOptions& o) { o.formId = "LIST"; })), "This isn't an ILBM FORM format file!"},
+        {"short of FORM", {'F', 'O', 'R'}, "This isn't an ILBM FORM format file!"},
+        {"not ILBM", Small(with([](IlbmOptions& o) { o.formType = "ANIM"; })), "This isn't an ILBM format file!"},
+        {"short of the type", {'F', 'O', 'R', 'M', 0, 0, 0, 4, 'I', 'L'}, "This isn't an ILBM format file!"},
+        {"no BMHD first", Small(with([](IlbmOptions& o) { o.firstId = "BMHX"; })),
+         "What kind of ILBM is this? There's no BMHD chunk!"},
+        {"short of BMHD id", Small(with([](IlbmOptions& o) { o.truncateTo = 14; })),
+         "What kind of ILBM is this? There's no BMHD chunk!"},
+        {"BMHD cut", Small(with([](IlbmOptions& o) { o.truncateTo = 30; })), S + " ends inside its BMHD chunk!"},
+        {"stencil 1", Small(with([](IlbmOptions& o) { o.masking = 1; })),
+         S + " is in STENCIL mode!\nGo back into DeluxePaint and turn it off!"},
+        {"stencil 2", Small(with([](IlbmOptions& o) { o.masking = 2; })), S + " is in STENCIL mode!"},
+        {"stencil 3", Small(with([](IlbmOptions& o) { o.masking = 3; })), S + " is in STENCIL mode!"},
+        {"stencil before the size", Small(with([](IlbmOptions& o) {
+             o.masking = 1;
+             o.headerWidth = 0;
+         })),
+         S + " is in STENCIL mode!"},
+        {"zero-size screen", Small(with([](IlbmOptions& o) { o.headerHeight = 0; })),
+         "Not enough memory for loading the ILBM screen 'SCREEN.LBM'!"},
+        {"24 planes", Small(with([](IlbmOptions& o) { o.headerPlanes = 24; })),
+         "This screen has 24 bitplanes. I don't unnerstand that sorta stuff."},
+        {"planes checked after the walks", Small(with([](IlbmOptions& o) {
+             o.headerPlanes = 24;
+             o.writeCMAP = false;
+         })),
+         S + " has no CMAP chunk!"},
+        {"no CMAP", Small(with([](IlbmOptions& o) { o.writeCMAP = false; })), S + " has no CMAP chunk!"},
+        {"no BODY", Small(with([](IlbmOptions& o) { o.writeBODY = false; })), S + " has no BODY chunk behind its CMAP!"},
+        {"BODY only before CMAP", Small(with([](IlbmOptions& o) {
+             o.writeBODY = false;
+             o.beforeCMAP = {{"BODY", BodyRows(Pattern(32, 4, 4))}};
+         })),
+         S + " has no BODY chunk behind its CMAP!"},
+        {"CMAP head cut", Small(with([](IlbmOptions& o) { o.truncateTo = 12 + 28 + 6; })), S + " has no CMAP chunk!"},
+        {"compression 2", Small(with([](IlbmOptions& o) { o.headerCompression = 2; })),
+         S + " uses compression type 2. I only know 0 and 1!"},
+        {"compression 255", Small(with([](IlbmOptions& o) { o.headerCompression = 255; })),
+         S + " uses compression type 255. I only know 0 and 1!"},
+        {"width 36", MakeILBM(MakePicture(36, 2)), S + " is 36 pixels wide. I only take widths that are a multiple of 8!"},
+        {"coded row too large", MakeILBM(big, with([](IlbmOptions& o) { o.compress = true; })),
+         S + " has rows of 1288 bytes. My row buffer only holds 1280!"},
+        {"8-plane row too large", MakeILBM(MakePicture(1296, 1), with([](IlbmOptions& o) { o.planes = 8; })),
+         S + " has rows of 1296 bytes. My row buffer only holds 1280!"},
+        {"coded PBM row too large",
+         MakeILBM(MakePicture(1288, 1), with([](IlbmOptions& o) { o.pbm = true, o.compress = true; })),
+         S + " has rows of 1288 bytes. My row buffer only holds 1280!"},
+        {"uncoded body short", Small(with([](IlbmOptions& o) { o.body = BodyRows(Pattern(32, 3, 4)); })),
+         S + " ends before its last row!"},
+        {"coded body short", Small(with([](IlbmOptions& o) {
+             o.compress = true;
+             o.body = std::vector<uint8_t>{0x81, 0};   // one 128-byte run, then nothing
+         })),
+         S + " ends before its last row!"},
+        {"run value missing", Small(with([](IlbmOptions& o) {
+             o.compress = true;
+             o.body = std::vector<uint8_t>{0x81};
+         })),
+         S + " ends before its last row!"},
+        {"only no-ops", Small(with([](IlbmOptions& o) {
+             o.compress = true;
+             o.body = std::vector<uint8_t>(100, 0x80);
+         })),
+         S + " ends before its last row!"},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string out = Refuse(c.file);
+        EXPECT_NE(out.find(c.message), std::string::npos) << out;
+    }
+}
+
+TEST_F(ReaderTest, MissingFile) {
+    Result r = Load("nothere");
+    EXPECT_FALSE(r.ok);
+    EXPECT_NE(r.message.find("The ILBM file 'NOTHERE.LBM' doesn't exist!"), std::string::npos) << r.message;
+}
+
+TEST_F(ReaderTest, StencilOnTwoLines) {
+    IlbmOptions o;
+    o.masking = 1;
+    std::string out = Refuse(Small(o));
+    size_t a = out.find("The ILBM screen 'SCREEN.LBM' is in STENCIL mode!");
+    size_t b = out.find("Go back into DeluxePaint and turn it off!");
+    ASSERT_NE(a, std::string::npos) << out;
+    ASSERT_NE(b, std::string::npos) << out;
+    EXPECT_LT(a, b);
+}
+
+TEST_F(ReaderTest, MemoryStops) {
+    auto file = Small();
+    lbmmemmax = uint32_t(file.size() - 1);
+    EXPECT_NE(Refuse(file).find("Not enough memory to load ILBM file! Size=" + std::to_string(file.size())),
+              std::string::npos);
+
+    // The screen is allocated before the planes are checked, so with little
+    // memory a 24-plane file stops at the allocation.
+    IlbmOptions o;
+    o.headerPlanes = 24;
+    auto planes24 = MakeILBM(MakePicture(320, 200), o);
+    lbmmemmax = 100000;   // the file fits, 40 x 200 x 24 = 192000 does not
+    EXPECT_NE(Refuse(planes24).find("Not enough memory for loading the ILBM screen 'SCREEN.LBM'!"), std::string::npos);
+    lbmmemmax = 200000;
+    EXPECT_NE(Refuse(planes24).find("This screen has 24 bitplanes."), std::string::npos);
+
+    // Sizes that would wrap in 32 bits are too large, not small.
+    IlbmOptions huge;
+    huge.headerWidth = 65528;
+    huge.headerHeight = 65535;
+    huge.headerPlanes = 255;
+    lbmmemmax = 0xFFFFFFFFu;
+    EXPECT_NE(Refuse(Small(huge)).find("Not enough memory for loading the ILBM screen"), std::string::npos);
+}
+
+TEST_F(ReaderTest, EveryTruncationStopsCleanly) {
+    for (bool compress : {false, true})
+        for (int planes : {2, 4, 8}) {
+            IlbmOptions o;
+            o.planes = planes;
+            o.compress = compress;
+            o.beforeCMAP = {{"DPPS", {1, 2, 3}}};
+            auto file = Small(o);
+            for (size_t n = 0; n < file.size(); n++) {
+                o.truncateTo = n;
+                WriteFile("CUT.LBM", MakeILBM(Pattern(32, 4, planes), o));
+                Result r = Load("CUT");
+                ASSERT_FALSE(r.ok) << planes << " planes, compress " << compress << ", cut at " << n;
+                ASSERT_FALSE(r.message.empty());
+            }
+        }
+}
+
+TEST_F(ReaderTest, ChunksBetweenAreSkippedWithTheirPadByte) {
+    Picture pic = Pattern(32, 4, 8);
+    pic.palette.assign(768, 0x44);
+    Picture other = pic;
+    other.palette.assign(768, 0xFC);
+    IlbmOptions o;
+    o.planes = 8;
+    o.compress = true;
+    o.beforeCMAP = {{"ODD3", {1, 2, 3}}, {"BODY", {9}}, {"GRAB", {}}, {"DPPV", std::vector<uint8_t>(1001, 7)}};
+    o.beforeBODY = {{"CRNG", {5, 5, 5, 5, 5}}, {"CMAP", other.palette}, {"X", {0xFF}}};
+    auto screen = Convert(MakeILBM(pic, o));
+    EXPECT_EQ(screen, Expected(pic, 8));
+    EXPECT_EQ(pc::dac[3][1], 0x11);   // the first CMAP's colours, not the second's
+}
+
+TEST_F(ReaderTest, ChunkLengthsTooLargeEndTheWalk) {
+    // A chunk that claims 4 GB ends the walk at the end of the file.
+    IlbmOptions o;
+    o.beforeCMAP = {{"HUGE", {0xFF, 0xFF, 0xFF, 0xF8}}};
+    auto file = Small(o);
+    // Make the HUGE chunk's length 0xFFFFFFF8 and drop its data.
+    file[12 + 28 + 4] = 0xFF, file[12 + 28 + 5] = 0xFF, file[12 + 28 + 6] = 0xFF, file[12 + 28 + 7] = 0xF8;
+    EXPECT_NE(Refuse(file).find(" has no CMAP chunk!"), std::string::npos);
+}
+
+TEST_F(ReaderTest, BodyLongerThanTheFileIsReadToTheEnd) {
+    // The body's announced length does not bound the rows; the file's end does.
+    Picture pic = Pattern(32, 4, 4);
+    IlbmOptions o;
+    o.compress = true;
+    auto file = MakeILBM(pic, o);
+    size_t body = 0;
+    for (size_t i = 12; i + 4 <= file.size(); i++)
+        if (std::memcmp(&file[i], "BODY", 4) == 0) body = i;
+    file[body + 4] = 0x7F;   // 2 GB
+    EXPECT_EQ(Convert(file), Expected(pic, 4));
+}
+
+// Decompress on its own: the no-op, runs past the pass length, the end.
+TEST_F(ReaderTest, DecompressQuirks) {
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> coded;
+        uint32_t bpwidth;
+        int planes;
+        std::vector<uint8_t> row;   // the start of the row buffer
+        size_t consumed;
+    } cases[] = {
+        {"literal", {2, 1, 2, 3}, 3, 1, {1, 2, 3}, 4},
+        {"run", {0xFE, 7}, 3, 1, {7, 7, 7}, 2},
+        {"longest run", {0x81, 4}, 128, 1, std::vector<uint8_t>(128, 4), 2},
+        {"no-op skipped", {0x80, 0, 5, 0x80, 0x80, 0xFF, 6}, 3, 1, {5, 6, 6}, 7},
+        {"run past the pass, next pass behind it", {0xFD, 1, 2, 2, 3, 4}, 3, 2, {1, 1, 1, 1, 2, 3, 4}, 6},
+        {"literal past the pass", {3, 1, 2, 3, 4, 0xFF, 9}, 2, 2, {1, 2, 3, 4, 9, 9}, 7},
+        {"trailing bytes left", {0, 1, 0, 2, 0x55}, 1, 2, {1, 2}, 4},
+        {"zero width still reads a code", {0, 8, 0, 9}, 0, 2, {8, 9}, 4},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        uint8_t row[ROWBUFSIZE];
+        std::memset(row, 0xEE, sizeof row);
+        const uint8_t* end = c.coded.data() + c.coded.size();
+        const uint8_t* next = Decompress(c.coded.data(), end, row, c.bpwidth, c.planes);
+        ASSERT_NE(next, nullptr);
+        EXPECT_EQ(size_t(next - c.coded.data()), c.consumed);
+        EXPECT_EQ(std::vector<uint8_t>(row, row + c.row.size()), c.row);
+        EXPECT_EQ(row[c.row.size()], 0xEE);
+    }
+}
+
+TEST_F(ReaderTest, DecompressStopsAtTheEndOfData) {
+    uint8_t row[ROWBUFSIZE];
+    const std::vector<uint8_t> cuts[] = {{}, {5, 1, 2}, {0xFE}, {0x80, 0x80}, {0, 1}};
+    for (auto& coded : cuts)
+        EXPECT_EQ(Decompress(coded.data(), coded.data() + coded.size(), row, 2, 1), nullptr);
+}
+
+TEST_F(ReaderTest, DecompressKeepsToTheRowBuffer) {
+    // 8 passes of 1280 bytes: everything behind the buffer is dropped, and
+    // the position still moves on behind the data read.
+    std::vector<uint8_t> coded;
+    for (int i = 0; i < 8 * 10; i++) coded.insert(coded.end(), {0x81, uint8_t(i)});
+    std::vector<uint8_t> buf(ROWBUFSIZE + 64, 0xEE);
+    const uint8_t* next = Decompress(coded.data(), coded.data() + coded.size(), buf.data(), 1280, 8);
+    EXPECT_EQ(next, coded.data() + coded.size());
+    EXPECT_EQ(buf[ROWBUFSIZE - 1], 9);
+    EXPECT_EQ(buf[ROWBUFSIZE], 0xEE);
+}
+
+TEST_F(ReaderTest, NoOpsAndCrossingRunsInAScreen) {
+    // 16 x 1, 4 planes of 2 bytes. The no-ops change nothing; a run of 3 in
+    // plane 0 puts its third byte first in plane 1's place, and every later
+    // plane is read from 2 bytes further on than it was written.
+    IlbmOptions o;
+    o.compress = true;
+    o.body = std::vector<uint8_t>{0x80, 0xFE, 0xF0, 0x80, 0, 0x0F, 0x80, 0xFF, 0x33, 0xFF, 0x55, 0xFF, 0xAA};
+    auto screen = Convert(MakeILBM(MakePicture(16, 1), o));
+    EXPECT_EQ(screen, (std::vector<uint8_t>{0xF0, 0xF0, 0xF0, 0x0F, 0x33, 0x33, 0x55, 0x55}));
+}
+
+}  // namespace
+}  // namespace screentest
