@@ -5,14 +5,65 @@
 
 namespace tilmak {
 
-inline int32_t currentlen = 0;
-inline int32_t oldlen = 0;
-inline int32_t constlen = 0, constcomp = 0;
-inline std::vector<int32_t> fileoffs;
-inline uint16_t start = 0;
-inline uint16_t numall = 0;
-inline uint16_t allsparse = 0;
+inline int32_t currentlen = 0;           // bytes written to the graphics file
+inline int32_t oldlen = 0;               // uncompressed bytes of the item chunks
+inline int32_t constlen = 0, constcomp = 0;   // totals of the section being written
+inline std::vector<int32_t> fileoffs;    // offset of every chunk; -1 = sparse tile
+inline uint16_t start = 0;               // special chunks; first font chunk number
+inline uint16_t numall = 0;              // chunks
+inline uint16_t allsparse = 0;           // sparse tiles of per-tile sections
+inline char grname[14];                  // graphics file
+inline char headname[14];                // header file, for the object modules
+inline int16_t vtab = 0;                 // window row of the first count line
+
+// Longest BEGIN extension the file names can hold ("?GAHEAD." + 4 = 12).
+inline constexpr int MAXEXT = 4;
+// Most chunks a 4-byte header can describe: (numall + 1) * 4 within 16 bits.
+inline constexpr int MAX4OFFS = 16382;
+// A 3-byte entry reaches 16 MB less one byte.
+inline constexpr int32_t MAX3OFFS = 0xFFFFFF;
 
 [[noreturn]] void FinishUp();
+void SetupFinish();
+void CreateOffsets();
+void CompressData();
+void CreateGraphFiles();
+
+// Sections (tilesets.cpp, chunks.cpp).
+void CompressSpecial();
+void CompressFonts();
+void CompressPics();
+void CompressSprites();
+void CompressMisc();
+void Compress8();
+void Compress16();
+void Compress32();
+
+// The section protocol, shared by the section writers.
+void NextCountLine();                            // "\n\r": the next kind's line
+void SectionText(int column, const char* text);  // at a column of this kind's line
+void SectionMarker();                            // "!ZK!" at currentlen
+void SectionCounter(int i);                      // i+1 at column 44
+void SectionTotals();                            // "Compressed %lu to %lu."
+// Cache for data index k when a driver has room: nitems chunks, with or
+// without the 4-byte prefix. Prints the cache line and sets startlen.
+void SectionCache(int k, int32_t nitems, bool prefix);
+void SectionUncache();                           // FreeXMSbuffs for the section
+void EscTest();                                  // Esc waiting: "Aborted!"
+// Item bytes at pos of data index k's .TMP file into the work buffer.
+void FetchItem(int k, int32_t pos, int32_t length);
+// Codes length bytes (from the work buffer, or a table) into a chunk at currentlen (with
+// the length prefix when prefix); returns the coded bytes without prefix.
+uint32_t WriteChunk(const uint8_t* source, int32_t length, bool prefix, const char* kind);
+// Bytes HuffCompressHuge can return for these bytes, at most.
+uint32_t CodedBound(const uint8_t* data, uint32_t length);
+
+// Start-up state of the output stage and of the extended-memory cache.
+void ResetOutput();
+
+// The special chunk 0 to 5 (PicTable, PicmTable, SpriteTable, T8bit, T16bit,
+// T32bit): whether the run has it, and its bytes as they are counted and coded.
+bool SpecialPresent(int which);
+std::vector<uint8_t> SpecialBytes(int which);
 
 }  // namespace tilmak

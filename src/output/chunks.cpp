@@ -1,0 +1,186 @@
+// The chunks that are not tile sets: the tables and bit arrays that open the
+// graphics file, fonts, pictures, sprites and the external data at its end.
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "driver/console.h"
+#include "driver/script.h"
+#include "driver/settings.h"
+#include "grab/items.h"
+#include "grab/primitives.h"
+#include "output/finish.h"
+#include "output/munge.h"
+#include "platform/dosname.h"
+#include "screen/lbmload.h"
+#include "store/databuffer.h"
+#include "store/xms.h"
+
+namespace tilmak {
+
+namespace {
+
+void Put16(std::vector<uint8_t>& v, size_t at, uint16_t x) {
+    v[at] = uint8_t(x);
+    v[at + 1] = uint8_t(x >> 8);
+}
+
+// A position table must hold num + 1 entries.
+void CheckTable(size_t entries, uint32_t num, const char* kind) {
+    if (size_t(num) + 1 > entries) {
+        std::string m = std::string("More ") + kind + "s than their position table holds!";
+        errout(m.c_str());
+    }
+}
+
+// Bytes a bit array chunk has, in 16 bits: (counter + 7) / 8.
+uint16_t BitBytes(uint16_t whichbit) { return uint16_t(uint16_t(whichbit + 7) / 8); }
+
+void ItemTooBig(const char* kind) {
+    std::string m = std::string(kind) + " is too big for the allocated buffer (compression)!";
+    errout(m.c_str());
+}
+
+// One FONT, FONTM, PIC, PICM or SPRITE section.
+void ItemSection(int k, const int32_t* offs, size_t entries, const char* kind) {
+    uint16_t num = Data[k].num;
+    if (num == 0) {
+        NextCountLine();
+        return;
+    }
+    bool font = k <= 1;
+    CheckTable(entries, num, kind);
+    constlen = constcomp = 0;
+    SectionText(30, "Compressing...");
+    SectionMarker();
+    if (!font) SectionCache(k, num, true);
+    for (int i = 0; i < num; i++) {
+        SectionCounter(i);
+        int32_t length = offs[i + 1] - offs[i];
+        // Fonts were never tested against the buffer; they are here, alike.
+        if (length < 0 || length > compbufmax) ItemTooBig(kind);
+        constlen += length;
+        oldlen += length;
+        fileoffs[uint16_t(Data[k].offset + i)] = currentlen;
+        FetchItem(k, offs[i], length);
+        if (!font && munge) {
+            uint16_t w, h;
+            if (k == 8) w = PicTable[i].width, h = PicTable[i].height;
+            else if (k == 9) w = PicmTable[i].width, h = PicmTable[i].height;
+            else w = uint16_t(SpriteTable[i].width), h = uint16_t(SpriteTable[i].height);
+            VL_MungePic(lbmscreen.data(), w, h);
+        }
+        uint32_t coded = WriteChunk(lbmscreen.data(), length, true, kind);
+        // Fonts count the coded bytes alone, the others with their prefix.
+        constcomp += int32_t(font ? coded : coded + 4);
+        if (k != 10) EscTest();
+    }
+    if (!font) SectionUncache();
+    SectionTotals();
+    NextCountLine();
+}
+
+}  // namespace
+
+bool SpecialPresent(int which) {
+    switch (which) {
+    case 0: return Data[8].num > 0;
+    case 1: return Data[9].num > 0;
+    case 2: return Data[10].num > 0;
+    case 3: return bit && T8whichbit > 0;
+    case 4: return bit && T16whichbit > 0;
+    case 5: return bit && T32whichbit > 0;
+    default: return false;
+    }
+}
+
+std::vector<uint8_t> SpecialBytes(int which) {
+    std::vector<uint8_t> out;
+    if (which <= 1) {
+        const std::vector<PicStruct>& table = which == 0 ? PicTable : PicmTable;
+        uint16_t num = Data[which == 0 ? 8 : 9].num;
+        if (table.size() < num) errout("More PICs than the picture table holds!");
+        out.resize(uint16_t(4 * num));
+        for (size_t i = 0; i < out.size() / 4; i++) {
+            Put16(out, i * 4, table[i].width);
+            Put16(out, i * 4 + 2, table[i].height);
+        }
+    } else if (which == 2) {
+        uint16_t num = Data[10].num;
+        if (num > MAXSPRITES) errout("More SPRITEs than the sprite table holds!");
+        out.resize(uint16_t(18 * num));
+        for (size_t i = 0; i < num; i++) {
+            const SprStruct& s = SpriteTable[i];
+            const int16_t f[9] = {s.width, s.height, s.orgx, s.orgy, s.xl, s.yl, s.xh, s.yh, s.shifts};
+            for (int j = 0; j < 9; j++) Put16(out, i * 18 + j * 2, uint16_t(f[j]));
+        }
+    } else {
+        const std::vector<uint8_t>& bits = which == 3 ? T8bit : which == 4 ? T16bit : T32bit;
+        uint16_t length = BitBytes(which == 3 ? T8whichbit : which == 4 ? T16whichbit : T32whichbit);
+        if (bits.size() < length) errout("A tile bit array holds more bits than it has room for!");
+        out.assign(bits.begin(), bits.begin() + length);
+    }
+    return out;
+}
+
+void CompressSpecial() {
+    static const char* const kinds[6] = {"STRUCTPIC", "STRUCTPICM", "STRUCTSPRITE",
+                                         "T8MBITARRAY", "T16MBITARRAY", "T32MBITARRAY"};
+    start = 0;
+    for (int which = 0; which < 6; which++) {
+        if (!SpecialPresent(which)) continue;
+        std::vector<uint8_t> bytes = SpecialBytes(which);
+        fileoffs[start] = currentlen;
+        WriteChunk(bytes.data(), int32_t(bytes.size()), true, kinds[which]);
+        start++;
+    }
+}
+
+void CompressFonts() {
+    ItemSection(0, FontOffs, std::size(FontOffs), "FONT");
+    ItemSection(1, FontMOffs, std::size(FontMOffs), "FONTM");
+}
+
+void CompressPics() {
+    ItemSection(8, PicOffs.data(), PicOffs.size(), "PIC");
+    ItemSection(9, PicMOffs.data(), PicMOffs.size(), "PICM");
+}
+
+void CompressSprites() { ItemSection(10, SpriteOffs, std::size(SpriteOffs), "SPRITE"); }
+
+void CompressMisc() {
+    if (NumMisc == 0) return;
+    uint32_t lengths = 0, codes = 0;
+    SectionText(30, "Compressing...");
+    uint16_t first = uint16_t(Data[7].offset + Data[7].num);
+    if (MiscFNames.size() < size_t(NumMisc) * NAMELEN) errout("More EXTERNs than their name table holds!");
+    for (int i = 0; i < NumMisc; i++) {
+        SectionCounter(i);
+        char name[NAMELEN];
+        std::memcpy(name, NameEntry(MiscFNames, i), NAMELEN);
+        name[NAMELEN - 1] = 0;
+        fileoffs[uint16_t(first + i)] = currentlen;
+        // A file gone since its EXTERN line must not become an empty chunk.
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(pc::HostPath(name), ec)) {
+            std::string m = std::string("The external file '") + name + "' cannot be found!";
+            errout(m.c_str());
+        }
+        int32_t length = filelen(name);
+        lengths += uint32_t(length);
+        if (length > compbufmax) {
+            std::string m = std::string("The external file '") + name +
+                            "' is too big for the allocated buffer (compression)!";
+            errout(m.c_str());
+        }
+        if (length > 0) LoadFile(name, lbmscreen.data(), 0, length);
+        uint32_t coded = WriteChunk(lbmscreen.data(), length, true, "EXTERN");
+        codes += coded + 4;
+    }
+    constlen = int32_t(lengths);
+    constcomp = int32_t(codes);
+    SectionTotals();
+    fileoffs[uint16_t(first + NumMisc)] = currentlen;
+}
+
+}  // namespace tilmak

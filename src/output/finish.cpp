@@ -1,0 +1,357 @@
+// The END handler: checks, chunk numbering, the section protocol and the
+// header, dictionary and information files.
+#include "output/finish.h"
+
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "common/stop.h"
+#include "driver/console.h"
+#include "driver/script.h"
+#include "driver/settings.h"
+#include "grab/items.h"
+#include "grab/primitives.h"
+#include "huffman/huffman.h"
+#include "output/headers.h"
+#include "platform/keyboard.h"
+#include "platform/speaker.h"
+#include "screen/lbmload.h"
+#include "store/databuffer.h"
+#include "store/xms.h"
+
+namespace tilmak {
+
+namespace {
+
+int16_t crow = 0;   // window row the current section reports on
+
+// Chunks a tile kind takes: one per tile, or one for a whole 8x8 set.
+uint32_t TileChunks(int k) {
+    if ((k == 2 || k == 3) && !cmpt8) return Data[k].num ? 1 : 0;
+    return Data[k].num;
+}
+
+void Put16(uint8_t* p, uint16_t v) {
+    p[0] = uint8_t(v);
+    p[1] = uint8_t(v >> 8);
+}
+
+void Put32(uint8_t* p, uint32_t v) {
+    for (int i = 0; i < 4; i++) p[i] = uint8_t(v >> (8 * i));
+}
+
+// pattern with the adapter letter over its '?', then ext, cut to fit out.
+void FileName(char* out, size_t size, const char* pattern, size_t cut) {
+    std::string name = std::string(pattern) + ext;
+    name[name.find('?')] = format;
+    if (name.size() > cut) name.resize(cut);
+    if (name.size() >= size) name.resize(size - 1);
+    std::memcpy(out, name.c_str(), name.size() + 1);
+}
+
+}  // namespace
+
+void NextCountLine() {
+    cprintf("\n\r");
+    crow++;
+}
+
+void SectionText(int column, const char* text) {
+    gotoxy(column, crow);
+    cprintf("%s", text);
+}
+
+void SectionMarker() {
+    static const uint8_t marker[4] = {'!', 'Z', 'K', '!'};
+    SaveFile(grname, marker, 4, currentlen);
+    currentlen += 4;
+}
+
+void SectionCounter(int i) {
+    gotoxy(44, crow);
+    cprintf("%d", i + 1);
+}
+
+void SectionTotals() {
+    gotoxy(30, crow);
+    cprintf("Compressed %lu to %lu.", (unsigned long)uint32_t(constlen), (unsigned long)uint32_t(constcomp));
+    clreol();
+}
+
+void SectionCache(int k, int32_t nitems, bool prefix) {
+    xmsok = 0;
+    if (!xms) return;
+    // The output block must take the section's largest coded output, which
+    // for art that does not compress is more than its .TMP file.
+    const char* name = tmpnames[k];
+    int32_t size = filelen(name);
+    uint64_t bits = 0;
+    for (int32_t pos = 0; pos < size;) {
+        int32_t portion = size - pos < 32768 ? size - pos : 32768;
+        LoadFile(name, lbmscreen.data(), pos, portion);
+        for (int32_t j = 0; j < portion; j++) {
+            uint16_t b = huffbits[lbmscreen[j]];
+            bits += b ? b : 24;
+        }
+        pos += portion;
+    }
+    uint64_t room = bits / 8 + uint64_t(nitems) * (prefix ? 5 : 1);
+    if (room > 0x7FFF0000) return;   // no driver has that much; write directly
+    xmsok = CheckXMSamount(name, &xmsSource, &xmsDest, int32_t(room));
+    if (xmsok) {
+        cprintf("       (XMS cache)");
+        startlen = currentlen;
+    }
+}
+
+void SectionUncache() {
+    FreeXMSbuffs(&xmsSource, &xmsDest, grname, startlen, currentlen - startlen);
+    xmsok = 0;
+}
+
+void EscTest() {
+    pc::Key key;
+    if (pc::KeyWaiting(&key) && key.scan == 1) {
+        clrscr();
+        errout("Aborted!");
+    }
+}
+
+void FetchItem(int k, int32_t pos, int32_t length) {
+    if (length <= 0) return;
+    if (xmsok)
+        XMSmove(xmsSource, uintptr_t(pos), 0, reinterpret_cast<uintptr_t>(lbmscreen.data()), length);
+    else
+        LoadFile(tmpnames[k], lbmscreen.data(), pos, length);
+}
+
+uint32_t CodedBound(const uint8_t* data, uint32_t length) {
+    uint64_t bits = 0;
+    for (uint32_t i = 0; i < length; i++) {
+        uint16_t b = huffbits[data[i]];
+        bits += b ? b : 24;   // a byte without a code: the longest there is
+    }
+    return uint32_t(bits / 8 + 1);
+}
+
+uint32_t WriteChunk(const uint8_t* source, int32_t length, bool prefix, const char* kind) {
+    uint32_t pre = prefix ? 4 : 0;
+    // The coder clears up to 4 bytes past what it writes.
+    if (uint64_t(pre) + CodedBound(source, uint32_t(length)) + 4 > databuffer.size()) {
+        std::string m = std::string(kind) + " is too big for the output buffer (compression)!";
+        errout(m.c_str());
+    }
+    if (prefix) Put32(databuffer.data(), uint32_t(length));
+    uint32_t coded = HuffCompressHuge(source, uint32_t(length), databuffer.data() + pre);
+    int32_t w = int32_t(coded + pre);
+    if (xmsok) {
+        int32_t at = currentlen - startlen;
+        if (int64_t(at) + ((w + 1) & ~1) > xmsDestRoom) {
+            std::string m = std::string(kind) + " chunks don't fit their XMS cache block!";
+            errout(m.c_str());
+        }
+        XMSmove(0, reinterpret_cast<uintptr_t>(databuffer.data()), xmsDest, uintptr_t(at), w);
+    } else {
+        SaveFile(grname, databuffer.data(), w, currentlen);
+    }
+    currentlen += w;
+    return coded;
+}
+
+void SetupFinish() {
+    if (lumpactive) errout("You didn't ENDLUMP before ENDing your script!");
+
+    std::vector<uint8_t>().swap(maskscreen);
+    std::vector<uint8_t>().swap(lbmscreen);
+    try {
+        // Two bytes past the buffer take the even rounding of cache moves.
+        lbmscreen.assign(size_t(compbufmax) + 2, 0);
+    } catch (const std::bad_alloc&) {
+        errout("Not enough memory to allocate the compression buffer!");
+    }
+    try {
+        fileoffs.assign(size_t(totalobjects) + 1, 0);
+    } catch (const std::bad_alloc&) {
+        errout("Not enough memory to allocate massive FILEOFF array!");
+    }
+
+    if (!begin) errout("How can you END when you haven't even BEGUN?");
+    if (std::strlen(ext) > size_t(MAXEXT)) {
+        std::string m = std::string("The extension '") + ext + "' is too long! Output names take " +
+                        std::to_string(MAXEXT) + " characters at most.";
+        errout(m.c_str());
+    }
+
+    xms = InitXMS() == 0 ? 1 : 0;
+
+    if (!noshow) {
+        settext();
+        DispStatusScreen();
+    }
+
+    clrscr();
+    vtab = 1;   // clrscr leaves the cursor in the window's first row
+    cprintf("FONTs    grabbed: %d\n\r", Data[0].num);
+    cprintf("FONTMs   grabbed: %d\n\r", Data[1].num);
+    cprintf("PICs     grabbed: %d\n\r", Data[8].num);
+    cprintf("PICMs    grabbed: %d\n\r", Data[9].num);
+    cprintf("SPRITEs  grabbed: %d\n\r", Data[10].num);
+    cprintf("TILE8s   grabbed: %d\n\r", Data[2].num);
+    cprintf("TILE8Ms  grabbed: %d\n\r", Data[3].num);
+    cprintf("TILE16s  grabbed: %d\n\r", Data[4].num);
+    cprintf("TILE16Ms grabbed: %d\n\r", Data[5].num);
+    cprintf("TILE32s  grabbed: %d\n\r", Data[6].num);
+    cprintf("TILE32Ms grabbed: %d\n\r", Data[7].num);
+    cprintf("MISC DATA import: %d", NumMisc);
+    gotoxy(2, vtab);
+    crow = vtab;
+
+    FileName(grname, sizeof grname, "?GAGRAPH.", sizeof grname);
+}
+
+void CreateOffsets() {
+    for (int which = 0; which < 6; which++) {
+        if (!SpecialPresent(which)) continue;
+        std::vector<uint8_t> bytes = SpecialBytes(which);
+        CountBytes(bytes.data(), uint32_t(bytes.size()));
+    }
+
+    Huffmanize();
+
+    start = 0;
+    for (int which = 0; which < 6; which++) start += SpecialPresent(which);
+
+    // Chunk numbers in file order; kept in 32 bits until the capacity test.
+    static const int order[11] = {0, 1, 8, 9, 10, 2, 3, 4, 5, 6, 7};
+    uint32_t next = start;
+    for (int k : order) {
+        Data[k].offset = int32_t(next);
+        next += (k >= 2 && k <= 7) ? TileChunks(k) : Data[k].num;
+    }
+    uint32_t chunks = next + NumMisc;
+
+    if (chunks > totalobjects) {
+        clrscr();
+        std::string m = "ERROR! Not enough space allocated for OFFSETTABLE. Talk to Zelvane!\nYou need space for " +
+                        std::to_string(chunks) + " objects, pal.";
+        errout(m.c_str());
+    }
+    if (Do4offs && chunks > uint32_t(MAX4OFFS)) {
+        clrscr();
+        std::string m = "ERROR! A 4-byte header holds at most " + std::to_string(MAX4OFFS) +
+                        " chunks, and you have " + std::to_string(chunks) + "!";
+        errout(m.c_str());
+    }
+
+    for (uint32_t i = 0; i <= totalobjects; i++) fileoffs[i] = 0;
+}
+
+void CompressData() {
+    CompressFonts();
+    CompressPics();
+    CompressSprites();
+    Compress8();
+    Compress16();
+    Compress32();
+    fileoffs[uint16_t(Data[7].offset + Data[7].num)] = currentlen;
+}
+
+void CreateGraphFiles() {
+    char dest[13];
+    FileName(dest, sizeof dest, "?GAHEAD.", 12);
+    std::memcpy(headname, dest, sizeof dest);
+
+    std::remove(headname);
+    FILE* f = std::fopen(headname, "wb");
+    if (!f) {
+        std::string m = std::string("Couldn't create '") + headname + "!";
+        errout(m.c_str());
+    }
+    std::fclose(f);
+
+    numall = uint16_t(Data[0].num + Data[1].num + TileChunks(2) + TileChunks(3) + Data[4].num + Data[5].num +
+                      Data[6].num + Data[7].num + Data[8].num + Data[9].num + Data[10].num + start + NumMisc);
+
+    if (!Do4offs) {
+        // Offsets past 16 MB would keep only their low 24 bits and point
+        // into the wrong chunks.
+        if (currentlen > MAX3OFFS) {
+            std::string m = "The graphics file is " + std::to_string(currentlen) +
+                            " bytes: 3-byte offsets reach 16 MB. Use -4 for 4-byte offsets!";
+            errout(m.c_str());
+        }
+        std::vector<uint8_t> table;
+        try {
+            table.resize((size_t(numall) + 1) * 3);
+        } catch (const std::bad_alloc&) {
+            errout("Not enough memory to create 3-byte OFFSETS!");
+        }
+        for (size_t n = 0; n <= numall; n++)
+            for (int b = 0; b < 3; b++) table[n * 3 + b] = uint8_t(uint32_t(fileoffs[n]) >> (8 * b));
+        SaveFile(headname, table.data(), int32_t(table.size()), 0);
+    } else {
+        std::vector<uint8_t> table((size_t(numall) + 1) * 4);
+        for (size_t n = 0; n <= numall; n++) Put32(&table[n * 4], uint32_t(fileoffs[n]));
+        SaveFile(headname, table.data(), int32_t(table.size()), 0);
+    }
+
+    char name[14];
+    FileName(name, sizeof name, "?GADICT.", sizeof name);
+    uint8_t dict[1024];
+    for (int n = 0; n < 256; n++) {
+        Put16(&dict[n * 4], nodearray[n].bit0);
+        Put16(&dict[n * 4 + 2], nodearray[n].bit1);
+    }
+    SaveFile(name, dict, 1024, 0);
+
+    std::vector<uint8_t> info;
+    try {
+        info.assign(46, 0);
+    } catch (const std::bad_alloc&) {
+        errout("Not enough memory to create GFXINFO file!");
+    }
+    const uint16_t fields[23] = {
+        Data[2].num, Data[3].num, Data[4].num, Data[5].num, Data[6].num, Data[7].num,
+        uint16_t(Data[2].offset), uint16_t(Data[3].offset), uint16_t(Data[4].offset),
+        uint16_t(Data[5].offset), uint16_t(Data[6].offset), uint16_t(Data[7].offset),
+        Data[8].num, Data[9].num, Data[10].num,
+        uint16_t(Data[8].offset), uint16_t(Data[9].offset), uint16_t(Data[10].offset),
+        0, 0, 0, NumMisc, uint16_t(Data[7].offset + Data[7].num)};
+    for (int i = 0; i < 23; i++) Put16(&info[i * 2], fields[i]);
+    FileName(name, sizeof name, "GFXINFO?.", sizeof name);
+    SaveFile(name, info.data(), 46, 0);
+}
+
+void FinishUp() {
+    SetupFinish();
+    CreateOffsets();
+    CompressSpecial();
+    CompressData();
+    CompressMisc();
+    CreateGraphFiles();
+    CreateHeaders();
+    UpdateWindow();
+    std::vector<uint8_t>().swap(lbmscreen);
+    std::vector<uint8_t>().swap(databuffer);
+    if (!leavetmp) DeleteTmpFiles();
+    CreateOBJs();
+    gotoxy(1, 23);
+    pc::FlushTypeAhead();
+    pc::SpeakerOff();
+    ExitProgram(0);
+}
+
+void ResetOutput() {
+    currentlen = oldlen = constlen = constcomp = 0;
+    std::vector<int32_t>().swap(fileoffs);
+    start = numall = allsparse = 0;
+    std::memset(grname, 0, sizeof grname);
+    std::memset(headname, 0, sizeof headname);
+    vtab = 0;
+    crow = 0;
+    ResetXMS();
+}
+
+}  // namespace tilmak

@@ -1,0 +1,113 @@
+#include "platform/xmsdriver.h"
+
+#include <cstring>
+#include <vector>
+
+namespace tilmak::pc {
+
+namespace {
+
+bool installed = false;
+uint32_t totalKB = 0;
+uint32_t calls = 0;
+std::vector<uint8_t> blocks[XMS_MAXHANDLES + 1];   // index = handle; 0 unused
+bool used[XMS_MAXHANDLES + 1];
+
+uint32_t FreeNow() {
+    uint32_t inuse = 0;
+    for (int h = 1; h <= XMS_MAXHANDLES; h++)
+        if (used[h]) inuse += uint32_t(blocks[h].size() / 1024);
+    return totalKB - inuse;
+}
+
+void Fail(XMSregs& r, uint8_t code) {
+    r.ax = 0;
+    r.bx = (r.bx & 0xFF00) | code;
+}
+
+bool ValidHandle(uint16_t h) { return h >= 1 && h <= XMS_MAXHANDLES && used[h]; }
+
+// Where a move reads or writes; nullptr when the range leaves its block.
+uint8_t* Address(uint16_t handle, uintptr_t off, uint32_t size) {
+    if (handle == 0) return reinterpret_cast<uint8_t*>(off);
+    std::vector<uint8_t>& b = blocks[handle];
+    if (off > b.size() || size > b.size() - off) return nullptr;
+    return b.data() + off;
+}
+
+void Driver(XMSregs& r, const XMSmoveStruct* parms) {
+    calls++;
+    switch (r.ax >> 8) {
+    case XMS_QUERYFREE: {
+        // Version 2 answers in 16 bits; the memory is never fragmented here.
+        uint32_t kb = FreeNow();
+        if (kb > 0xFFFF) kb = 0xFFFF;
+        r.dx = uint16_t(kb);
+        r.ax = uint16_t(kb);
+        if (kb == 0) Fail(r, XMS_OUTOFMEMORY);
+        return;
+    }
+    case XMS_ALLOCATE: {
+        int h = 1;
+        while (h <= XMS_MAXHANDLES && used[h]) h++;
+        if (h > XMS_MAXHANDLES) return Fail(r, XMS_NOHANDLES);
+        if (r.dx > FreeNow()) return Fail(r, XMS_OUTOFMEMORY);
+        blocks[h].assign(size_t(r.dx) * 1024, 0);
+        used[h] = true;
+        r.ax = 1;
+        r.dx = uint16_t(h);
+        return;
+    }
+    case XMS_FREE:
+        if (!ValidHandle(r.dx)) return Fail(r, XMS_BADHANDLE);
+        used[r.dx] = false;
+        std::vector<uint8_t>().swap(blocks[r.dx]);
+        r.ax = 1;
+        return;
+    case XMS_MOVE: {
+        const XMSmoveStruct& m = *parms;
+        if (m.bsize & 1) return Fail(r, XMS_BADLENGTH);
+        if (m.shandle != 0 && !ValidHandle(m.shandle)) return Fail(r, XMS_BADSRCHANDLE);
+        uint8_t* src = Address(m.shandle, m.soff, m.bsize);
+        if (!src) return Fail(r, XMS_BADSRCOFFSET);
+        if (m.dhandle != 0 && !ValidHandle(m.dhandle)) return Fail(r, XMS_BADDESTHANDLE);
+        uint8_t* dst = Address(m.dhandle, m.doff, m.bsize);
+        if (!dst) return Fail(r, XMS_BADDESTOFFSET);
+        if (m.bsize) std::memmove(dst, src, m.bsize);
+        r.ax = 1;
+        return;
+    }
+    default:
+        return Fail(r, XMS_NOTIMPLEMENTED);
+    }
+}
+
+}  // namespace
+
+void XMSInstall(uint32_t kb) {
+    for (int h = 0; h <= XMS_MAXHANDLES; h++) {
+        std::vector<uint8_t>().swap(blocks[h]);
+        used[h] = false;
+    }
+    installed = kb > 0;
+    totalKB = kb;
+    calls = 0;
+}
+
+uint8_t MultiplexXMS(uint16_t ax) {
+    if (ax == 0x4300) return installed ? 0x80 : 0x00;
+    return uint8_t(ax);
+}
+
+XMSentry XMSEntryPoint() { return installed ? &Driver : nullptr; }
+
+int XMSBlocksInUse() {
+    int n = 0;
+    for (int h = 1; h <= XMS_MAXHANDLES; h++) n += used[h];
+    return n;
+}
+
+uint32_t XMSFreeKB() { return installed ? FreeNow() : 0; }
+uint32_t XMSCalls() { return calls; }
+
+}  // namespace tilmak::pc

@@ -1,0 +1,139 @@
+#include "store/xms.h"
+
+#include "driver/console.h"
+#include "driver/extoptions.h"
+#include "common/stop.h"
+#include "platform/speaker.h"
+#include "screen/lbmload.h"
+#include "store/databuffer.h"
+
+namespace tilmak {
+
+namespace {
+
+constexpr int32_t PORTION = 32768;
+
+uint8_t Bl(const pc::XMSregs& r) { return uint8_t(r.bx & 0xFF); }
+
+// KB a block of size bytes takes; moves are rounded up to even lengths, so
+// one byte more than the data is kept in reach.
+uint32_t BlockKB(int32_t size) { return (uint32_t(size) + 1 + 1023) / 1024; }
+
+}  // namespace
+
+int16_t InitXMS() {
+    pc::XMSInstall(xmsFreeKB > 0 ? uint32_t(xmsFreeKB) : 0);
+    if (pc::MultiplexXMS(0x4300) != 0x80) return -1;
+    XMSdriver = pc::XMSEntryPoint();
+    return XMSdriver ? 0 : -1;
+}
+
+uint16_t XMSTotalFree() {
+    pc::XMSregs r;
+    r.ax = pc::XMS_QUERYFREE << 8;
+    XMSdriver(r, nullptr);
+    XMSavail = r.dx;
+    if (r.ax == 0 && Bl(r) != pc::XMS_OUTOFMEMORY) XMSerror(r.ax, Bl(r));
+    return r.dx;
+}
+
+uint16_t XMSAllocate(int32_t size) {
+    pc::XMSregs r;
+    r.ax = pc::XMS_ALLOCATE << 8;
+    uint32_t kb = (uint32_t(size) + 1023) / 1024;
+    if (kb > 0xFFFF) XMSerror(0, pc::XMS_OUTOFMEMORY);
+    r.dx = uint16_t(kb);
+    XMSdriver(r, nullptr);
+    XMSerror(r.ax, Bl(r));
+    return r.dx;
+}
+
+void XMSFreeMem(uint16_t handle) {
+    pc::XMSregs r;
+    r.ax = pc::XMS_FREE << 8;
+    r.dx = handle;
+    XMSdriver(r, nullptr);
+    XMSerror(r.ax, Bl(r));
+}
+
+void XMSmove(uint16_t srchandle, uintptr_t srcoff, uint16_t desthandle, uintptr_t destoff, int32_t size) {
+    XMSparms.bsize = (uint32_t(size) + 1) & ~uint32_t(1);
+    XMSparms.shandle = srchandle;
+    XMSparms.soff = srcoff;
+    XMSparms.dhandle = desthandle;
+    XMSparms.doff = destoff;
+    pc::XMSregs r;
+    r.ax = pc::XMS_MOVE << 8;
+    XMSdriver(r, &XMSparms);
+    XMSerror(r.ax, Bl(r));
+}
+
+void XMSerror(uint16_t ax, uint8_t bl) {
+    if (ax != 0) return;
+    switch (bl) {
+    case 0xA0: Quit("Not enough Extended Memory available!");
+    case 0xA2: Quit("Invalid handle!");
+    case 0xA3:
+    case 0xA4:
+    case 0xA5:
+    case 0xA6: Quit("Invalid source or dest handle/offset!");
+    case 0xA7: Quit("Invalid length!");
+    default: Quit("Unknown XMS Memory Error!");
+    }
+}
+
+void Quit(const char* message) {
+    settext();
+    StdPrintf("XMS ERROR: %s\n", message);
+    pc::SpeakerOff();
+    ExitProgram(1);
+}
+
+int16_t CheckXMSamount(const char* filename, uint16_t* source, uint16_t* dest, int32_t destroom) {
+    *source = *dest = 0;
+    if (!xms) return 0;
+    int32_t size = filelen(filename);
+    // Room for both blocks as they will be allocated, the output block sized
+    // for the largest coded output the section can produce.
+    if (uint32_t(XMSTotalFree()) < BlockKB(size) + BlockKB(destroom)) return 0;
+    *source = XMSAllocate(size + 1);
+    *dest = XMSAllocate(destroom + 1);
+    xmsDestRoom = int32_t(BlockKB(destroom) * 1024);
+    uint8_t* work = lbmscreen.data();
+    for (int32_t pos = 0; pos < size;) {
+        int32_t portion = size - pos < PORTION ? size - pos : PORTION;
+        LoadFile(filename, work, pos, portion);
+        XMSmove(0, reinterpret_cast<uintptr_t>(work), *source, uintptr_t(pos), portion);
+        pos += portion;
+    }
+    return 1;
+}
+
+void FreeXMSbuffs(uint16_t* source, uint16_t* dest, const char* filename, int32_t start, int32_t size) {
+    if (!xms || (*source == 0 && *dest == 0)) return;
+    uint8_t* work = lbmscreen.data();
+    for (int32_t pos = 0; pos < size;) {
+        int32_t portion = size - pos < PORTION ? size - pos : PORTION;
+        XMSmove(*dest, uintptr_t(pos), 0, reinterpret_cast<uintptr_t>(work), portion);
+        SaveFile(filename, work, portion, start + pos);
+        pos += portion;
+    }
+    XMSFreeMem(*source);
+    XMSFreeMem(*dest);
+    *source = *dest = 0;
+    xmsDestRoom = 0;
+}
+
+void ResetXMS() {
+    xms = 0;
+    xmsok = 0;
+    xmsSource = xmsDest = 0;
+    startlen = 0;
+    xmsDestRoom = 0;
+    XMSdriver = nullptr;
+    XMSavail = 0;
+    XMSparms = {};
+    pc::XMSInstall(0);
+}
+
+}  // namespace tilmak

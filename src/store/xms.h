@@ -1,0 +1,39 @@
+// The extended-memory cache of the output stage: the driver calls, and the
+// two routines that fill a cache from a .TMP file and drain it into a file.
+#pragma once
+#include <cstdint>
+
+#include "platform/xmsdriver.h"
+
+namespace tilmak {
+
+inline int16_t xms = 0;            // a driver was found (set by the output stage)
+inline int16_t xmsok = 0;          // the section being written is cached
+inline uint16_t xmsSource = 0;     // copy of the .TMP file; 0 = none
+inline uint16_t xmsDest = 0;       // the coded chunks; 0 = none
+inline int32_t startlen = 0;       // graphics file position of byte 0 of xmsDest
+inline int32_t xmsDestRoom = 0;    // bytes in xmsDest
+inline pc::XMSentry XMSdriver = nullptr;
+inline uint16_t XMSavail = 0;      // free KB as last reported
+inline pc::XMSmoveStruct XMSparms;
+
+// 0 when a driver is present, -1 when not.
+int16_t InitXMS();
+uint16_t XMSTotalFree();
+uint16_t XMSAllocate(int32_t size);
+void XMSFreeMem(uint16_t handle);
+// A handle of 0 is conventional memory: its offset is then an address.
+void XMSmove(uint16_t srchandle, uintptr_t srcoff, uint16_t desthandle, uintptr_t destoff, int32_t size);
+void XMSerror(uint16_t ax, uint8_t bl);
+[[noreturn]] void Quit(const char* message);
+
+// Copies the file into a new block and allocates an output block of
+// destroom bytes; 1 when cached, 0 (both handles 0) when there is no driver
+// or too little memory for both.
+int16_t CheckXMSamount(const char* filename, uint16_t* source, uint16_t* dest, int32_t destroom);
+// Writes the first size bytes of *dest into filename at start, frees both.
+void FreeXMSbuffs(uint16_t* source, uint16_t* dest, const char* filename, int32_t start, int32_t size);
+
+void ResetXMS();
+
+}  // namespace tilmak

@@ -1,0 +1,170 @@
+// The XMS driver over host memory and the program's calls into it.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "common/stop.h"
+#include "driver/extoptions.h"
+#include "platform/xmsdriver.h"
+#include "store/xms.h"
+
+namespace tilmak {
+namespace {
+
+using pc::XMSregs;
+
+XMSregs Call(uint8_t fn, uint16_t dx = 0, const pc::XMSmoveStruct* m = nullptr) {
+    XMSregs r;
+    r.ax = uint16_t(fn << 8);
+    r.dx = dx;
+    pc::XMSEntryPoint()(r, m);
+    return r;
+}
+
+TEST(XmsDriver, AbsentWhenInstalledWithNoMemory) {
+    pc::XMSInstall(0);
+    EXPECT_EQ(pc::MultiplexXMS(0x4300), 0x00);
+    EXPECT_EQ(pc::XMSEntryPoint(), nullptr);
+    pc::XMSInstall(64);
+    EXPECT_EQ(pc::MultiplexXMS(0x4300), 0x80);
+    EXPECT_NE(pc::XMSEntryPoint(), nullptr);
+}
+
+TEST(XmsDriver, AllocatesInKbAndRefusesWhatIsNotFree) {
+    pc::XMSInstall(100);
+    XMSregs q = Call(pc::XMS_QUERYFREE);
+    EXPECT_EQ(q.ax, 100);
+    EXPECT_EQ(q.dx, 100);
+    XMSregs a = Call(pc::XMS_ALLOCATE, 60);
+    ASSERT_EQ(a.ax, 1);
+    uint16_t h = a.dx;
+    EXPECT_EQ(Call(pc::XMS_QUERYFREE).dx, 40);
+    XMSregs b = Call(pc::XMS_ALLOCATE, 41);
+    EXPECT_EQ(b.ax, 0);
+    EXPECT_EQ(b.bx & 0xFF, pc::XMS_OUTOFMEMORY);
+    EXPECT_EQ(Call(pc::XMS_ALLOCATE, 40).ax, 1);
+    XMSregs none = Call(pc::XMS_QUERYFREE);   // nothing left: AX 0 with A0h
+    EXPECT_EQ(none.ax, 0);
+    EXPECT_EQ(none.bx & 0xFF, pc::XMS_OUTOFMEMORY);
+    EXPECT_EQ(Call(pc::XMS_FREE, h).ax, 1);
+    XMSregs again = Call(pc::XMS_FREE, h);
+    EXPECT_EQ(again.ax, 0);
+    EXPECT_EQ(again.bx & 0xFF, pc::XMS_BADHANDLE);
+    EXPECT_EQ(pc::XMSFreeKB(), 60u);
+}
+
+TEST(XmsDriver, QueryReportsAtMost16Bits) {
+    pc::XMSInstall(200000);
+    EXPECT_EQ(Call(pc::XMS_QUERYFREE).dx, 0xFFFF);
+}
+
+TEST(XmsDriver, MovesChecked) {
+    pc::XMSInstall(8);
+    uint16_t h = Call(pc::XMS_ALLOCATE, 1).dx;
+    uint8_t buf[16] = {1, 2, 3, 4, 5, 6, 7, 8};
+    struct Case {
+        uint32_t size;
+        uint16_t sh;
+        uintptr_t so;
+        uint16_t dh;
+        uintptr_t doff;
+        uint8_t error;   // 0: accepted
+    } cases[] = {
+        {8, 0, reinterpret_cast<uintptr_t>(buf), h, 1016, 0},
+        {7, 0, reinterpret_cast<uintptr_t>(buf), h, 0, pc::XMS_BADLENGTH},
+        {8, 0, reinterpret_cast<uintptr_t>(buf), h, 1018, pc::XMS_BADDESTOFFSET},
+        {8, 0, reinterpret_cast<uintptr_t>(buf), 9, 0, pc::XMS_BADDESTHANDLE},
+        {8, h, 1020, 0, reinterpret_cast<uintptr_t>(buf), pc::XMS_BADSRCOFFSET},
+        {8, 7, 0, 0, reinterpret_cast<uintptr_t>(buf), pc::XMS_BADSRCHANDLE},
+    };
+    for (const Case& c : cases) {
+        pc::XMSmoveStruct m{c.size, c.sh, c.so, c.dh, c.doff};
+        XMSregs r = Call(pc::XMS_MOVE, 0, &m);
+        if (c.error) {
+            EXPECT_EQ(r.ax, 0) << int(c.error);
+            EXPECT_EQ(r.bx & 0xFF, c.error);
+        } else {
+            EXPECT_EQ(r.ax, 1);
+        }
+    }
+    uint8_t back[8] = {};
+    pc::XMSmoveStruct m{8, h, 1016, 0, reinterpret_cast<uintptr_t>(back)};
+    ASSERT_EQ(Call(pc::XMS_MOVE, 0, &m).ax, 1);
+    EXPECT_EQ(std::memcmp(back, buf, 8), 0);
+}
+
+class XmsModule : public ::testing::Test {
+protected:
+    void SetUp() override { ResetXMS(); }
+    void TearDown() override {
+        ResetXMS();
+        xmsFreeKB = 65535;
+    }
+};
+
+TEST_F(XmsModule, InitFollowsTheOption) {
+    xmsFreeKB = 0;
+    EXPECT_EQ(InitXMS(), -1);
+    xmsFreeKB = 1024;
+    EXPECT_EQ(InitXMS(), 0);
+    EXPECT_EQ(XMSTotalFree(), 1024);
+    EXPECT_EQ(XMSavail, 1024);
+}
+
+TEST_F(XmsModule, OddMovesAreRoundedUp) {
+    xmsFreeKB = 4;
+    ASSERT_EQ(InitXMS(), 0);
+    uint16_t h = XMSAllocate(10);   // 1 KB
+    uint8_t src[8] = {9, 9, 9, 9, 9, 9, 9, 9};
+    XMSmove(0, reinterpret_cast<uintptr_t>(src), h, 0, 7);
+    EXPECT_EQ(XMSparms.bsize, 8u);
+    uint8_t back[8] = {};
+    XMSmove(h, 0, 0, reinterpret_cast<uintptr_t>(back), 7);
+    EXPECT_EQ(back[7], 9);   // eight bytes moved for seven
+}
+
+// Every failure of a service stops through Quit with its message.
+TEST_F(XmsModule, ErrorsStopWithTheirMessages) {
+    struct Case {
+        uint8_t bl;
+        const char* text;
+    } cases[] = {
+        {0xA0, "Not enough Extended Memory available!"}, {0xA1, "Unknown XMS Memory Error!"},
+        {0xA2, "Invalid handle!"},
+        {0xA3, "Invalid source or dest handle/offset!"}, {0xA6, "Invalid source or dest handle/offset!"},
+        {0xA7, "Invalid length!"}, {0x42, "Unknown XMS Memory Error!"},
+    };
+    XMSerror(1, 0xA0);   // AX not 0: nothing
+    for (const Case& c : cases) {
+        testing::internal::CaptureStdout();
+        try {
+            XMSerror(0, c.bl);
+            ADD_FAILURE() << "no stop for " << int(c.bl);
+        } catch (const ProgramExit& e) {
+            EXPECT_EQ(e.status, 1);
+        }
+        std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_NE(out.find(std::string("XMS ERROR: ") + c.text), std::string::npos) << out;
+    }
+    xmsFreeKB = 1;
+    ASSERT_EQ(InitXMS(), 0);
+    testing::internal::CaptureStdout();
+    EXPECT_THROW(XMSAllocate(2048), ProgramExit);
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("Not enough Extended Memory available!"), std::string::npos);
+    testing::internal::CaptureStdout();
+    EXPECT_THROW(XMSFreeMem(5), ProgramExit);
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("Invalid handle!"), std::string::npos);
+}
+
+TEST_F(XmsModule, WithoutDriverNothingIsCalled) {
+    uint16_t s = 7, d = 7;
+    EXPECT_EQ(CheckXMSamount("NOFILE.TMP", &s, &d, 100), 0);
+    EXPECT_EQ(s, 0);
+    EXPECT_EQ(d, 0);
+    FreeXMSbuffs(&s, &d, "NOFILE.OUT", 0, 10);
+    EXPECT_EQ(pc::XMSCalls(), 0u);
+}
+
+}  // namespace
+}  // namespace tilmak
