@@ -12,6 +12,10 @@ inline uint16_t globalx = 0, globaly = 0, globalmaxh = 0;  // stacking position
 inline int16_t ScreenColor = 0;       // EGA mask background, chosen by LOAD
 inline uint16_t T8whichbit = 0, T16whichbit = 0, T32whichbit = 0;
 
+// Start-up state of the primitives and of the tile grabber's bit counters:
+// stacking position, Optimum, setbit, ScreenColor, T8/T16/T32whichbit.
+void ResetGrab();
+
 // Entry points: x and width in pixels.
 void DoGrab(int16_t x, int16_t y, int16_t width, int16_t height, uint32_t offset);
 void DoMGrab(int16_t x, int16_t y, int16_t width, int16_t height, uint32_t offset, int16_t opt);

@@ -9,15 +9,44 @@ const uint32_t egaPalette[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA000
                                  0xAA5500, 0xAAAAAA, 0x555555, 0x5555FF, 0x55FF55, 0x55FFFF,
                                  0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
 
-static void DefaultDAC() {
-    // The BIOS loads the 16 EGA colours first; the rest stays black here.
-    std::memset(dac, 0, sizeof dac);
-    for (int i = 0; i < 16; i++) {
-        dac[i][0] = uint8_t(((egaPalette[i] >> 16) & 0xFF) >> 2);
-        dac[i][1] = uint8_t(((egaPalette[i] >> 8) & 0xFF) >> 2);
-        dac[i][2] = uint8_t((egaPalette[i] & 0xFF) >> 2);
-    }
+namespace {
+struct DacTable {
+    uint8_t c[256][3];
+};
+
+// The VGA BIOS default colours: the 16 EGA colours, a grey ramp, then nine
+// runs of 24 hues (three intensities, three saturations each), then black.
+constexpr DacTable MakeDefaultDAC() {
+    DacTable t{};
+    constexpr uint8_t ega[16][3] = {{0, 0, 0},    {0, 0, 42},   {0, 42, 0},   {0, 42, 42},
+                                    {42, 0, 0},   {42, 0, 42},  {42, 21, 0},  {42, 42, 42},
+                                    {21, 21, 21}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63},
+                                    {63, 21, 21}, {63, 21, 63}, {63, 63, 21}, {63, 63, 63}};
+    constexpr uint8_t grey[16] = {0, 5, 8, 11, 14, 17, 20, 24, 28, 32, 36, 40, 45, 50, 56, 63};
+    constexpr uint8_t levels[9][5] = {
+        {0, 16, 31, 47, 63}, {31, 39, 47, 55, 63}, {45, 49, 54, 58, 63},
+        {0, 7, 14, 21, 28},  {14, 17, 21, 24, 28}, {20, 22, 24, 26, 28},
+        {0, 4, 8, 12, 16},   {8, 10, 12, 14, 16},  {11, 12, 13, 15, 16}};
+    // Hue wheel from blue over magenta, red, yellow, green and cyan back
+    // towards blue, as steps 0..4 of red, green and blue.
+    constexpr uint8_t wheel[24][3] = {
+        {0, 0, 4}, {1, 0, 4}, {2, 0, 4}, {3, 0, 4}, {4, 0, 4}, {4, 0, 3}, {4, 0, 2}, {4, 0, 1},
+        {4, 0, 0}, {4, 1, 0}, {4, 2, 0}, {4, 3, 0}, {4, 4, 0}, {3, 4, 0}, {2, 4, 0}, {1, 4, 0},
+        {0, 4, 0}, {0, 4, 1}, {0, 4, 2}, {0, 4, 3}, {0, 4, 4}, {0, 3, 4}, {0, 2, 4}, {0, 1, 4}};
+    for (int i = 0; i < 16; i++)
+        for (int c = 0; c < 3; c++) t.c[i][c] = ega[i][c];
+    for (int i = 0; i < 16; i++) t.c[16 + i][0] = t.c[16 + i][1] = t.c[16 + i][2] = grey[i];
+    for (int g = 0; g < 9; g++)
+        for (int h = 0; h < 24; h++)
+            for (int c = 0; c < 3; c++) t.c[32 + g * 24 + h][c] = levels[g][wheel[h][c]];
+    return t;
 }
+constexpr DacTable kDefaultDAC = MakeDefaultDAC();
+}  // namespace
+
+const uint8_t (&defaultDAC)[256][3] = kDefaultDAC.c;
+
+static void DefaultDAC() { std::memcpy(dac, kDefaultDAC.c, sizeof dac); }
 
 void SetBiosMode(int mode) {
     biosMode = mode;
@@ -89,6 +118,49 @@ uint8_t ReadB800(uint32_t off) { return segB800[off & 0x7FFF]; }
 void FillB800(uint32_t off, uint8_t value, uint32_t count) {
     for (uint32_t i = 0; i < count; i++) segB800[(off + i) & 0x7FFF] = value;
     displayChanges++;
+}
+
+void ClearGraphics(char format) {
+    switch (format) {
+    case 'C':
+        FillB800(0, 0, 16384);
+        break;
+    case 'E':
+        OutGraphics(5, 0);
+        OutSequencer(2, 0x0F);
+        FillA000(0, 0, 8000);
+        break;
+    case 'V':
+        FillA000(0, 0, 64000);
+        break;
+    default:
+        break;
+    }
+}
+
+int16_t PaintMaskBackground(char format, uint16_t r) {
+    r &= 0x7FFF;
+    switch (format) {
+    case 'C':
+        FillB800(0, 0xAA, 16384);
+        return 0;
+    case 'E': {
+        // Planes outside the map mask keep what they held: after a clear the
+        // whole screen takes the colour.
+        int16_t colour = int16_t(1 + (int32_t(r) * 15) / 32768);
+        OutGraphics(5, 0);
+        OutSequencer(2, uint8_t(colour));
+        FillA000(0, 0xFF, 8000);
+        return colour;
+    }
+    case 'V': {
+        int16_t c = int16_t((1 + (int32_t(r) * 13) / 32768) * 16);
+        for (int k = 0; k < 16; k++) FillA000(uint32_t(k) * 3840, uint8_t(c + k), 3840);
+        return c;
+    }
+    default:
+        return 0;
+    }
 }
 
 void LoadDAC(int first, int count, const uint8_t* table) {

@@ -15,6 +15,8 @@ inline uint8_t planes[4][0x10000];
 inline uint8_t vgaLinear[0x10000];
 // The 256 colour registers, 6 bits per component.
 inline uint8_t dac[256][3];
+// The colours the BIOS loads at a mode 13h set (6 bits per component).
+extern const uint8_t (&defaultDAC)[256][3];
 
 inline int biosMode = 3;          // current BIOS video mode
 inline uint8_t seqMapMask = 0x0F; // sequencer index 2
@@ -37,6 +39,17 @@ void FillB800(uint32_t off, uint8_t value, uint32_t count);
 
 // INT 10h AX=1012h: load count colour registers from 3 bytes each.
 void LoadDAC(int first, int count, const uint8_t* table);
+
+// What LOAD does to the graphics display before a screen is grabbed:
+// ClearGraphics blanks it (CGA 16384 bytes at B800h; EGA write mode 0, map
+// mask 0Fh, 8000 bytes at A000h; VGA 64000 bytes). PaintMaskBackground
+// paints the background of a masked section from the pseudo-random r
+// (0..32767): CGA AAh everywhere; EGA the whole screen in colour
+// 1 + r*15/32768 through the map mask, which is returned (ScreenColor);
+// VGA 16 bands of 12 lines in the colours c..c+15, c = (1 + r*13/32768)*16,
+// the last 8 lines left alone. Other formats do nothing and return 0.
+void ClearGraphics(char format);
+int16_t PaintMaskBackground(char format, uint16_t r);
 
 // The CGA mode 04h default palette (black, cyan, magenta, white) and the 16
 // EGA/text colours, as 0xRRGGBB.

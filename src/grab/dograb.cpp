@@ -1,0 +1,148 @@
+// The adapter-independent entry points of the primitives, and what the
+// adapters' routines share: trimming, the -BIT rule, storing and stacking.
+#include <algorithm>
+#include <cstring>
+
+#include "driver/script.h"
+#include "driver/settings.h"
+#include "grab/grabcore.h"
+#include "grab/primitives.h"
+#include "store/databuffer.h"
+
+namespace tilmak {
+
+void ResetGrab() {
+    Optimum = OptStruct{0, 0};
+    setbit = 0;
+    globalx = globaly = globalmaxh = 0;
+    ScreenColor = 0;
+    T8whichbit = T16whichbit = T32whichbit = 0;
+}
+
+// x and width arrive in pixels; the adapters count byte columns.
+void DoGrab(int16_t x, int16_t y, int16_t width, int16_t height, uint32_t off) {
+    switch (format) {
+    case 'C': CGAgrab(int16_t(x / 4), y, int16_t(width / 4), height, off); break;
+    case 'E': EGAgrab(int16_t(x / 8), y, int16_t(width / 8), height, off); break;
+    case 'V': VGAgrab(x, y, width, height, off); break;
+    default: break;
+    }
+}
+
+void DoMGrab(int16_t x, int16_t y, int16_t width, int16_t height, uint32_t off, int16_t opt) {
+    switch (format) {
+    case 'C': CGAMgrab(int16_t(x / 4), y, int16_t(width / 4), height, off, opt); break;
+    case 'E': EGAMgrab(int16_t(x / 8), y, int16_t(width / 8), height, off, opt); break;
+    case 'V': VGAMgrab(x, y, width, height, off, opt); break;
+    default: break;
+    }
+}
+
+void DoBlit(int16_t x, int16_t y, int16_t width, int16_t height) {
+    switch (format) {
+    case 'C': DoCGAblit(int16_t(x / 4), y, int16_t(width / 4), height); break;
+    case 'E': DoEGAblit(int16_t(x / 8), y, int16_t(width / 8), height); break;
+    case 'V': DoVGAblit(x, y, width, height); break;
+    default: break;
+    }
+}
+
+void DoMBlit(int16_t x, int16_t y, int16_t width, int16_t height, int16_t yadd, int16_t hadd) {
+    switch (format) {
+    case 'C': DoCGAMblit(int16_t(x / 4), y, int16_t(width / 4), height, yadd, hadd); break;
+    case 'E': DoEGAMblit(int16_t(x / 8), y, int16_t(width / 8), height, yadd, hadd); break;
+    case 'V': DoVGAMblit(x, y, width, height, yadd, hadd); break;
+    default: break;
+    }
+}
+
+namespace grabcore {
+
+static bool RowIsEmpty(const std::vector<uint8_t>& mask, int64_t base, int32_t stride, int16_t x,
+                       int32_t row, int16_t width) {
+    // Raw bytes against 0xFF on every adapter, VGA included.
+    for (int32_t c = 0; c < width; c++)
+        if (ScreenByte(mask, base + int64_t(row) * stride + x + c, 0xFF) != 0xFF) return false;
+    return true;
+}
+
+void TrimRows(const std::vector<uint8_t>& mask, int64_t base, int32_t stride, int16_t x, int16_t& y,
+              int16_t width, int16_t& height) {
+    Optimum.y = 0;
+    Optimum.height = 0;
+    for (int32_t r = y; r <= y + height - 1; r++)
+        if (!RowIsEmpty(mask, base, stride, x, r, width)) {
+            Optimum.y = uint16_t(r);
+            break;
+        }
+    for (int32_t r = y + height - 1; r >= y; r--)
+        if (!RowIsEmpty(mask, base, stride, x, r, width)) {
+            Optimum.height = uint16_t(r - y);
+            break;
+        }
+    if (Optimum.height != 0) height = int16_t(Optimum.height - (Optimum.y - y) + 1);
+    if (Optimum.y != 0) y = int16_t(Optimum.y);
+}
+
+void FinishMaskedItem(std::vector<uint8_t>& item, size_t maskBytes) {
+    bool anyTransparent = std::any_of(item.begin(), item.begin() + long(maskBytes),
+                                      [](uint8_t b) { return b != 0; });
+    setbit = anyTransparent ? 0 : 1;
+    if (!bit || !setbit) return;
+
+    std::vector<uint8_t>* array = nullptr;
+    uint16_t n = 0;
+    switch (type) {
+    case TILE8MTYPE:
+    case ALT8MTYPE:
+        if (cmpt8) array = &T8bit, n = T8whichbit;
+        break;
+    case TILE16MTYPE:
+    case ALT16MTYPE: array = &T16bit, n = T16whichbit; break;
+    case TILE32MTYPE:
+    case ALT32MTYPE: array = &T32bit, n = T32whichbit; break;
+    default: break;
+    }
+    if (!array) return;  // sprites and masked pictures keep their mask
+    // GrabTile refuses a grab that would pass the array, so this always holds.
+    if (size_t(n / 8) < array->size()) (*array)[n / 8] |= uint8_t(0x80 >> (n % 8));
+    item.erase(item.begin(), item.begin() + long(maskBytes));
+}
+
+void StoreItem(uint32_t off, const std::vector<uint8_t>& item) {
+    if (off >= databuffer.size()) return;
+    size_t room = databuffer.size() - off;
+    std::memcpy(databuffer.data() + off, item.data(), std::min(room, item.size()));
+}
+
+const uint8_t* ItemAtFillLevel(size_t size, std::vector<uint8_t>& spare) {
+    if (offset >= 0 && size_t(offset) + size <= databuffer.size()) return databuffer.data() + offset;
+    spare.assign(size, 0);
+    if (offset >= 0 && size_t(offset) < databuffer.size())
+        std::memcpy(spare.data(), databuffer.data() + offset,
+                    std::min(size, databuffer.size() - size_t(offset)));
+    return spare.data();
+}
+
+void StackAfter(int16_t width, int16_t height, int cols) {
+    globalx = uint16_t(globalx + width);
+    if (height > globalmaxh) globalmaxh = uint16_t(height);
+    if (int(globalx) > cols - width) {
+        globaly = uint16_t(globaly + globalmaxh);
+        globalx = 0;
+        globalmaxh = 0;
+    }
+}
+
+bool DisplayHidden() { return noshow || SkipToStart; }
+
+void RestartIfOffDisplay(int16_t& x, int16_t& y, int cols) {
+    if (x >= cols || y >= 200) {
+        x = 0;
+        y = 0;
+        globalx = globaly = globalmaxh = 0;
+    }
+}
+
+}  // namespace grabcore
+}  // namespace tilmak
