@@ -1,13 +1,25 @@
 #!/usr/bin/env bash
-# Runs tilmak on the bundled example project; output goes to <build>/demo-out.
+# Runs tilmak on the example project for each adapter, then checks and
+# exports every package. Output: <build>/demo-out/<adapter>/.
 set -eu
 build=${1:-build}
 root=$(cd "$(dirname "$0")/../.." && pwd)
-out="$root/$build/demo-out"
-rm -rf "$out" && mkdir -p "$out"
-cp -r "$root/examples/demo/." "$out/"
-cd "$out"
-"$root/$build/tilmak" -E -F DEMO.SCR </dev/null
+bin="$root/$build"
+screens="$bin/demo-screens"
+out="$bin/demo-out"
+rm -rf "$out"
+for letter in E V C; do
+  dir="$out/$letter"
+  mkdir -p "$dir"
+  cp "$root"/examples/demo/DEMO.SCR "$root"/examples/demo/*.BIN "$root"/examples/demo/*.MAP "$dir/"
+  cp "$screens"/*"$letter".LBM "$dir/"
+  echo "== tilmak -$letter -F DEMO.SCR (in $dir)"
+  (cd "$dir" && "$bin/tilmak" -"$letter" -F DEMO.SCR </dev/null)
+  if [ -x "$bin/tilmak-unpack" ]; then
+    (cd "$dir" && "$bin/tilmak-unpack" verify . -"$letter" DEM)
+    (cd "$dir" && "$bin/tilmak-unpack" export . -"$letter" DEM --out "$dir/png" >/dev/null)
+    echo "PNG export: $dir/png"
+  fi
+done
 echo
-echo "Demo output files in $out:"
-ls -l "$out"
+echo "Demo packages in $out (one folder per adapter)."
