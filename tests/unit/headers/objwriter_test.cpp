@@ -1,0 +1,313 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "common/stop.h"
+#include "driver/script.h"
+#include "driver/settings.h"
+#include "output/headers.h"
+
+namespace tilmak {
+namespace {
+
+// A reader of the object module format written from the record layout:
+// type byte, 16-bit length (contents and checksum), contents, checksum.
+struct Record {
+    uint8_t type;
+    uint16_t length;
+    std::vector<uint8_t> body;  // without the checksum
+    uint8_t checksum;
+    uint8_t sum;                // of every byte of the record
+};
+
+std::vector<Record> Parse(const std::vector<uint8_t>& m) {
+    std::vector<Record> out;
+    size_t at = 0;
+    while (at < m.size()) {
+        EXPECT_LE(at + 3, m.size()) << "record header cut at " << at;
+        if (at + 3 > m.size()) break;
+        Record r;
+        r.type = m[at];
+        r.length = uint16_t(m[at + 1] | (m[at + 2] << 8));
+        EXPECT_GE(r.length, 1) << "record at " << at;
+        EXPECT_LE(at + 3 + r.length, m.size()) << "record at " << at << " runs past the end";
+        if (r.length < 1 || at + 3 + r.length > m.size()) break;
+        r.body.assign(m.begin() + long(at) + 3, m.begin() + long(at + 3 + r.length - 1));
+        r.checksum = m[at + 3 + r.length - 1];
+        r.sum = 0;
+        for (size_t i = at; i < at + 3 + r.length; i++) r.sum = uint8_t(r.sum + m[i]);
+        out.push_back(r);
+        at += 3 + r.length;
+    }
+    return out;
+}
+
+uint16_t W(const std::vector<uint8_t>& b, size_t at) { return uint16_t(b[at] | (b[at + 1] << 8)); }
+
+std::vector<std::string> Names(const Record& r) {
+    std::vector<std::string> names;
+    for (size_t at = 0; at < r.body.size();) {
+        size_t n = r.body[at];
+        names.emplace_back(r.body.begin() + long(at) + 1, r.body.begin() + long(at + 1 + n));
+        at += 1 + n;
+    }
+    return names;
+}
+
+// What a linker would take from the module.
+struct Linked {
+    std::string module;
+    std::vector<std::string> names;
+    uint8_t segattr = 0;
+    uint16_t seglength = 0;
+    std::string segname, classname, overlay;
+    bool group = false;
+    std::string groupname;
+    uint8_t pubgroup = 0xEE, pubseg = 0;
+    std::string pubname;
+    uint16_t pubofs = 0xFFFF;
+    std::vector<uint8_t> data;
+    std::vector<std::pair<uint16_t, size_t>> blocks;  // offset, size
+    bool ended = false;
+};
+
+Linked Link(const std::vector<uint8_t>& module) {
+    Linked l;
+    std::vector<Record> rs = Parse(module);
+    std::vector<uint8_t> order;
+    for (const Record& r : rs) {
+        order.push_back(r.type);
+        if (r.type == 0x80) {
+            EXPECT_EQ(r.checksum, 0);
+            l.module.assign(r.body.begin() + 1, r.body.begin() + 1 + r.body[0]);
+        } else {
+            EXPECT_EQ(r.sum, 0) << "record type " << int(r.type);
+        }
+        switch (r.type) {
+        case 0x96: l.names = Names(r); break;
+        case 0x98:
+            l.segattr = r.body[0];
+            l.seglength = W(r.body, 1);
+            l.segname = l.names.at(r.body[3] - 1u);
+            l.classname = l.names.at(r.body[4] - 1u);
+            l.overlay = l.names.at(r.body[5] - 1u);
+            break;
+        case 0x9A:
+            l.group = true;
+            l.groupname = l.names.at(r.body[0] - 1u);
+            EXPECT_EQ(r.body.size(), 3u);
+            EXPECT_EQ(r.body[1], 0xFF);
+            EXPECT_EQ(r.body[2], 1);
+            break;
+        case 0x90:
+            l.pubgroup = r.body[0];
+            l.pubseg = r.body[1];
+            l.pubname.assign(r.body.begin() + 3, r.body.begin() + 3 + r.body[2]);
+            l.pubofs = W(r.body, 3 + r.body[2]);
+            EXPECT_EQ(r.body[5 + r.body[2]], 0);  // type index
+            EXPECT_EQ(r.body.size(), 6u + r.body[2]);
+            break;
+        case 0xA0: {
+            EXPECT_EQ(r.body[0], 1);
+            uint16_t ofs = W(r.body, 1);
+            EXPECT_EQ(ofs, l.data.size());
+            l.data.insert(l.data.end(), r.body.begin() + 3, r.body.end());
+            l.blocks.emplace_back(ofs, r.body.size() - 3);
+            EXPECT_EQ(r.length, r.body.size() - 3 + 4);
+            break;
+        }
+        case 0x8A:
+            l.ended = true;
+            EXPECT_EQ(r.body, std::vector<uint8_t>{0x00});
+            break;
+        }
+    }
+    // THEADR COMENT LNAMES SEGDEF [GRPDEF] PUBDEF LEDATA... MODEND
+    size_t i = 0;
+    auto next = [&](uint8_t t) { return i < order.size() && order[i] == t ? (i++, true) : false; };
+    EXPECT_TRUE(next(0x80) && next(0x88) && next(0x96) && next(0x98));
+    next(0x9A);
+    EXPECT_TRUE(next(0x90));
+    while (next(0xA0)) {
+    }
+    EXPECT_TRUE(next(0x8A));
+    EXPECT_EQ(i, order.size());
+    return l;
+}
+
+std::vector<uint8_t> Bytes(size_t n) {
+    std::vector<uint8_t> v(n);
+    for (size_t i = 0; i < n; i++) v[i] = uint8_t(i * 7 + i / 256);
+    return v;
+}
+
+TEST(ObjWriter, DictionaryModule) {
+    std::vector<uint8_t> dict = Bytes(1024);
+    std::vector<uint8_t> m = BuildModule("EGADICT.ABC", dict.data(), 1024, "_EGAdict", DATA, "");
+    Linked l = Link(m);
+    EXPECT_EQ(l.module, "EGADICT.ABC ");
+    EXPECT_EQ(l.names, (std::vector<std::string>{"DGROUP", "_DATA", "DATA", "", "_TEXT", "CODE", "FAR_DATA"}));
+    EXPECT_EQ(l.segattr, 0x48);
+    EXPECT_EQ(l.seglength, 0x0400);
+    EXPECT_EQ(l.segname, "_DATA");
+    EXPECT_EQ(l.classname, "DATA");
+    EXPECT_EQ(l.overlay, "");
+    EXPECT_TRUE(l.group);
+    EXPECT_EQ(l.groupname, "DGROUP");
+    EXPECT_EQ(l.pubgroup, 1);
+    EXPECT_EQ(l.pubseg, 1);
+    EXPECT_EQ(l.pubname, "_EGAdict");
+    EXPECT_EQ(l.pubofs, 0);
+    ASSERT_EQ(l.blocks.size(), 1u);
+    EXPECT_EQ(l.data, dict);
+    EXPECT_TRUE(l.ended);
+
+    // The fixed records byte for byte.
+    const std::vector<uint8_t> head = {0x80, 0x0E, 0x00, 0x0C, 'E', 'G', 'A', 'D', 'I', 'C', 'T', '.', 'A', 'B', 'C', ' ', 0x00};
+    EXPECT_EQ(std::vector<uint8_t>(m.begin(), m.begin() + 17), head);
+    std::vector<uint8_t> coment = {0x88, 0x0F, 0x00, 0x00, 0x00, 'W', 'r', 'e', 'n', 'l', 'e', 't', ' ', 'v', '1', '.', '1'};
+    uint8_t sum = 0;
+    for (uint8_t b : coment) sum = uint8_t(sum + b);
+    coment.push_back(uint8_t(-sum));
+    EXPECT_EQ(std::vector<uint8_t>(m.begin() + 17, m.begin() + 35), coment);
+    EXPECT_EQ(m[35], 0x96);
+    EXPECT_EQ(W(m, 36), 0x28);
+    EXPECT_EQ(std::vector<uint8_t>(m.begin() + 78, m.begin() + 87),
+              (std::vector<uint8_t>{0x98, 0x07, 0x00, 0x48, 0x00, 0x04, 0x02, 0x03, 0x04}));
+    EXPECT_EQ(std::vector<uint8_t>(m.begin() + 88, m.begin() + 95),
+              (std::vector<uint8_t>{0x9A, 0x04, 0x00, 0x01, 0xFF, 0x01, 0x61}));
+    // The LEDATA length field.
+    size_t led = 95 + 3 + 7 + 8;
+    EXPECT_EQ(m[led], 0xA0);
+    EXPECT_EQ(W(m, led + 1), 0x0404);
+    EXPECT_EQ(std::vector<uint8_t>(m.end() - 5, m.end()), (std::vector<uint8_t>{0x8A, 0x02, 0x00, 0x00, 0x74}));
+    EXPECT_EQ(m.size(), led + 1024 + 7 + 5);
+}
+
+TEST(ObjWriter, HeaderModuleIsAFarSegmentWithoutGroup) {
+    std::vector<uint8_t> head = Bytes(3003);
+    std::vector<uint8_t> m = BuildModule("EGAHEAD.ABC", head.data(), 3003, "_EGAhead", FARDATA, "EGA_grafixheader");
+    Linked l = Link(m);
+    EXPECT_EQ(l.module, "EGAHEAD.ABC ");
+    ASSERT_EQ(l.names.size(), 8u);
+    EXPECT_EQ(l.names[7], "EGA_grafixheader");
+    EXPECT_EQ(W(m, 36), 0x28 + 1 + 16);
+    EXPECT_EQ(l.segattr, 0x60);
+    EXPECT_EQ(l.seglength, 3003);
+    EXPECT_EQ(l.segname, "EGA_grafixheader");
+    EXPECT_EQ(l.classname, "FAR_DATA");
+    EXPECT_FALSE(l.group);
+    EXPECT_EQ(l.pubgroup, 0);  // no group exists to name
+    EXPECT_EQ(l.pubseg, 1);
+    EXPECT_EQ(l.pubname, "_EGAhead");
+    EXPECT_EQ(l.blocks, (std::vector<std::pair<uint16_t, size_t>>{{0, 1024}, {1024, 1024}, {2048, 955}}));
+    EXPECT_EQ(l.data, head);
+}
+
+TEST(ObjWriter, BlocksOfTheData) {
+    struct Case { size_t len; std::vector<std::pair<uint16_t, size_t>> blocks; };
+    const Case cases[] = {
+        {0, {}},
+        {1, {{0, 1}}},
+        {1024, {{0, 1024}}},
+        {1025, {{0, 1024}, {1024, 1}}},
+        {2048, {{0, 1024}, {1024, 1024}}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.len);
+        std::vector<uint8_t> v = Bytes(k.len);
+        Linked l = Link(BuildModule("X", v.data(), uint32_t(k.len), "_x", DATA, ""));
+        EXPECT_EQ(l.blocks, k.blocks);
+        EXPECT_EQ(l.data, v);
+        EXPECT_EQ(l.seglength, k.len);
+        EXPECT_EQ(l.module, "X           ");
+    }
+}
+
+TEST(ObjWriter, CodeSegment) {
+    std::vector<uint8_t> v = Bytes(10);
+    Linked l = Link(BuildModule("A_LONGER_NAME.BIN", v.data(), 10, "_code", CODE, "IGNORED"));
+    EXPECT_EQ(l.module, "A_LONGER_NAM");
+    EXPECT_EQ(l.names.size(), 7u);
+    EXPECT_EQ(l.segname, "_TEXT");
+    EXPECT_EQ(l.classname, "CODE");
+    EXPECT_TRUE(l.group);
+    EXPECT_EQ(l.pubgroup, 1);
+}
+
+TEST(ObjWriter, ModulesThatDoNotFitTheWorkArea) {
+    // DATA with an 8-character public: 118 bytes of fixed records, 7 per block.
+    std::vector<uint8_t> v = Bytes(65536);
+    std::vector<uint8_t> m = BuildModule("D", v.data(), 64970, "_EGAdict", DATA, "");
+    EXPECT_EQ(m.size(), 65536u);
+    EXPECT_EQ(Link(m).data.size(), 64970u);
+    EXPECT_TRUE(BuildModule("D", v.data(), 64971, "_EGAdict", DATA, "").empty());
+    EXPECT_TRUE(BuildModule("D", v.data(), 65535, "_EGAdict", DATA, "").empty());
+    EXPECT_TRUE(BuildModule("D", v.data(), 65536, "_EGAdict", DATA, "").empty());
+}
+
+class WrenletFiles : public ::testing::Test {
+protected:
+    std::filesystem::path oldcwd, dir;
+    void SetUp() override {
+        oldcwd = std::filesystem::current_path();
+        char tmpl[] = "/tmp/tilmak-obj-XXXXXX";
+        dir = mkdtemp(tmpl);
+        std::filesystem::current_path(dir);
+        format = 'E';
+        std::snprintf(ext, sizeof ext, "ABC");
+        genobj = 1;
+    }
+    void TearDown() override {
+        genobj = 0;
+        std::filesystem::current_path(oldcwd);
+        std::filesystem::remove_all(dir);
+    }
+    static void File(const char* name, size_t n) {
+        std::ofstream out(name, std::ios::binary);
+        std::vector<uint8_t> v = Bytes(n);
+        out.write(reinterpret_cast<const char*>(v.data()), long(n));
+    }
+    static std::string Stop(void (*f)()) {
+        ::testing::internal::CaptureStdout();
+        int status = -1;
+        try {
+            f();
+        } catch (const ProgramExit& e) {
+            status = e.status;
+        }
+        std::string out = ::testing::internal::GetCapturedStdout();
+        EXPECT_EQ(status, 1);
+        return out;
+    }
+};
+
+TEST_F(WrenletFiles, Results) {
+    EXPECT_EQ(Wrenlet("MISSING", "OUT.OBJ", "_x", DATA, ""), -1);
+    File("BIG", 65537);
+    EXPECT_EQ(Wrenlet("BIG", "OUT.OBJ", "_x", DATA, ""), -2);
+    File("EXACT", 65536);
+    EXPECT_EQ(Wrenlet("EXACT", "OUT.OBJ", "_x", DATA, ""), -3);
+    File("NEAR", 65000);
+    EXPECT_EQ(Wrenlet("NEAR", "OUT.OBJ", "_x", DATA, ""), -3);
+    EXPECT_FALSE(std::filesystem::exists("OUT.OBJ"));  // nothing half written
+}
+
+TEST_F(WrenletFiles, CreateObjsMessages) {
+    genobj = 0;
+    CreateOBJs();  // without -OBJ nothing is looked at
+    genobj = 1;
+    EXPECT_NE(Stop(CreateOBJs).find("Error making Header OBJ file!"), std::string::npos);
+    File("EGAHEAD.ABC", 30);
+    EXPECT_NE(Stop(CreateOBJs).find("Error making Dictionary OBJ file!"), std::string::npos);
+    File("EGAHEAD.ABC", 65536);
+    EXPECT_NE(Stop(CreateOBJs).find("ERROR: EGAHEAD.ABC is too big to become an OBJ module!"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tilmak
