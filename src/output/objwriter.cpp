@@ -6,6 +6,7 @@
 #include "driver/console.h"
 #include "driver/script.h"
 #include "driver/settings.h"
+#include "output/finish.h"
 #include "output/headers.h"
 #include "store/databuffer.h"
 
@@ -146,9 +147,12 @@ void CreateOBJs() {
     if (!genobj) return;
     const std::string L(1, format);
     const std::string E(ext, strnlen(ext, sizeof ext));
-    // The header file as the output stage names it: "?GAHEAD." and the extension, cut to 12.
-    std::string head = L + "GAHEAD." + E;
-    if (head.size() > 12) head.resize(12);
+    // The header file as the output stage named it; the same rule when it has not.
+    std::string head(headname, strnlen(headname, sizeof headname));
+    if (head.empty()) {
+        head = L + "GAHEAD." + E;
+        if (head.size() > 12) head.resize(12);
+    }
 
     auto fail = [](int16_t r, const std::string& input, const char* message) {
         if (r == -3) {

@@ -181,3 +181,32 @@ TEST_F(PicTest, APictureThatWouldPassTheBufferStopsBeforeItIsWritten) {
 
 }  // namespace
 }  // namespace tilmak::testing_items
+
+namespace tilmak::testing_items {
+namespace {
+
+TEST_F(PicTest, MaskedRecordAndItsDisplay) {
+    // EGA, one cell at (1, 1): pixel (8, 8) in colour 5 and the mask's
+    // pixel (9, 8) odd (transparent).
+    Screen('E', 320, 200, true);
+    Pixel(lbmscreen, 8, 8, 5);
+    Pixel(lbmscreen, 9, 8, 15);
+    Pixel(maskscreen, 9, 8, 1);
+    type = PICMTYPE;
+    Line("GRAB 1,1,1,1,CELL\r\n");
+    GrabPics(PICMTYPE);
+    ASSERT_EQ(offset, 40);
+    std::vector<uint8_t> want(40, 0);
+    want[0] = 0x40;       // mask block
+    want[8] = 0x80;       // plane 0: the transparent pixel's bit cleared
+    want[16] = 0x00;      // plane 1
+    want[24] = 0x80;      // plane 2
+    want[32] = 0x00;      // plane 3
+    EXPECT_EQ(std::vector<uint8_t>(databuffer.begin(), databuffer.begin() + 40), want);
+    EXPECT_EQ(pc::planes[0][0], 0x80);  // stacked at the top-left corner
+    EXPECT_EQ(pc::planes[2][0], 0x80);
+    EXPECT_EQ(globalx, 1);
+}
+
+}  // namespace
+}  // namespace tilmak::testing_items

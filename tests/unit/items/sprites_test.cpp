@@ -50,9 +50,7 @@ TEST_F(SpriteTest, TransparentTopRowsAreDroppedAndMoveTheOrigin) {
     // Rows 24 to 28 of the mask in colour 255 (the trimming looks for FFh).
     for (int y = 24; y < 29; y++)
         for (int x = 16; x < 32; x++) Pixel(maskscreen, x, y, 255);
-    // The primitive reports the first row holding an opaque pixel and the
-    // last one's distance from the top (placeholder primitives report nothing).
-    Optimum = OptStruct{29, 31};
+    Pixel(lbmscreen, 16, 29, 9);   // first stored row, first pixel
     frac = 2;
     const SprStruct& s = Grab("GRAB 2,3,2,4,1,2,3,4,PLAYER\r\n");
     EXPECT_EQ(s.height, 27);
@@ -61,6 +59,10 @@ TEST_F(SpriteTest, TransparentTopRowsAreDroppedAndMoveTheOrigin) {
     EXPECT_EQ(s.yh, 54);
     EXPECT_EQ(SpriteOffs[1], 16 * 2 * 27);
     EXPECT_EQ(offset, 16 * 2 * 27);
+    EXPECT_EQ(Optimum.y, 29);
+    // Mask block of 27 rows of 16 opaque pixels, then the data from row 29.
+    EXPECT_EQ(databuffer[0], 0x00);
+    EXPECT_EQ(databuffer[16 * 27], 9);
 }
 
 TEST_F(SpriteTest, FracProducts) {
@@ -167,14 +169,12 @@ TEST_F(SpriteTest, ASpriteThatWouldPassTheBufferStopsBeforeItIsWritten) {
     for (int y = 8; y < 200; y++)
         for (int x = 0; x < 320; x++) Pixel(maskscreen, x, y, 255);
     Line("GRAB 0,0,40,25,0,0,0,0,BIG\r\n");
-    Optimum = OptStruct{0, 7};
     GrabSprites();
     EXPECT_EQ(SpriteTable[0].height, 8);
     EXPECT_EQ(offset, 5120);
 
     for (int y = 0; y < 200; y++)
         for (int x = 0; x < 320; x++) Pixel(maskscreen, x, y, 0);
-    Optimum = OptStruct{0, 199};
     Stop s = Run([] { GrabSprites(); });
     EXPECT_EQ(s.status, 1);
     EXPECT_NE(s.output.find("ERROR!: The VGA data buffer is too small!\nContact Zelvane for a full refund!\n"),
@@ -182,6 +182,31 @@ TEST_F(SpriteTest, ASpriteThatWouldPassTheBufferStopsBeforeItIsWritten) {
         << s.output;
     EXPECT_EQ(offset, 5120);
     EXPECT_EQ(Data[10].num, 1);
+}
+
+}  // namespace
+}  // namespace tilmak::testing_items
+
+namespace tilmak::testing_items {
+namespace {
+
+TEST_F(SpriteTest, TrimmedRowsAreMarkedWithBandsOnTheDisplay) {
+    // Rows 24 to 28 and 53 to 55 of the 32-row rectangle are transparent.
+    for (int y : {24, 25, 26, 27, 28, 53, 54, 55})
+        for (int x = 16; x < 32; x++) Pixel(maskscreen, x, y, 255);
+    Pixel(lbmscreen, 16, 29, 9);
+    const SprStruct& s = Grab("GRAB 2,3,2,4,0,0,0,0,BANDS\r\n");
+    EXPECT_EQ(s.height, 24);
+    EXPECT_EQ(s.orgy, 5);
+    // VGA bands XOR 55h: 5 rows above the stored rows, 3 below.
+    EXPECT_EQ(pc::vgaLinear[0], 0x55);
+    EXPECT_EQ(pc::vgaLinear[4 * 320 + 15], 0x55);
+    EXPECT_EQ(pc::vgaLinear[5 * 320], 9);
+    EXPECT_EQ(pc::vgaLinear[5 * 320 + 1], 0);
+    EXPECT_EQ(pc::vgaLinear[29 * 320], 0x55);
+    EXPECT_EQ(pc::vgaLinear[31 * 320 + 15], 0x55);
+    EXPECT_EQ(pc::vgaLinear[32 * 320], 0);
+    EXPECT_EQ(globalx, 16);
 }
 
 }  // namespace
