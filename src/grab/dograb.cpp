@@ -110,7 +110,7 @@ void FinishMaskedItem(std::vector<uint8_t>& item, size_t maskBytes) {
 }
 
 void StoreItem(uint32_t off, const std::vector<uint8_t>& item) {
-    if (off >= databuffer.size()) return;
+    if (item.empty() || off >= databuffer.size()) return;
     size_t room = databuffer.size() - off;
     std::memcpy(databuffer.data() + off, item.data(), std::min(room, item.size()));
 }
