@@ -2,6 +2,7 @@
 // contents of one data segment with a public label at offset 0.
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "driver/console.h"
 #include "driver/script.h"
@@ -135,9 +136,14 @@ int16_t Wrenlet(const char* filename, const char* destfilename, const char* publ
     if (len > 65536) return -2;
     if (ModuleSize(uint32_t(len), publicname, whichseg, farname) > OBJWORKAREA || len > 0xFFFF) return -3;
 
-    std::vector<uint8_t> input(size_t(len) + 1, 0);
-    if (len > 0) LoadFile(filename, input.data(), 0, int32_t(len));
-    std::vector<uint8_t> module = BuildModule(filename, input.data(), uint32_t(len), publicname, whichseg, farname);
+    std::vector<uint8_t> input, module;
+    try {
+        input.assign(size_t(len) + 1, 0);
+        if (len > 0) LoadFile(filename, input.data(), 0, int32_t(len));
+        module = BuildModule(filename, input.data(), uint32_t(len), publicname, whichseg, farname);
+    } catch (const std::bad_alloc&) {
+        errout("No memory to create OBJ!");
+    }
     if (module.empty()) return -3;
     SaveFile(destfilename, module.data(), int32_t(module.size()), 0);
     return 0;
