@@ -351,10 +351,11 @@ TEST_F(FontTest, MarkRowsBelowTheScreenHoldNoMarks) {
 }
 
 TEST_F(FontTest, AFontLargerThanTheBufferStopsBeforeItIsWritten) {
-    // VGA characters of 120 x 150 bytes; the buffer holds four of them.
+    // VGA characters of 120 x 150 bytes: the first stays below the buffer's
+    // flush level, the second would end past its end.
     Screen('V');
     Row(16, 150, {120, 120});
-    bufmax = 770 + 120 * 150 + 100;
+    bufmax = 30000;
     databuffer.assign(size_t(bufmax), 0);
     Line("GRAB 2,150,0\r\n");
     Stop s = Run([] { GrabFont(FONTTYPE); });
