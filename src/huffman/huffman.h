@@ -7,9 +7,9 @@
 namespace tilmak {
 
 inline uint32_t counts[256];
-inline huffnode nodearray[256];
-inline uint16_t huffbits[256];
-inline uint32_t huffstring[256];
+inline huffnode nodearray[256];   // 0..254 internal nodes, 254 the head; 255 stays {0, 0}
+inline uint16_t huffbits[256];    // code length of each byte value, 0 = no code
+inline uint32_t huffstring[256];  // code bits, first bit in bit 0
 
 void CountBytes(const uint8_t* start, uint32_t length);
 void Huffmanize();
@@ -17,7 +17,22 @@ void TraceNode(uint16_t nodenum, uint16_t numbits, uint32_t bitstring);
 // dest needs room for the coded bytes plus 4.
 uint32_t HuffCompressHuge(const uint8_t* source, uint32_t length, uint8_t* dest);
 uint32_t HuffCompress(const uint8_t* source, uint32_t length, uint8_t* dest);
+
+// The decoder. OptimizeNodes turns every node child (256..510) of entries
+// 0..254 into a direct reference, 256 + the entry's byte position in the
+// table; leaves stay. HuffExpand needs a table prepared this way and reads
+// only the source bytes it needs.
 void OptimizeNodes(huffnode* table);
 void HuffExpand(const uint8_t* source, uint8_t* dest, uint32_t length, const huffnode* hufftable);
+
+// For dictionaries and streams read back from files: a dictionary whose
+// children all lie in 0..510, and a decode that never reads past sourcelen
+// (returns the bytes decoded, less than length when the source ran out).
+bool DictionaryValid(const huffnode* table);
+uint32_t HuffExpandSafe(const uint8_t* source, uint32_t sourcelen, uint8_t* dest, uint32_t length,
+                        const huffnode* hufftable);
+
+// Start-up state: counts and code tables cleared.
+void ResetHuffman();
 
 }  // namespace tilmak

@@ -1,0 +1,354 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "common/stop.h"
+#include "huffman/huffman.h"
+#include "support/scratchdir.h"
+
+using namespace tilmak;
+using Bytes = std::vector<uint8_t>;
+
+namespace {
+
+Bytes FromText(const std::string& s) { return Bytes(s.begin(), s.end()); }
+
+void BuildFor(const Bytes& data) {
+    ResetHuffman();
+    CountBytes(data.data(), static_cast<uint32_t>(data.size()));
+    Huffmanize();
+}
+
+void BuildFromCounts(const std::vector<uint32_t>& c) {
+    ResetHuffman();
+    for (size_t i = 0; i < c.size(); i++) counts[i] = c[i];
+    Huffmanize();
+}
+
+struct Stop {
+    bool stopped = false;
+    int status = 0;
+    std::string out;
+};
+
+Stop RunStopping(const std::function<void()>& f) {
+    Stop s;
+    testing::internal::CaptureStdout();
+    try {
+        f();
+    } catch (const ProgramExit& e) {
+        s.stopped = true;
+        s.status = e.status;
+    }
+    s.out = testing::internal::GetCapturedStdout();
+    return s;
+}
+
+// The stream written bit by bit: stream bit k is bit k%8 of byte k/8, and a
+// code's first bit is bit 0 of its huffstring.
+Bytes ReferenceStream(const Bytes& data, uint64_t* bits) {
+    Bytes out;
+    uint64_t k = 0;
+    for (uint8_t b : data) {
+        for (int i = 0; i < huffbits[b]; i++, k++) {
+            if (k / 8 >= out.size()) out.push_back(0);
+            if ((huffstring[b] >> i) & 1) out[k / 8] |= uint8_t(1u << (k % 8));
+        }
+    }
+    *bits = k;
+    return out;
+}
+
+// Codes through HuffCompressHuge into a buffer of exactly the room the
+// coders are allowed (coded bytes + 4) followed by guard bytes.
+Bytes Code(const Bytes& data, uint32_t* reported) {
+    uint64_t bits = 0;
+    ReferenceStream(data, &bits);
+    const size_t room = bits / 8 + 1 + 4;
+    Bytes buf(room + 16, 0xAA);
+    *reported = HuffCompressHuge(data.data(), static_cast<uint32_t>(data.size()), buf.data());
+    for (size_t i = room; i < buf.size(); i++) EXPECT_EQ(buf[i], 0xAA) << "written past the room at " << i;
+    buf.resize(*reported);
+    return buf;
+}
+
+Bytes Decode(const Bytes& coded, size_t length) {
+    huffnode table[256];
+    std::memcpy(table, nodearray, sizeof table);
+    OptimizeNodes(table);
+    Bytes out(length);
+    Bytes src = coded;  // exact size: the decoder must not read past what it needs
+    HuffExpand(src.data(), out.data(), static_cast<uint32_t>(length), table);
+    return out;
+}
+
+std::vector<uint32_t> FibonacciCounts(int n) {
+    std::vector<uint32_t> c(256, 0);
+    uint32_t a = 1, b = 1;
+    for (int i = 0; i < n; i++) {
+        c[i] = a;
+        uint32_t t = a + b;
+        a = b;
+        b = t;
+    }
+    return c;
+}
+
+}  // namespace
+
+TEST(Huffman, WorkedExampleAbc) {
+    BuildFor(FromText("abc"));
+
+    EXPECT_EQ(nodearray[254].bit0, 0x63);
+    EXPECT_EQ(nodearray[254].bit1, 253 + 256);
+    EXPECT_EQ(nodearray[253].bit0, 252 + 256);
+    EXPECT_EQ(nodearray[253].bit1, 0x62);
+    EXPECT_EQ(nodearray[252].bit0, 251 + 256);
+    EXPECT_EQ(nodearray[252].bit1, 0x61);
+    EXPECT_EQ(nodearray[255].bit0, 0);
+    EXPECT_EQ(nodearray[255].bit1, 0);
+    // The never-seen values chain up from the lowest: node 0 = {0, 1}, node 1 = {node 0, 2}.
+    EXPECT_EQ(nodearray[0].bit0, 0);
+    EXPECT_EQ(nodearray[0].bit1, 1);
+    EXPECT_EQ(nodearray[1].bit0, 256);
+    EXPECT_EQ(nodearray[1].bit1, 2);
+    EXPECT_EQ(nodearray[251].bit1, 255);
+
+    EXPECT_EQ(huffbits['c'], 1);
+    EXPECT_EQ(huffstring['c'], 0u);
+    EXPECT_EQ(huffbits['b'], 2);
+    EXPECT_EQ(huffstring['b'], 3u);
+    EXPECT_EQ(huffbits['a'], 3);
+    EXPECT_EQ(huffstring['a'], 5u);
+
+    int codeless = 0;
+    for (int v = 0; v < 256; v++) codeless += huffbits[v] == 0;
+    EXPECT_EQ(codeless, 232);
+
+    const Bytes in = FromText("abc");
+    uint8_t out[8];
+    std::memset(out, 0xAA, sizeof out);
+    EXPECT_EQ(HuffCompress(in.data(), 3, out), 1u);
+    EXPECT_EQ(out[0], 0x1D);
+}
+
+TEST(Huffman, EqualCountsTieBreaks) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<int, uint32_t>> counted;  // others get 1000
+        int node;
+        uint16_t bit0, bit1;
+    } cases[] = {
+        {"lower value is the 0 branch", {{3, 1}, {5, 1}}, 0, 3, 5},
+        {"lower value is the 0 branch, listed high first", {{200, 7}, {9, 7}}, 0, 9, 200},
+        {"merged node keeps its 0 branch's index (3 < 4)", {{3, 1}, {5, 1}, {4, 2}}, 1, 256, 4},
+        {"a lower leaf beats the merged node (1 < 3)", {{3, 1}, {5, 1}, {1, 2}}, 1, 1, 256},
+    };
+    for (const auto& c : cases) {
+        std::vector<uint32_t> cnt(256, 1000);
+        for (auto [v, n] : c.counted) cnt[v] = n;
+        BuildFromCounts(cnt);
+        EXPECT_EQ(nodearray[c.node].bit0, c.bit0) << c.what;
+        EXPECT_EQ(nodearray[c.node].bit1, c.bit1) << c.what;
+    }
+}
+
+TEST(Huffman, EmptyInputGivesOneZeroByte) {
+    BuildFor(FromText("abc"));
+    for (auto coder : {HuffCompress, HuffCompressHuge}) {
+        uint8_t out[5] = {0xAA, 0xAA, 0xAA, 0xAA, 0xAA};
+        EXPECT_EQ(coder(nullptr, 0, out), 1u);
+        EXPECT_EQ(out[0], 0);
+    }
+}
+
+TEST(Huffman, BitTotalMultipleOfEight) {
+    BuildFor(FromText("abc"));  // a = 101, b = 11, c = 0
+    struct Case {
+        const char* what;
+        Bytes data;
+        uint32_t reported;
+        uint8_t fill;  // every byte that holds bits
+    } cases[] = {
+        {"fast path, 8 bits of c", Bytes(8, 'c'), 2, 0x00},
+        {"fast path, 8 bits of b", Bytes(4, 'b'), 2, 0xFF},
+        {"fast path, 7 bits", Bytes(7, 'c'), 1, 0x00},
+        {"large path, 60000 b = 15000 bytes exactly", Bytes(60000, 'b'), 15000, 0xFF},
+        {"large path, 60001 c = 7501 bytes", Bytes(60001, 'c'), 7501, 0x00},
+    };
+    for (const auto& c : cases) {
+        uint32_t n = 0;
+        Bytes coded = Code(c.data, &n);
+        EXPECT_EQ(n, c.reported) << c.what;
+        uint64_t bits = 0;
+        Bytes want = ReferenceStream(c.data, &bits);
+        if (bits % 8 == 0 && c.data.size() < 60000) want.push_back(0);  // the fast path's extra byte
+        EXPECT_EQ(coded, want) << c.what;
+        for (size_t i = 0; i < bits / 8; i++) ASSERT_EQ(coded[i], c.fill) << c.what;
+    }
+}
+
+TEST(Huffman, FastAndLargePathBoundary) {
+    BuildFor(FromText("abc"));
+    // 59993 b + 6 c = 119992 bits: a multiple of 8 still on the fast path.
+    Bytes below(59993, 'b');
+    below.insert(below.end(), 6, 'c');
+    ASSERT_EQ(below.size(), 59999u);
+    uint32_t n = 0;
+    Bytes coded = Code(below, &n);
+    EXPECT_EQ(n, 119992u / 8 + 1);
+    EXPECT_EQ(coded.back(), 0);
+
+    Bytes at(60000, 'b');  // 120000 bits
+    coded = Code(at, &n);
+    EXPECT_EQ(n, 120000u / 8);
+
+    // Same stream either way; only the reported length differs.
+    uint8_t fast[15010], large[15010];
+    EXPECT_EQ(HuffCompress(at.data(), 60000, fast), 15001u);
+    EXPECT_EQ(HuffCompressHuge(at.data(), 60000, large), 15000u);
+    EXPECT_EQ(std::memcmp(fast, large, 15000), 0);
+    EXPECT_EQ(fast[15000], 0);
+}
+
+TEST(Huffman, CoderMatchesBitwiseStream) {
+    std::mt19937 rng(7);
+    Bytes data(5000);
+    for (auto& b : data) b = uint8_t(rng() % 40 + (rng() % 3 == 0 ? 100 : 0));
+    BuildFor(data);
+    for (size_t len : {size_t(1), size_t(2), size_t(3), size_t(17), data.size()}) {
+        Bytes part(data.begin(), data.begin() + len);
+        uint32_t n = 0;
+        Bytes coded = Code(part, &n);
+        uint64_t bits = 0;
+        Bytes want = ReferenceStream(part, &bits);
+        want.resize(bits / 8 + 1, 0);
+        EXPECT_EQ(coded, want) << len;
+    }
+}
+
+TEST(Huffman, RoundTripsThroughTheDecoder) {
+    std::mt19937 rng(12345);
+    std::geometric_distribution<int> geo(0.3);
+    struct Case {
+        const char* what;
+        Bytes data;
+    } cases[] = {{"random, fast path", Bytes(3000)}, {"random, large path", Bytes(70000)},
+                 {"skewed, fast path", Bytes(59999)}, {"skewed, large path", Bytes(200000)},
+                 {"one byte", Bytes(1, 0x42)}};
+    for (auto& b : cases[0].data) b = uint8_t(rng());
+    for (auto& b : cases[1].data) b = uint8_t(rng());
+    for (auto& b : cases[2].data) b = uint8_t(std::min(geo(rng), 255));
+    for (auto& b : cases[3].data) b = uint8_t(std::min(geo(rng), 255) * 17);
+    for (const auto& c : cases) {
+        BuildFor(c.data);
+        uint32_t n = 0;
+        Bytes coded = Code(c.data, &n);
+        EXPECT_EQ(Decode(coded, c.data.size()), c.data) << c.what;
+    }
+}
+
+TEST(Huffman, SafeDecoderStopsAtTheEndOfTheSource) {
+    BuildFor(FromText("abc"));
+    const Bytes in = FromText("abcabcabcabc");  // 24 bits: 3 bytes
+    uint32_t n = 0;
+    Bytes coded = Code(in, &n);
+    huffnode table[256];
+    std::memcpy(table, nodearray, sizeof table);
+    ASSERT_TRUE(DictionaryValid(table));
+    OptimizeNodes(table);
+    Bytes out(in.size(), 0);
+    EXPECT_EQ(HuffExpandSafe(coded.data(), 3, out.data(), 12, table), 12u);
+    EXPECT_EQ(out, in);
+    Bytes shortout(100, 0);
+    EXPECT_EQ(HuffExpandSafe(coded.data(), 1, shortout.data(), 100, table), 3u);  // 1 0 1 | 1 1 | 0 | 1 0
+}
+
+TEST(Huffman, CorruptDictionaryIsRefused) {
+    huffnode table[256] = {};
+    table[254] = {0x41, 511};
+    EXPECT_FALSE(DictionaryValid(table));
+    Stop s = RunStopping([&] { OptimizeNodes(table); });
+    EXPECT_TRUE(s.stopped);
+    EXPECT_EQ(s.status, 1);
+    EXPECT_NE(s.out.find("dictionary is corrupt"), std::string::npos) << s.out;
+}
+
+TEST(Huffman, CodesOfTwentyFourBitsAtEveryPosition) {
+    BuildFromCounts(FibonacciCounts(24));
+    ASSERT_EQ(huffbits[0], 24);
+    ASSERT_EQ(huffbits[23], 1);
+    std::mt19937 rng(3);
+    Bytes data;
+    for (int i = 0; i < 4000; i++) data.push_back(rng() % 2 ? 0 : uint8_t(rng() % 24));
+    uint32_t n = 0;
+    Bytes coded = Code(data, &n);
+    uint64_t bits = 0;
+    Bytes want = ReferenceStream(data, &bits);
+    want.resize(bits / 8 + 1, 0);
+    EXPECT_EQ(coded, want);
+    EXPECT_EQ(Decode(coded, data.size()), data);
+}
+
+TEST(Huffman, CountedValueDeeperThanTwentyFourLevelsStops) {
+    test::ScratchDir dir;
+    test::WriteWholeFile("TILE16.TMP", "x");
+    BuildFromCounts(FibonacciCounts(24));  // 24 levels: fine
+    Stop s = RunStopping([] { BuildFromCounts(FibonacciCounts(25)); });
+    EXPECT_TRUE(s.stopped);
+    EXPECT_EQ(s.status, 1);
+    EXPECT_NE(s.out.find("Error: Huffman bit string went over 32 bits!\n"), std::string::npos) << s.out;
+    EXPECT_TRUE(test::PathExists("TILE16.TMP")) << "this stop leaves the temporary files";
+}
+
+TEST(Huffman, WeirdoErrors) {
+    struct Case {
+        std::vector<uint32_t> counts;
+        const char* message;
+    } cases[] = {
+        // Nothing can be the second of a pair: the first entry, a leaf, is left.
+        {std::vector<uint32_t>(256, 0x7FFFFFFF), "Weirdo huffman error: last code wasn't a node!"},
+        // Byte 0 is too heavy to be joined: the zero chain ends at node 253.
+        {[] {
+             std::vector<uint32_t> c(256, 0);
+             c[0] = 0x80000000;
+             return c;
+         }(),
+         "Weirdo huffman error: headnode wasn't 254!"},
+    };
+    for (const auto& c : cases) {
+        Stop s = RunStopping([&] { BuildFromCounts(c.counts); });
+        EXPECT_TRUE(s.stopped) << c.message;
+        EXPECT_EQ(s.status, 1);
+        EXPECT_NE(s.out.find(c.message), std::string::npos) << s.out;
+    }
+}
+
+TEST(Huffman, ByteWithoutCodeIsFatal) {
+    BuildFor(FromText("abc"));
+    ASSERT_EQ(huffbits[0], 0);
+    const Bytes in = {'a', 0, 'b'};
+    uint8_t out[16];
+    for (auto coder : {HuffCompress, HuffCompressHuge}) {
+        Stop s = RunStopping([&] { coder(in.data(), 3, out); });
+        EXPECT_TRUE(s.stopped);
+        EXPECT_EQ(s.status, 1);
+        EXPECT_NE(s.out.find("Huffman error: byte value 0 has no code!"), std::string::npos) << s.out;
+    }
+}
+
+TEST(Huffman, CountBytesAddsUp) {
+    ResetHuffman();
+    Bytes big(10000, 7);
+    big[9999] = 8;
+    CountBytes(big.data(), 10000);
+    CountBytes(big.data(), 3);
+    EXPECT_EQ(counts[7], 10002u);
+    EXPECT_EQ(counts[8], 1u);
+    ResetHuffman();
+    EXPECT_EQ(counts[7], 0u);
+}
