@@ -109,6 +109,9 @@ protected:
         mpx.assign(size_t(w) * h, 0);
         pc::SetBiosMode(fmt == 'C' ? 0x04 : fmt == 'E' ? 0x0D : 0x13);
         globalx = globaly = globalmaxh = 0;  // as LOAD leaves it
+        // A fresh page: nothing grabbed before it.
+        offset = 0;
+        for (const char* f : tmpnames) std::remove(f);
         Build();
     }
 
