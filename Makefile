@@ -28,6 +28,7 @@ bench: deps
 	cmake -S . -B $(BUILD)-bench $(CMAKEGEN) -DCMAKE_BUILD_TYPE=Release -DTILMAK_BENCH=ON -DTILMAK_TESTS=OFF
 	cmake --build $(BUILD)-bench -j $(JOBS)
 	@for b in $(BUILD)-bench/bench/bench_*; do [ -x "$$b" ] && "$$b"; done; true
+	@python3 bench/e2e.py $(BUILD)-bench
 
 fuzz: deps
 	CXX=clang++ cmake -S . -B $(BUILD)-fuzz $(CMAKEGEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTILMAK_FUZZ=ON -DTILMAK_TESTS=OFF

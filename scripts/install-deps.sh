@@ -4,7 +4,7 @@
 set -eu
 
 packages=(
-  cmake g++ clang make pkg-config
+  cmake g++ clang make pkg-config python3
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libsdl2-dev libpng-dev
   netpbm xvfb xdotool imagemagick x11-apps tmux

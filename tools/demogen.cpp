@@ -1,10 +1,12 @@
 // Draws the screens of the example project for one or all adapters:
 //   demogen OUTDIR [C|E|V ...]
+//   demogen --bulk OUTDIR LETTER PICS TILE16PAGES TILE32PAGES
 // Every page follows the grid the grabber walks: tile slots with their sparse
 // corner marks, a font page with width marks, pictures, masked pictures and
 // sprites with transparent rows, each with its mask screen where one is needed.
 #include <cstdio>
 #include <cstdlib>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -214,9 +216,65 @@ void SpritePage(const std::string& dir, const Adapter& a) {
     Save(dir, "SPRITESM", a, mask, false);
 }
 
+// A large project for the end-to-end benchmark: `pics` full-screen pictures,
+// `tiles16` pages of 16x16 tiles and `tiles32` pages of 32x32 tiles, each
+// screen different, with the script BULK.SCR that grabs them all.
+void BulkProject(const std::string& dir, const Adapter& a, int pics, int tiles16, int tiles32) {
+    std::string script = "; generated benchmark project\r\nBEGIN BLK\r\nSTART PIC\r\n";
+    for (int n = 0; n < pics; n++) {
+        Page p;
+        for (int y = 0; y < 200; y++)
+            for (int x = 0; x < 320; x++) {
+                int dx = x - 160 + n % 50, dy = y - 100 + n / 3 % 40;
+                p.set(x, y, a.art((dx * dx + dy * dy) / (200 + n) + x / (20 + n % 30) + (x ^ y) % 3));
+            }
+        std::string name = "P" + std::to_string(n);
+        Save(dir, name, a, p, n % 2 == 0);
+        script += "LOAD " + name + "\r\nGRAB 0,0,40,25," + name + "\r\n";
+    }
+    script += "START TILE16\r\n";
+    for (int n = 0; n < tiles16; n++) {
+        std::string name = "T" + std::to_string(n);
+        Page page;
+        for (int r = 0; r < 8; r++)
+            for (int c = 0; c < 12; c++) Tile(page, a, c * 24 + 16, r * 24 + 16, 16, n * 96 + r * 12 + c);
+        Save(dir, name, a, page, false);
+        script += "LOAD " + name + "\r\nGRAB\r\n";
+    }
+    script += "START TILE32\r\n";
+    for (int n = 0; n < tiles32; n++) {
+        std::string name = "B" + std::to_string(n);
+        Page page;
+        for (int r = 0; r < 4; r++)
+            for (int c = 0; c < 7; c++) Tile(page, a, c * 40 + 16, r * 40 + 16, 32, n * 28 + r * 7 + c);
+        Save(dir, name, a, page, false);
+        script += "LOAD " + name + "\r\nGRAB\r\n";
+    }
+    script += "END\r\n";
+    std::FILE* f = std::fopen((dir + "/BULK.SCR").c_str(), "wb");
+    if (!f) throw std::runtime_error("cannot write " + dir + "/BULK.SCR");
+    std::fwrite(script.data(), 1, script.size(), f);
+    std::fclose(f);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 7 && std::string(argv[1]) == "--bulk") {
+        // demogen --bulk OUTDIR LETTER PICS TILE16PAGES TILE32PAGES
+        for (const Adapter& a : kAdapters)
+            if (a.letter == argv[3][0]) {
+                try {
+                    BulkProject(argv[2], a, std::atoi(argv[4]), std::atoi(argv[5]), std::atoi(argv[6]));
+                } catch (const std::exception& e) {
+                    std::fprintf(stderr, "demogen: %s\n", e.what());
+                    return 1;
+                }
+                return 0;
+            }
+        std::fprintf(stderr, "demogen: no adapter %s\n", argv[3]);
+        return 2;
+    }
     if (argc < 2) {
         std::fprintf(stderr, "usage: demogen OUTDIR [C|E|V ...]\n");
         return 2;
