@@ -48,4 +48,7 @@ inline std::vector<char> MiscFNames;           // 81 * 32 (2600 bytes)
 // Entry n of a 32-byte name array.
 inline char* NameEntry(std::vector<char>& names, int n) { return names.data() + n * NAMELEN; }
 
+// The settings above back to their defaults, every table released (for tests).
+void ResetSettings();
+
 }  // namespace tilmak

@@ -1,0 +1,90 @@
+// The LOAD keyword: the pause before a new screen, the screen and its mask
+// read into the adapter's layout, the display made ready for the grab.
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "driver/console.h"
+#include "driver/script.h"
+#include "driver/settings.h"
+#include "grab/primitives.h"
+#include "platform/display.h"
+#include "screen/lbmload.h"
+#include "store/databuffer.h"
+
+namespace tilmak {
+namespace {
+
+bool MaskedType(grabtype t) {
+    switch (t) {
+    case FONTMTYPE: case TILE8MTYPE: case ALT8MTYPE: case TILE16MTYPE: case ALT16MTYPE:
+    case TILE32MTYPE: case ALT32MTYPE: case PICMTYPE: case SPRITETYPE:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Screen names are 64-byte buffers that the reader completes in place.
+void BuildName(char* dest, const std::string& name) {
+    if (name.size() >= sizeof picname) {
+        std::string m = "The screen name '" + name + "' is longer than " + std::to_string(sizeof picname - 1) +
+                        " characters!";
+        errout(m.c_str());
+    }
+    std::memset(dest, 0, sizeof picname);
+    std::memcpy(dest, name.data(), name.size());
+}
+
+}  // namespace
+
+void LoadKeyword(const char* name, int16_t grabbed) {
+    if (!fastgrab && grabbed > 0) ScreenPause();
+    KeyCheck(true);
+
+    // The argument runs to the end of the line; its line end is no part of it.
+    std::string base = name;
+    while (!base.empty() && (base.back() == '\r' || base.back() == '\n')) base.pop_back();
+    base = path + base;
+    BuildName(picname, base + format + ".LBM");
+
+    FlushData();
+
+    std::vector<uint8_t>().swap(lbmscreen);
+    std::vector<uint8_t>().swap(maskscreen);
+    lbmscreen = LoadLBM(picname, &CurrentLBM);
+
+    if (!noshow && !SkipToStart) pc::ClearGraphics(format);
+
+    if (MaskedType(type)) {
+        char maskname[sizeof picname];
+        BuildName(maskname, base + "M" + format + ".LBM");
+        if (!noshow) {
+            int16_t colour = pc::PaintMaskBackground(format, uint16_t(std::rand() % 32768));
+            if (format == 'E') ScreenColor = colour;
+        }
+        maskscreen = LoadLBM(maskname, &CurrentLBM);
+    }
+
+    if (!noshow) {
+        // Row 24, column 0 of the screen, under the grabbed items.
+        window(1, 1, 80, 25);
+        gotoxy(1, 25);
+        StdPrintf("%s - %s", typelist[type], picname);
+        window(2, 8, 78, 19);
+    } else {
+        cprintf("\r\nGrabbing from %s - %s", typelist[type], picname);
+        clreol();
+    }
+
+    int16_t planes = format == 'C' ? 2 : format == 'E' ? 4 : 8;
+    if (CurrentLBM.planes != planes) {
+        const char* tail = format == 'C'   ? "' isn't a CGA screen!"
+                           : format == 'E' ? "' isn't an EGA screen!"
+                                           : "' isn't a VGA screen!";
+        std::string m = std::string("The screen '") + picname + tail;
+        errout(m.c_str());
+    }
+}
+
+}  // namespace tilmak

@@ -1,0 +1,330 @@
+// The script interpreter: reads the script line by line, keeps the section
+// type, the lumps and the external data files, and hands every LOAD, GRAB
+// and END to the module that does the work.
+#include "driver/script.h"
+
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "common/stop.h"
+#include "driver/console.h"
+#include "driver/settings.h"
+#include "grab/grabbers.h"
+#include "grab/primitives.h"
+#include "huffman/huffman.h"
+#include "output/finish.h"
+#include "platform/dosname.h"
+#include "platform/keyboard.h"
+#include "platform/speaker.h"
+#include "screen/lbmload.h"
+#include "store/databuffer.h"
+
+namespace tilmak {
+namespace {
+
+const char* const NOEND = "You didn't put an END at the end of your script!";
+constexpr size_t EXTLEN = sizeof ext - 1;
+
+// The reader's memory between calls: a lone LF is handed out as CR, then LF.
+int lastRaw = -1;
+bool pendingLF = false;
+
+int NextScriptByte() {
+    if (pendingLF) {
+        pendingLF = false;
+        return '\n';
+    }
+    int c = std::getc(scriptfile);
+    if (c == '\n' && lastRaw != '\r') {
+        lastRaw = c;
+        pendingLF = true;
+        return '\r';
+    }
+    lastRaw = c;
+    return c;
+}
+
+[[noreturn]] void Stop(const std::string& message) { errout(message.c_str()); }
+
+bool Keyword(const char* word) { return std::strncmp(string, word, std::strlen(word)) == 0; }
+
+// The argument at a fixed column (counted from 1); an empty text when the
+// line ends before it, so nothing behind the line is read.
+const char* Column(size_t column) {
+    size_t n = std::strlen(string);
+    return n >= column - 1 ? string + column - 1 : string + n;
+}
+
+void UpperCase(char* s) {
+    for (; *s; s++)
+        if (*s >= 'a' && *s <= 'z') *s = char(*s - 'a' + 'A');
+}
+
+bool NameStart(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
+bool NameEnd(char c) { return c == 0 || c == ',' || c == '\t' || c == '\r' || c == '\n'; }
+
+void DoBegin() {
+    begin = 1;
+    std::string e = Column(7);
+    size_t cut = e.find_first_of("\r\n");
+    if (cut != std::string::npos) e.erase(cut);
+    // The extension becomes part of every output file name.
+    if (e.size() > EXTLEN)
+        Stop("The extension '" + e + "' on the BEGIN line is longer than " + std::to_string(EXTLEN) +
+             " characters!");
+    for (unsigned char c : e)
+        if (c < 0x20 || c == 0x7F || std::strchr("\\/:*?\"<>|", c))
+            Stop("The extension '" + e + "' on the BEGIN line can't be part of a file name!");
+    std::memset(ext, 0, sizeof ext);
+    std::memcpy(ext, e.data(), e.size());
+}
+
+void DoExtern() {
+    const char* p = Column(7);
+    while (*p && !NameStart(*p)) p++;
+    if (!*p) Stop("EXTERN needs a name and a file: EXTERN <name>,<file>!");
+    const char* q = p;
+    while (!NameEnd(*q)) q++;
+    std::string name(p, q);
+    const char* f = *q ? q + 1 : q;
+    while (*f && !NameStart(*f)) f++;
+    if (!*f) Stop("The EXTERN line for '" + name + "' names no file!");
+    const char* g = f;
+    while (!NameEnd(*g)) g++;
+    std::string file(f, g);
+
+    if (name.size() >= size_t(NAMELEN))
+        Stop("The EXTERN name '" + name + "' is longer than " + std::to_string(NAMELEN - 1) + " characters!");
+    if (file.size() >= size_t(NAMELEN))
+        Stop("The EXTERN file name '" + file + "' is longer than " + std::to_string(NAMELEN - 1) +
+             " characters!");
+    // Every EXTERN takes a file name and a symbol; the file names run out first.
+    if (NumMisc >= MAXMISCFILES)
+        Stop("You can't have more than " + std::to_string(MAXMISCFILES) + " EXTERN files in a script!");
+
+    std::memset(NameEntry(MiscNames, NumMisc), 0, NAMELEN);
+    std::memcpy(NameEntry(MiscNames, NumMisc), name.data(), name.size());
+    std::memset(NameEntry(MiscFNames, NumMisc), 0, NAMELEN);
+    std::memcpy(NameEntry(MiscFNames, NumMisc), file.data(), file.size());
+
+    if (!pc::FileExists(file)) Stop("The external file '" + file + "' cannot be found!");
+
+    // The output stage codes the whole file through its work buffer, so a
+    // larger one could never be packed; say so before any grabbing.
+    std::string host = pc::HostPath(file);
+    std::error_code ec;
+    uintmax_t length = std::filesystem::file_size(host, ec);
+    if (ec || length > uintmax_t(compbufmax))
+        Stop("The external file '" + file + "' is too large to read! The limit is " +
+             std::to_string(compbufmax) + " bytes.");
+    if (length > 0) {
+        std::vector<uint8_t> block;
+        try {
+            block.resize(size_t(length));
+        } catch (const std::bad_alloc&) {
+            Stop("The external file '" + file + "' is too large to read!");
+        }
+        std::ifstream in(host, std::ios::binary);
+        in.read(reinterpret_cast<char*>(block.data()), std::streamsize(length));
+        if (!in || in.gcount() != std::streamsize(length))
+            Stop("The external file '" + file + "' can't be read!");
+        CountBytes(block.data(), uint32_t(length));
+    }
+    NumMisc++;
+}
+
+void DoLump() {
+    if (lumpactive)
+        Stop(std::string("You tried to start a LUMP before ending the current lump ") +
+             &ChunkNames[size_t(whichchunk) * LUMPNAMELEN] + "!");
+    if (whichchunk >= MAXLUMPS)
+        Stop("You can't have more than " + std::to_string(MAXLUMPS) + " LUMPs in a script!");
+    char* name = &ChunkNames[size_t(whichchunk) * LUMPNAMELEN];
+    std::strncpy(name, Column(6), LUMPNAMELEN - 1);
+    name[LUMPNAMELEN - 1] = 0;
+    ChunkType[whichchunk] = newtype[type];
+    ChunkStart[whichchunk] = int16_t(Data[ChunkType[whichchunk]].num);
+    lumpactive = 1;
+}
+
+void DoEndLump() {
+    if (!lumpactive) Stop("You can't ENDLUMP when one isn't started!");
+    ChunkEnd[whichchunk] = int16_t(Data[ChunkType[whichchunk]].num - 1);
+    whichchunk++;
+    lumpactive = 0;
+}
+
+bool MaskedTile(grabtype t) {
+    return t == TILE8MTYPE || t == ALT8MTYPE || t == TILE16MTYPE || t == ALT16MTYPE || t == TILE32MTYPE ||
+           t == ALT32MTYPE;
+}
+
+void GrabKeyword(int16_t& grabbed) {
+    pc::SpeakerOn(1500);
+    switch (type) {
+    case FONTTYPE:
+    case FONTMTYPE:
+        // The font grabber reads the mask screen for FONTM.
+        if (type == FONTMTYPE && maskscreen.empty()) Stop("You haven't loaded a mask screen for FONTM yet!");
+        GrabFont(type);
+        break;
+    case PICTYPE:
+    case PICMTYPE:
+        if (type == PICMTYPE && maskscreen.empty()) Stop("You haven't loaded a mask screen for PICM yet!");
+        GrabPics(type);
+        break;
+    case SPRITETYPE:
+        if (maskscreen.empty()) Stop("You haven't loaded a mask screen for SPRITES yet!");
+        GrabSprites();
+        break;
+    default:
+        if (MaskedTile(type) && maskscreen.empty()) Stop("You haven't loaded a mask screen for TILEM yet!");
+        pc::SpeakerOff();
+        GrabTile(type);
+        break;
+    }
+    grabbed++;
+    pc::SpeakerOff();
+}
+
+}  // namespace
+
+int32_t ScriptNumber(const char* text) {
+    // The DOS long has 32 bits and saturates when the digits run over.
+    long long v = std::strtoll(text, nullptr, 10);
+    if (v > INT32_MAX) v = INT32_MAX;
+    if (v < INT32_MIN) v = INT32_MIN;
+    return int32_t(v);
+}
+
+bool ReadScriptLine() {
+    size_t n = 0;
+    while (n < sizeof string - 1) {
+        int c = NextScriptByte();
+        if (c == EOF) break;
+        string[n++] = char(c);
+        if (c == '\n') break;
+    }
+    string[n] = 0;
+    return n > 0;
+}
+
+void FindType(const char* word) {
+    static const struct {
+        const char* word;
+        grabtype t;
+    } table[] = {{"FONTM", FONTMTYPE},     {"FONT", FONTTYPE},       {"TILE8M", TILE8MTYPE},
+                 {"TILE8", TILE8TYPE},     {"ALT8M", ALT8MTYPE},     {"ALT8", ALT8TYPE},
+                 {"TILE16M", TILE16MTYPE}, {"TILE16", TILE16TYPE},   {"ALT16M", ALT16MTYPE},
+                 {"ALT16", ALT16TYPE},     {"TILE32M", TILE32MTYPE}, {"TILE32", TILE32TYPE},
+                 {"ALT32M", ALT32MTYPE},   {"ALT32", ALT32TYPE},     {"PICM", PICMTYPE},
+                 {"PIC", PICTYPE},         {"SPRITES", SPRITETYPE}};
+    for (const auto& e : table)
+        if (std::strncmp(word, e.word, std::strlen(e.word)) == 0) {
+            type = e.t;
+            return;
+        }
+    Stop(std::string("YOU CAN'T 'START ") + word + "'!");
+}
+
+void RunScript() {
+    int16_t grabbed = 0;
+    for (;;) {
+        // Top level: until a START line opens a section.
+        for (;;) {
+            if (gotstr)
+                gotstr = 0;
+            else if (!ReadScriptLine())
+                Stop(NOEND);
+            if (!end && std::strchr(string, 0x1A)) Stop(NOEND);
+            UpperCase(string);
+            if (Keyword("BEGIN")) {
+                DoBegin();
+            } else if (Keyword("FRAC")) {
+                frac = int16_t(ScriptNumber(Column(6)));
+            } else if (Keyword("SHIFTS")) {
+                shifts = int16_t(ScriptNumber(Column(8)));
+            } else if (Keyword("START")) {
+                if (!begin) Stop("You must first BEGIN!");
+                grabbed = 0;
+                FindType(Column(7));
+                SkipToStart = 0;
+                break;
+            } else {
+                if (Keyword("END")) FinishUp();
+                if (Keyword("EXTERN")) DoExtern();
+            }
+        }
+        offset = 0;
+        pc::Key key;
+        if (pc::KeyWaiting(&key)) pc::ReadKey();
+
+        // Inside a section: until a START or END line, handled again above.
+        for (;;) {
+            if (!ReadScriptLine()) Stop(NOEND);
+            UpperCase(string);
+            if (Keyword("EXTERN")) DoExtern();
+            if (Keyword("FRAC")) {
+                frac = int16_t(ScriptNumber(Column(6)));
+            } else if (Keyword("LOAD")) {
+                LoadKeyword(Column(6), grabbed);
+                globalmaxh = globaly = globalx = 0;
+            } else if (Keyword("LUMP")) {
+                DoLump();
+            } else if (Keyword("SHIFTS")) {
+                shifts = int16_t(ScriptNumber(Column(8)));
+            } else if (Keyword("ENDLUMP")) {
+                DoEndLump();
+            } else if (Keyword("GRAB")) {
+                GrabKeyword(grabbed);
+            } else if (Keyword("START") || Keyword("END")) {
+                FlushData();
+                if (Keyword("END")) end = 1;
+                gotstr = 1;
+                break;
+            }
+        }
+        if (!fastgrab && grabbed > 0) ScreenPause();
+        KeyCheck(false);
+    }
+}
+
+void ResetData() {
+    static const uint16_t graphlen[11][4] = {
+        {0, 0, 0, 0},      {0, 0, 0, 0},       {16, 32, 64, 0},     {32, 40, 128, 0},
+        {64, 128, 256, 0}, {128, 160, 512, 0}, {256, 512, 1024, 0}, {512, 640, 2048, 0},
+        {0, 0, 0, 0},      {0, 0, 0, 0},       {0, 0, 0, 0}};
+    for (int i = 0; i < 11; i++) {
+        Data[i].num = 0;
+        for (int k = 0; k < 4; k++) Data[i].graphlen[k] = graphlen[i][k];
+        Data[i].offset = 0;
+    }
+}
+
+void ResetScript() {
+    std::memset(string, 0, sizeof string);
+    begin = 0;
+    std::memset(ext, 0, sizeof ext);
+    type = FONTTYPE;
+    end = gotstr = SkipToStart = 0;
+    frac = 1;
+    shifts = 4;
+    lumpactive = whichchunk = 0;
+    std::memset(ChunkType, 0, sizeof ChunkType);
+    std::memset(ChunkStart, 0, sizeof ChunkStart);
+    std::memset(ChunkEnd, 0, sizeof ChunkEnd);
+    NumMisc = 0;
+    std::memset(picname, 0, sizeof picname);
+    if (scriptfile) std::fclose(scriptfile);
+    scriptfile = nullptr;
+    lastRaw = -1;
+    pendingLF = false;
+}
+
+}  // namespace tilmak

@@ -1,0 +1,335 @@
+// Start-up: the banner, the command line, the checks of the run settings, the
+// tables whose size depends on them, the script file and the display; then
+// the interpreter takes over and never returns.
+#include "driver/startup.h"
+
+#include <cctype>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <exception>
+#include <filesystem>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "common/stop.h"
+#include "driver/console.h"
+#include "driver/extoptions.h"
+#include "driver/script.h"
+#include "driver/settings.h"
+#include "grab/items.h"
+#include "grab/primitives.h"
+#include "huffman/huffman.h"
+#include "output/finish.h"
+#include "platform/display.h"
+#include "platform/dosname.h"
+#include "screen/lbmload.h"
+#include "store/databuffer.h"
+
+namespace tilmak {
+namespace {
+
+constexpr uint16_t DEFAULT_OBJECTS = 6000;
+constexpr uint16_t DEFAULT_PICS = 200;
+constexpr int32_t NORMAL_BUFFER = 0x14000;
+constexpr int32_t HUGE_BUFFER = 0x1D000;
+constexpr size_t NAMEFIELD = 64;   // path and scriptname, with their terminating 0
+
+const char* const BANNER =
+    "TILMAK v0.40 - grabs fonts, tiles, pictures and sprites for CGA, EGA and VGA games\n\r";
+
+[[noreturn]] void Stop(const std::string& message) { errout(message.c_str()); }
+
+void Usage() {
+    StdPrintf("Expected format: TILMAK <format> [options] <filename>\n");
+    StdPrintf("<format>\t= -E for EGA, -V for VGA graphics mode, -C for CGA.\n");
+    StdPrintf("<options>\t= -NS for No Stacking of graphics while displaying\n");
+    StdPrintf("\t\t= -OFF for turning graphics display off\n");
+    StdPrintf("\t\t= -F for FastGrab (no keypress per screen)\n");
+    StdPrintf("\t\t= -NUM=<value> to specify a larger offset array if\n");
+    StdPrintf("\t\t  you happen to have more than %d objects combined.\n", DEFAULT_OBJECTS);
+    StdPrintf("\t\t= -L to leave all .TMP files intact after compression\n");
+    StdPrintf("\t\t= -T8 to compress TILE8/Ms individually\n");
+    StdPrintf("\t\t= -OBJ to generate a linkable .OBJ header file\n");
+    StdPrintf("\t\t= -BIT to generate a packed-bit array for all\n");
+    StdPrintf("\t\t  foreground tiles that don't need a mask.\n");
+    StdPrintf("\t\t= -PATH=<string> to specify a pathname where\n");
+    StdPrintf("\t\t  the .LBM screens can be found. Only for loading.\n");
+    StdPrintf("\t\t= -4 to generate 4-byte chunk offsets, instead of 3.\n");
+    StdPrintf("\t\t= -HUGE to grab EGA 640x350 graphics\n");
+    StdPrintf("\t\t= -PICS=<value> to grab more than %d PIC/Ms\n", DEFAULT_PICS);
+    StdPrintf("\t\t= -X to munge VGA PIC/Ms and SPRITEs\n");
+    StdPrintf("<filename>\t= filename of the TILMAK Script File\n");
+}
+
+void Extensions() {
+    StdPrintf("\nOptions of this build (two dashes; never taken as a script name):\n");
+    StdPrintf("\t--help\t\t= this text\n");
+    StdPrintf("\t--xms=<KB>\t= extended memory of the built-in XMS driver,\n");
+    StdPrintf("\t\t\t  0 for no driver (default %d)\n", 65536);
+    StdPrintf("\t--no-window\t= never open a window for the graphics display\n");
+    StdPrintf("\t--snapshots=<dir> = save the graphics display as PNG files in <dir>\n");
+    StdPrintf("\t--sound\t\t= let the speaker sound\n");
+}
+
+// The words that begin with "--": what they asked for, and the first fault.
+struct LongOptions {
+    bool help = false;
+    std::string fault;
+};
+
+bool LongIs(const std::string& word, const char* name) {
+    size_t n = std::strlen(name);
+    if (word.size() < n) return false;
+    for (size_t i = 0; i < n; i++)
+        if (std::tolower(static_cast<unsigned char>(word[i])) != name[i]) return false;
+    return true;
+}
+
+LongOptions ReadLongOptions(int argc, char** argv) {
+    LongOptions lo;
+    for (int i = 1; i < argc; i++) {
+        std::string w = argv[i];
+        if (w.compare(0, 2, "--") != 0) continue;
+        std::string fault;
+        if (LongIs(w, "--help") && w.size() == 6) {
+            lo.help = true;
+        } else if (LongIs(w, "--no-window") && w.size() == 11) {
+            noWindow = true;
+        } else if (LongIs(w, "--sound") && w.size() == 7) {
+            soundOn = true;
+        } else if (LongIs(w, "--xms=")) {
+            std::string v = w.substr(6);
+            bool ok = !v.empty() && v.size() <= 7 && v.find_first_not_of("0123456789") == std::string::npos;
+            long kb = ok ? std::strtol(v.c_str(), nullptr, 10) : -1;
+            if (ok && kb <= 4194304)
+                xmsFreeKB = int32_t(kb);
+            else
+                fault = "The option " + w + " needs a number of KB from 0 to 4194304!";
+        } else if (LongIs(w, "--snapshots=")) {
+            std::string v = w.substr(12);
+            if (v.empty())
+                fault = "The option --snapshots= needs the name of a folder!";
+            else
+                snapshotDir = v;
+        } else {
+            fault = "I don't know the option " + w + "! (--help lists them all)";
+        }
+        if (!fault.empty() && lo.fault.empty()) lo.fault = fault;
+    }
+    return lo;
+}
+
+template <class T>
+bool Take(std::vector<T>& table, uint64_t count) {
+    uint64_t bytes = count * sizeof(T);
+    if (bytes == 0 || bytes > startmemmax) return false;
+    try {
+        table.assign(size_t(count), T{});
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
+void StartUp(int argc, char** argv) {
+    LongOptions lo = ReadLongOptions(argc, argv);
+
+    settext();
+    std::srand(unsigned(std::time(nullptr)));
+    std::memset(counts, 0, sizeof counts);
+    DeleteTmpFiles();
+
+    clrscr();
+    textcolor(15);
+    textbackground(1);
+    cprintf("%s\r\n", BANNER);
+    textbackground(0);
+
+    if (argc < 2) {
+        Usage();
+        ExitProgram(1);
+    }
+    if (lo.help) {
+        Usage();
+        Extensions();
+        ExitProgram(0);
+    }
+    if (!lo.fault.empty()) Stop(lo.fault);
+
+    maxpics = DEFAULT_PICS;
+    totalobjects = DEFAULT_OBJECTS;
+    std::vector<uint8_t>().swap(lbmscreen);
+    std::vector<uint8_t>().swap(maskscreen);
+    bufmax = compbufmax = NORMAL_BUFFER;
+
+    ReadOptions(argc, argv);
+
+    switch (format) {
+    case 'C': gmode = CGA; break;
+    case 'E': gmode = EGA; break;
+    case 'V': gmode = VGA; break;
+    default: Stop("The graphics type can ONLY be CGA,EGA or VGA!\n");
+    }
+    if (gmode != VGA && munge) Stop("Can't munge non-VGA graphics!\n");
+    if (noshow) fastgrab = 1;
+
+    // Both names lived in 64-byte fields; nothing longer could be opened.
+    if (scriptname.size() >= NAMEFIELD)
+        Stop("The script name '" + scriptname + "' is longer than " + std::to_string(NAMEFIELD - 1) +
+             " characters!");
+    if (path.size() >= NAMEFIELD)
+        Stop("The -PATH= value '" + path.substr(0, path.size() - 1) + "' is longer than " +
+             std::to_string(NAMEFIELD - 2) + " characters!");
+
+    if (bit) {
+        if (cmpt8 && !Take(T8bit, 600)) Stop("Not enough memory for BITARRAY for TILE8's!");
+        if (!Take(T16bit, 600)) Stop("Not enough memory for BITARRAY for TILE16's!");
+        if (!Take(T32bit, 600)) Stop("Not enough memory for BITARRAY for TILE32's!");
+    }
+
+    // Untranslated: the interpreter relies on the CR LF at each line's end.
+    std::string host = pc::HostPath(scriptname);
+    std::error_code ec;
+    if (scriptfile) std::fclose(scriptfile);
+    scriptfile = nullptr;
+    if (std::filesystem::is_regular_file(host, ec)) scriptfile = std::fopen(host.c_str(), "rb");
+    if (!scriptfile) Stop("Having problems opening " + scriptname + "!");
+
+    // The entry counts are taken in 32 bits: in 16, -PICS= of 16384 or more
+    // would wrap round to tables smaller than the pictures they are to hold.
+    // No pictures at all is left to the name arrays to report, as before.
+    bool pics = Take(PicTable, maxpics);
+    pics = Take(PicmTable, maxpics) && pics;
+    pics = Take(PicOffs, uint64_t(maxpics) + 1) && pics;
+    pics = Take(PicMOffs, uint64_t(maxpics) + 1) && pics;
+    if (!pics && maxpics > 0) Stop("Not enough memory for the picture tables!");
+
+    shifts = 4;
+    if (!Take(Sparse, uint64_t(totalobjects) * 8)) Stop("Not enough memory for SPARSE table allocation!");
+    if (!Take(databuffer, uint64_t(bufmax))) Stop("Memory allocation for data buffer failed!");
+
+    frac = 1;
+    gotstr = 0;
+    begin = 0;
+    offset = 0;
+    end = 0;
+
+    if (!noshow) videomode(format == 'C' ? 2 : format == 'E' ? 4 : 8);
+
+    textcolor(14);
+    textbackground(1);
+    DispStatusScreen();
+    window(2, 8, 78, 19);
+
+    bool names = Take(PicNames, uint64_t(maxpics) * NAMELEN);
+    names = Take(PicMNames, uint64_t(maxpics) * NAMELEN) && names;
+    names = Take(SpriteNames, 25600) && names;
+    names = Take(ChunkNames, 2000) && names;
+    names = Take(MiscNames, 6400) && names;
+    names = Take(MiscFNames, 2600) && names;
+    if (!names) Stop("Not enough memory for Name arrays!");
+
+    FlushKeyboard();
+}
+
+}  // namespace
+
+void ReadOptions(int argc, char** argv) {
+    for (int i = 1; i < argc; i++) {
+        std::string w = argv[i];
+        if (w.compare(0, 2, "--") == 0) continue;   // this build's own, read before
+        for (char& c : w)
+            if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+        if (!w.empty() && (w[0] == '/' || w[0] == '-')) w.erase(0, 1);
+        const char* s = w.c_str();
+        if (w == "E" || w == "V" || w == "C")
+            format = w[0];
+        else if (w == "NS")
+            nostacking = 1;
+        else if (w == "OFF")
+            noshow = 1;
+        else if (w == "F")
+            fastgrab = 1;
+        else if (std::strncmp(s, "NUM=", 4) == 0)
+            totalobjects = uint16_t(ScriptNumber(s + 4));
+        else if (std::strncmp(s, "PICS=", 5) == 0)
+            maxpics = uint16_t(ScriptNumber(s + 5));
+        else if (w == "L")
+            leavetmp = 1;
+        else if (w == "T8")
+            cmpt8 = 1;
+        else if (w == "OBJ")
+            genobj = 1;
+        else if (w == "BIT")
+            bit = 1;
+        else if (w == "4")
+            Do4offs = 1;
+        else if (std::strncmp(s, "HUGE", 4) == 0)
+            bufmax = compbufmax = HUGE_BUFFER;
+        else if (w == "X")
+            munge = 1;
+        else if (std::strncmp(s, "PATH=", 5) == 0)
+            path = w.substr(5) + "\\";
+        else
+            scriptname = w;
+    }
+}
+
+void ResetSettings() {
+    format = 0;
+    gmode = EGA;
+    nostacking = noshow = fastgrab = 0;
+    totalobjects = DEFAULT_OBJECTS;
+    maxpics = DEFAULT_PICS;
+    leavetmp = cmpt8 = genobj = bit = Do4offs = munge = 0;
+    bufmax = compbufmax = NORMAL_BUFFER;
+    path.clear();
+    scriptname.clear();
+    std::vector<uint8_t>().swap(T8bit);
+    std::vector<uint8_t>().swap(T16bit);
+    std::vector<uint8_t>().swap(T32bit);
+    std::vector<PicStruct>().swap(PicTable);
+    std::vector<PicStruct>().swap(PicmTable);
+    std::vector<int32_t>().swap(PicOffs);
+    std::vector<int32_t>().swap(PicMOffs);
+    std::vector<uint8_t>().swap(Sparse);
+    for (auto* names : {&PicNames, &PicMNames, &SpriteNames, &ChunkNames, &MiscNames, &MiscFNames})
+        std::vector<char>().swap(*names);
+    xmsFreeKB = 65536;
+    noWindow = false;
+    snapshotDir.clear();
+    soundOn = false;
+    startmemmax = 256u << 20;
+}
+
+void ResetAll() {
+    ResetSettings();
+    ResetData();
+    ResetScript();
+    pc::ResetDisplay();
+    ResetScreen();
+    ResetGrab();
+    ResetItems();
+    ResetOutput();
+}
+
+int TilmakMain(int argc, char** argv) {
+    try {
+        StartUp(argc, argv);
+        RunScript();
+    } catch (const ProgramExit& e) {
+        ConsoleShutdown();
+        return e.status;
+    } catch (const std::exception& e) {
+        // Nothing of the program throws these on purpose; end cleanly anyway.
+        ConsoleShutdown();
+        std::fprintf(stderr, "TILMAK: internal error: %s\n", e.what());
+        return 1;
+    }
+}
+
+}  // namespace tilmak

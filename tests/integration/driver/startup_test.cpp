@@ -1,0 +1,58 @@
+// The program as a user runs it: banner, usage, the option checks and their
+// messages, the exit status, and what is left in the folder.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/run_tilmak.h"
+
+namespace tilmak::test {
+namespace {
+
+const char* const kUsage =
+    "Expected format: TILMAK <format> [options] <filename>\n"
+    "<format>\t= -E for EGA, -V for VGA graphics mode, -C for CGA.\n"
+    "<options>\t= -NS for No Stacking of graphics while displaying\n"
+    "\t\t= -OFF for turning graphics display off\n"
+    "\t\t= -F for FastGrab (no keypress per screen)\n"
+    "\t\t= -NUM=<value> to specify a larger offset array if\n"
+    "\t\t  you happen to have more than 6000 objects combined.\n"
+    "\t\t= -L to leave all .TMP files intact after compression\n"
+    "\t\t= -T8 to compress TILE8/Ms individually\n"
+    "\t\t= -OBJ to generate a linkable .OBJ header file\n"
+    "\t\t= -BIT to generate a packed-bit array for all\n"
+    "\t\t  foreground tiles that don't need a mask.\n"
+    "\t\t= -PATH=<string> to specify a pathname where\n"
+    "\t\t  the .LBM screens can be found. Only for loading.\n"
+    "\t\t= -4 to generate 4-byte chunk offsets, instead of 3.\n"
+    "\t\t= -HUGE to grab EGA 640x350 graphics\n"
+    "\t\t= -PICS=<value> to grab more than 200 PIC/Ms\n"
+    "\t\t= -X to munge VGA PIC/Ms and SPRITEs\n"
+    "<filename>\t= filename of the TILMAK Script File\n";
+
+TEST(Startup, NoArgumentsPrintsBannerAndUsage) {
+    TempDir dir;
+    dir.Write("KEEP.TXT", "mine");
+    RunResult r = RunTilmak(dir.path(), {});
+    EXPECT_EQ(r.status, 1);
+    size_t banner = r.out.find("TILMAK v0.40");
+    ASSERT_NE(banner, std::string::npos) << r.out;
+    size_t usage = r.out.find(kUsage);
+    ASSERT_NE(usage, std::string::npos) << r.out;
+    EXPECT_LT(banner, usage);
+    EXPECT_EQ(r.out.substr(usage), kUsage) << "nothing follows the usage text";
+    EXPECT_EQ(dir.Files(), std::vector<std::string>{"KEEP.TXT"});
+}
+
+TEST(Startup, HelpPrintsUsageAndTheLongOptions) {
+    TempDir dir;
+    RunResult r = RunTilmak(dir.path(), {"--help"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find(kUsage), std::string::npos) << r.out;
+    for (const char* o : {"--help", "--xms=", "--no-window", "--snapshots=", "--sound"})
+        EXPECT_NE(r.out.find(o), std::string::npos) << o;
+}
+
+}  // namespace
+}  // namespace tilmak::test

@@ -1,0 +1,154 @@
+#include "support/run_tilmak.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+namespace tilmak::test {
+namespace fs = std::filesystem;
+
+TempDir::TempDir() {
+    std::string tmpl = (fs::temp_directory_path() / "tilmak-test-XXXXXX").string();
+    std::vector<char> buf(tmpl.begin(), tmpl.end());
+    buf.push_back(0);
+    if (!mkdtemp(buf.data())) throw std::runtime_error("mkdtemp failed: " + std::string(std::strerror(errno)));
+    path_ = buf.data();
+}
+
+TempDir::~TempDir() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+}
+
+void TempDir::Write(const std::string& name, const std::string& bytes) const {
+    fs::path p = fs::path(path_) / name;
+    fs::create_directories(p.parent_path());
+    std::ofstream f(p, std::ios::binary | std::ios::trunc);
+    f.write(bytes.data(), std::streamsize(bytes.size()));
+    if (!f) throw std::runtime_error("cannot write " + p.string());
+}
+
+void TempDir::Write(const std::string& name, const std::vector<uint8_t>& bytes) const {
+    Write(name, std::string(bytes.begin(), bytes.end()));
+}
+
+bool TempDir::Exists(const std::string& name) const {
+    std::error_code ec;
+    return fs::exists(fs::path(path_) / name, ec);
+}
+
+std::vector<uint8_t> TempDir::Read(const std::string& name) const {
+    std::ifstream f(fs::path(path_) / name, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+std::string TempDir::ReadText(const std::string& name) const {
+    std::vector<uint8_t> b = Read(name);
+    return std::string(b.begin(), b.end());
+}
+
+std::vector<std::string> TempDir::Files() const {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(path_)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+RunResult RunTilmak(const std::string& dir, const std::vector<std::string>& args, const std::string& stdinBytes,
+                    int timeoutSeconds) {
+    int in[2], out[2], err[2];
+    if (pipe(in) || pipe(out) || pipe(err)) throw std::runtime_error("pipe failed");
+    // The child may end before it has read all its input.
+    signal(SIGPIPE, SIG_IGN);
+
+    pid_t pid = fork();
+    if (pid < 0) throw std::runtime_error("fork failed");
+    if (pid == 0) {
+        dup2(in[0], 0);
+        dup2(out[1], 1);
+        dup2(err[1], 2);
+        for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
+        unsetenv("DISPLAY");
+        unsetenv("WAYLAND_DISPLAY");
+        if (chdir(dir.c_str()) != 0) _exit(126);
+        std::vector<char*> argv;
+        argv.push_back(const_cast<char*>(TILMAK_EXE));
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(TILMAK_EXE, argv.data());
+        _exit(127);
+    }
+    close(in[0]);
+    close(out[1]);
+    close(err[1]);
+    fcntl(in[1], F_SETFL, O_NONBLOCK);
+
+    RunResult r;
+    size_t written = 0;
+    int inFd = in[1];
+    if (stdinBytes.empty()) {
+        close(inFd);
+        inFd = -1;
+    }
+    int outFd = out[0], errFd = err[0];
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
+    while (outFd >= 0 || errFd >= 0) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            r.timedOut = true;
+            kill(pid, SIGKILL);
+            break;
+        }
+        pollfd fds[3];
+        int n = 0;
+        if (inFd >= 0) fds[n++] = {inFd, POLLOUT, 0};
+        if (outFd >= 0) fds[n++] = {outFd, POLLIN, 0};
+        if (errFd >= 0) fds[n++] = {errFd, POLLIN, 0};
+        if (poll(fds, nfds_t(n), int(left.count())) < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        for (int i = 0; i < n; i++) {
+            if (!fds[i].revents) continue;
+            if (fds[i].fd == inFd) {
+                ssize_t w = write(inFd, stdinBytes.data() + written, stdinBytes.size() - written);
+                if (w > 0) written += size_t(w);
+                if (w < 0 && errno != EAGAIN) written = stdinBytes.size();
+                if (written == stdinBytes.size()) {
+                    close(inFd);
+                    inFd = -1;
+                }
+            } else {
+                char buf[65536];
+                ssize_t got = read(fds[i].fd, buf, sizeof buf);
+                if (got > 0) {
+                    (fds[i].fd == outFd ? r.out : r.err).append(buf, size_t(got));
+                } else if (got == 0 || errno != EAGAIN) {
+                    close(fds[i].fd);
+                    (fds[i].fd == outFd ? outFd : errFd) = -1;
+                }
+            }
+        }
+    }
+    for (int fd : {inFd, outFd, errFd})
+        if (fd >= 0) close(fd);
+    int wstatus = 0;
+    while (waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {
+    }
+    if (!r.timedOut && WIFEXITED(wstatus)) r.status = WEXITSTATUS(wstatus);
+    return r;
+}
+
+}  // namespace tilmak::test
