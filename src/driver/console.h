@@ -26,13 +26,24 @@ int cprintf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 // Standard output (printf): reaches the screen at the cursor, and stdout.
 int StdPrintf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 
-// Between screens.
-void ScreenPause();            // wait for a key unless SkipToStart: Tab, Enter, Esc
+// Between screens. atLoad: the pause or key check of a LOAD, where the
+// display switch also empties the keyboard buffer.
+void ScreenPause(bool atLoad = false);  // wait for a key unless SkipToStart: Tab, Enter, Esc
 void KeyCheck(bool atLoad);    // peek: Esc aborts, Tab turns the display off
 void DisplayOff(bool atLoad);  // status screen, noshow and fastgrab set
 void FlushKeyboard();          // empty the type-ahead buffer
 
+// Chooses how the screen is shown and where keys come from (terminal,
+// plain lines, pipe, window); every console call does it on first use. In
+// the executable it looks at the real terminal; in tests (the core library
+// alone) it stays quiet: plain lines on standard output, no key source.
+void ConsoleStartup();
+
 // Restores the terminal; called by main on every exit.
 void ConsoleShutdown();
+
+// The console's start-up state (text screen, keyboard, speaker, presenters),
+// for tests; the next console call starts it again.
+void ResetConsole();
 
 }  // namespace tilmak

@@ -15,4 +15,28 @@ Key ReadKey();               // wait for a key; with no source left, a plain key
 void FlushTypeAhead();       // head pointer = tail pointer
 void PushKey(Key key);       // a key source (or a test) puts a key in the buffer
 
+// Where keys come from besides a window.
+//  KEYS_TERMINAL: the terminal in raw mode; keys typed at any time wait in
+//    the buffer, as on the PC.
+//  KEYS_PIPE: bytes of a pipe or file, one byte taken each time the program
+//    waits for a key (bytes 9, 13, 27 are Tab, Enter, Esc); the end of the
+//    input counts as no source.
+//  KEYS_NONE: a wait returns a plain key at once.
+enum KeySourceType { KEYS_NONE, KEYS_TERMINAL, KEYS_PIPE };
+inline KeySourceType keySource = KEYS_NONE;
+void SetKeySource(KeySourceType type, int fd);
+void CloseKeySource();       // gives the terminal back its own mode
+
+// The key a byte stands for (character code and the scan code of the PC
+// keyboard's key for it).
+Key KeyFromByte(uint8_t b);
+inline constexpr Key PLAINKEY = {' ', 57};
+
+// Filled by a window presenter: takes its pending events (keys go through
+// PushKey), waiting at most waitMs for one; false when no window is open.
+inline bool (*windowEvents)(int waitMs) = nullptr;
+
+// Empty buffer, no source (for tests).
+void ResetKeyboard();
+
 }  // namespace tilmak::pc

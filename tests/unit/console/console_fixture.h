@@ -1,0 +1,58 @@
+// Start-up state for the console tests, and the plain output captured.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "driver/console.h"
+#include "driver/script.h"
+#include "driver/settings.h"
+#include "platform/display.h"
+#include "platform/keyboard.h"
+#include "platform/speaker.h"
+#include "platform/terminal.h"
+#include "platform/textscreen.h"
+
+namespace tilmak::test {
+
+class ConsoleTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        pc::ResetDisplay();
+        ResetConsole();
+        noshow = 0;
+        fastgrab = 0;
+        SkipToStart = 0;
+        format = 'E';
+        captured = open_memstream(&buf, &len);
+        pc::plainOut = captured;
+    }
+    void TearDown() override {
+        ConsoleShutdown();
+        pc::plainOut = nullptr;
+        std::fclose(captured);
+        std::free(buf);
+        ResetConsole();
+    }
+    // Everything the plain presenter wrote so far.
+    std::string Output() {
+        std::fflush(captured);
+        return std::string(buf, len);
+    }
+    static uint8_t Ch(int col, int row) { return pc::TextCells()[((row - 1) * 80 + col - 1) * 2]; }
+    static uint8_t Attr(int col, int row) { return pc::TextCells()[((row - 1) * 80 + col - 1) * 2 + 1]; }
+    // The characters of a row from col, n of them.
+    static std::string Text(int col, int row, int n) {
+        std::string s;
+        for (int i = 0; i < n; i++) s += char(Ch(col + i, row));
+        return s;
+    }
+
+    FILE* captured = nullptr;
+    char* buf = nullptr;
+    size_t len = 0;
+};
+
+}  // namespace tilmak::test

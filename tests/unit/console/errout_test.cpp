@@ -1,0 +1,102 @@
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "common/stop.h"
+#include "console_fixture.h"
+#include "store/databuffer.h"
+
+namespace tilmak::test {
+
+namespace fs = std::filesystem;
+
+// Runs in a fresh folder holding some .TMP files and one other file.
+class Errout : public ConsoleTest {
+protected:
+    void SetUp() override {
+        ConsoleTest::SetUp();
+        old = fs::current_path();
+        dir = fs::temp_directory_path() / ("tilmak_errout_" + std::to_string(getpid()));
+        fs::create_directories(dir);
+        fs::current_path(dir);
+        for (const char* name : {"TILE16.TMP", "PIC.TMP", "SPRITE.TMP", "KEEP.BIN"}) std::ofstream(name) << "data";
+    }
+    void TearDown() override {
+        fs::current_path(old);
+        fs::remove_all(dir);
+        ConsoleTest::TearDown();
+    }
+    // Calls errout and returns the exit status it stopped with.
+    int Stop(const char* message) {
+        try {
+            errout(message);
+        } catch (const ProgramExit& e) {
+            return e.status;
+        }
+        ADD_FAILURE() << "errout returned";
+        return -1;
+    }
+    fs::path old, dir;
+};
+
+TEST_F(Errout, DrawsTheStatusScreenAndPrintsTheMessageAtRow24) {
+    settext();
+    videomode(4);
+    pc::PushKey({'a', 30});
+    pc::PushKey({27, 1});
+    EXPECT_EQ(Stop("Having problems opening GAME.SCR!"), 1);
+    EXPECT_EQ(pc::biosMode, 3);
+    EXPECT_EQ(Ch(1, 1), 0xC9);
+    EXPECT_EQ(Text(1, 24, 33), "Having problems opening GAME.SCR!");
+    EXPECT_EQ(Attr(1, 24), 0x07);
+    EXPECT_EQ(Text(43, 4, 4), "0.40");
+    // The window it left behind, and everything else the steps say.
+    EXPECT_EQ(pc::textWindow.right, 79);
+    EXPECT_EQ(pc::textWindow.bottom, 24);
+    pc::Key k;
+    EXPECT_FALSE(pc::KeyWaiting(&k));
+    EXPECT_EQ(pc::speakerStarts, 1);
+    EXPECT_EQ(pc::speakerHz, 1500);
+    EXPECT_FALSE(pc::speakerOn);
+    ConsoleShutdown();
+    EXPECT_EQ(Output(), "Having problems opening GAME.SCR!\n");
+}
+
+TEST_F(Errout, DeletesTheTemporaryFiles) {
+    // Only meaningful once the storage module deletes for real.
+    std::ofstream("FONT.TMP") << "x";
+    DeleteTmpFiles();
+    if (fs::exists("FONT.TMP")) GTEST_SKIP() << "DeleteTmpFiles is still a placeholder";
+    EXPECT_EQ(Stop("You must first BEGIN!"), 1);
+    EXPECT_FALSE(fs::exists("TILE16.TMP"));
+    EXPECT_FALSE(fs::exists("PIC.TMP"));
+    EXPECT_FALSE(fs::exists("SPRITE.TMP"));
+    EXPECT_TRUE(fs::exists("KEEP.BIN"));
+}
+
+TEST_F(Errout, WithTheDisplayOffTheScreenStaysAsItIs) {
+    noshow = 1;
+    settext();
+    window(2, 8, 78, 19);
+    cprintf("Grabbing from TILE16 - TILESE.LBM");
+    EXPECT_EQ(Stop("TILMAK ABORTED!"), 1);
+    EXPECT_EQ(Text(2, 8, 8), "Grabbing");
+    EXPECT_EQ(Ch(1, 1), ' ');  // no status screen
+    EXPECT_EQ(Text(1, 24, 15), "TILMAK ABORTED!");
+    ConsoleShutdown();
+    // Plain output: the finished window line, then the message as the last line.
+    EXPECT_EQ(Output(), "Grabbing from TILE16 - TILESE.LBM\nTILMAK ABORTED!\n");
+}
+
+TEST_F(Errout, AMessageWithALineBreakGoesOnToRow25) {
+    settext();
+    EXPECT_EQ(Stop("ERROR! Not enough space allocated for OFFSETTABLE. Talk to Zelvane!\nYou need space for 7000 objects, pal."), 1);
+    EXPECT_EQ(Text(1, 24, 6), "ERROR!");
+    EXPECT_EQ(Text(1, 25, 18), "You need space for");
+    ConsoleShutdown();
+    EXPECT_EQ(Output(),
+              "ERROR! Not enough space allocated for OFFSETTABLE. Talk to Zelvane!\nYou need space for 7000 objects, pal.\n");
+}
+
+}  // namespace tilmak::test

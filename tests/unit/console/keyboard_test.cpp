@@ -1,0 +1,77 @@
+#include <unistd.h>
+
+#include "platform/keyboard.h"
+#include "console_fixture.h"
+
+namespace tilmak::test {
+
+using Keyboard = ConsoleTest;
+
+TEST(KeyBytes, CharacterAndScanCode) {
+    struct { uint8_t b, ch, scan; } table[] = {
+        {9, 9, 15}, {13, 13, 28}, {27, 27, 1}, {10, 10, 28}, {' ', ' ', 57}, {'a', 'a', 30},
+        {'A', 'A', 30}, {'q', 'q', 16}, {'1', '1', 2}, {'0', '0', 11}, {'/', '/', 53}, {127, 8, 14},
+        {3, 3, 46},  // Ctrl+C: the C key
+        {0xE9, 0xE9, 0},
+    };
+    for (auto t : table) {
+        pc::Key k = pc::KeyFromByte(t.b);
+        EXPECT_EQ(k.ch, t.ch) << int(t.b);
+        EXPECT_EQ(k.scan, t.scan) << int(t.b);
+    }
+}
+
+TEST_F(Keyboard, TheTypeAheadBufferHoldsFifteenKeys) {
+    for (int i = 0; i < 20; i++) pc::PushKey({uint8_t('a' + i), 0});
+    for (int i = 0; i < 15; i++) EXPECT_EQ(pc::ReadKey().ch, 'a' + i);
+    pc::Key k;
+    EXPECT_FALSE(pc::KeyWaiting(&k));
+    EXPECT_EQ(pc::ReadKey().ch, pc::PLAINKEY.ch);  // nothing left: a plain key
+}
+
+TEST_F(Keyboard, PipedBytesAreTakenOnePerWait) {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    ASSERT_EQ(write(fds[1], "\t\r\x1bz", 4), 4);
+    close(fds[1]);
+    pc::SetKeySource(pc::KEYS_PIPE, fds[0]);
+    pc::Key k;
+    // Looking and flushing leave the pipe alone.
+    EXPECT_FALSE(pc::KeyWaiting(&k));
+    pc::FlushTypeAhead();
+    struct { uint8_t ch, scan; } expect[] = {{9, 15}, {13, 28}, {27, 1}, {'z', 44}};
+    for (auto e : expect) {
+        k = pc::ReadKey();
+        EXPECT_EQ(k.ch, e.ch);
+        EXPECT_EQ(k.scan, e.scan);
+    }
+    // The end of the input never hangs a wait.
+    k = pc::ReadKey();
+    EXPECT_EQ(k.ch, pc::PLAINKEY.ch);
+    EXPECT_EQ(k.scan, pc::PLAINKEY.scan);
+    pc::CloseKeySource();
+    close(fds[0]);
+}
+
+TEST_F(Keyboard, PipedKeysDriveThePauses) {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    ASSERT_EQ(write(fds[1], "\r\t", 2), 2);
+    close(fds[1]);
+    pc::SetKeySource(pc::KEYS_PIPE, fds[0]);
+    settext();
+    videomode(8);
+    DispStatusScreen();
+    ScreenPause();
+    EXPECT_EQ(SkipToStart, 1);
+    SkipToStart = 0;
+    ScreenPause();
+    EXPECT_EQ(noshow, 1);
+    EXPECT_EQ(pc::biosMode, 3);
+    SkipToStart = 0;
+    ScreenPause();  // end of input: goes on
+    pc::CloseKeySource();
+    close(fds[0]);
+}
+
+}  // namespace tilmak::test

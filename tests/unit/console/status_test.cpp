@@ -1,0 +1,138 @@
+#include <cstring>
+
+#include "console_fixture.h"
+#include "driver/statusimage.h"
+#include "output/finish.h"
+
+namespace tilmak::test {
+
+using StatusScreen = ConsoleTest;
+
+static uint8_t ImgCh(int col, int row) { return StatusImage[size_t(((row - 1) * 80 + col - 1) * 2)]; }
+static uint8_t ImgAttr(int col, int row) { return StatusImage[size_t(((row - 1) * 80 + col - 1) * 2 + 1)]; }
+static std::string ImgText(int col, int row, size_t n) {
+    std::string s;
+    for (size_t i = 0; i < n; i++) s += char(ImgCh(col + int(i), row));
+    return s;
+}
+
+TEST(StatusImage, FrameAndColours) {
+    struct { int row; uint8_t left, mid, right; } frames[] = {
+        {1, 0xC9, 0xCD, 0xBB}, {7, 0xCC, 0xCD, 0xB9}, {20, 0xCC, 0xCD, 0xB9}, {23, 0xC8, 0xCD, 0xBC}};
+    for (auto f : frames) {
+        EXPECT_EQ(ImgCh(1, f.row), f.left) << f.row;
+        EXPECT_EQ(ImgCh(80, f.row), f.right) << f.row;
+        for (int c = 2; c <= 79; c++) ASSERT_EQ(ImgCh(c, f.row), f.mid) << f.row << "," << c;
+    }
+    for (int row : {2, 3, 4, 5, 6, 8, 13, 19, 21, 22}) {
+        EXPECT_EQ(ImgCh(1, row), 0xBA) << row;
+        EXPECT_EQ(ImgCh(80, row), 0xBA) << row;
+    }
+    for (int row = 1; row <= 25; row++)
+        for (int c = 1; c <= 80; c++) ASSERT_EQ(ImgAttr(c, row), row <= 23 ? 0x1F : 0x07) << row << "," << c;
+    for (int row = 24; row <= 25; row++)
+        for (int c = 1; c <= 80; c++) ASSERT_EQ(ImgCh(c, row), ' ');
+    for (int row = 8; row <= 19; row++)
+        for (int c = 2; c <= 79; c++) ASSERT_EQ(ImgCh(c, row), ' ') << row << "," << c;
+}
+
+TEST(StatusImage, LabelsStartAtTheirColumns) {
+    struct { int col, row; const char* text; } labels[] = {
+        {35, 2, "Multi-Videomode,Multi-Format Graphic Grabber"},
+        {35, 4, "Version:"},
+        {35, 5, "Video Mode:"},
+        {35, 6, "Number of graphic chunks:"},
+        {2, 21, "Original Length of graphics:"},
+        {46, 21, "Compressed length:"},
+        {2, 22, "Number of SPARSE tiles:"},
+        {46, 22, "SPARSE bytes:"},
+    };
+    for (auto l : labels) {
+        EXPECT_EQ(ImgText(l.col, l.row, std::strlen(l.text)), l.text);
+        if (l.col > 2) {
+            EXPECT_EQ(ImgCh(l.col - 1, l.row), uint8_t(0x20)) << l.text;
+        }
+    }
+    EXPECT_NE(ImgCh(35, 3), ' ');  // the credit line
+}
+
+TEST(StatusImage, BlockLettersCastAShadowToTheRightOfEachStroke) {
+    int blocks = 0;
+    for (int row = 2; row <= 6; row++) {
+        EXPECT_EQ(ImgCh(34, row), ' ');
+        for (int c = 2; c <= 33; c++) {
+            uint8_t ch = ImgCh(c, row);
+            ASSERT_TRUE(ch == 0xDB || ch == 0xB1 || ch == ' ') << row << "," << c;
+            if (ch == 0xDB) {
+                blocks++;
+                uint8_t right = ImgCh(c + 1, row);
+                EXPECT_TRUE(right == 0xDB || right == 0xB1) << row << "," << c;
+            }
+            if (ch == 0xB1) {
+                EXPECT_EQ(ImgCh(c - 1, row), 0xDB) << row << "," << c;
+            }
+        }
+    }
+    EXPECT_GT(blocks, 40);
+}
+
+TEST_F(StatusScreen, DrawPrintsVersionAndAdapterThenSetsTheMessageWindow) {
+    settext();
+    textcolor(14);
+    textbackground(1);
+    for (char f : {'C', 'E', 'V'}) {
+        format = f;
+        DispStatusScreen();
+        EXPECT_EQ(Text(43, 4, 4), "0.40");
+        EXPECT_EQ(Attr(43, 4), 0x1E);
+        EXPECT_EQ(Text(46, 5, 3), std::string(1, f) + "GA");
+        EXPECT_EQ(Attr(46, 5), 0x1E);
+        EXPECT_EQ(Ch(47 + 2, 5), ' ');
+        EXPECT_EQ(Ch(1, 1), 0xC9);
+        EXPECT_EQ(pc::textWindow.left, 2);
+        EXPECT_EQ(pc::textWindow.top, 8);
+        EXPECT_EQ(pc::textWindow.right, 78);
+        EXPECT_EQ(pc::textWindow.bottom, 19);
+        EXPECT_EQ(pc::cursorX, 2);
+        EXPECT_EQ(pc::cursorY, 8);
+    }
+}
+
+TEST_F(StatusScreen, TotalsGoRightAfterTheirLabels) {
+    struct Case {
+        uint16_t chunks, sparse;
+        int32_t old, cur;
+        const char *chunksText, *oldText, *curText, *sparseText, *bytesText;
+    } cases[] = {
+        {12, 3, 4096, 1500, "12", "4096", "1500", "3", "12"},
+        // 16-bit values print signed; the sparse bytes wrap in 16 bits first.
+        {40000, 8192, 100000, 65535, "-25536", "100000", "65535", "8192", "-32768"},
+        {65535, 16384, 0, 0, "-1", "0", "0", "16384", "0"},
+        {0, 10000, int32_t(0xFFFFFFFF), 7, "0", "4294967295", "7", "10000", "-25536"},
+    };
+    for (const Case& c : cases) {
+        settext();
+        textcolor(14);
+        textbackground(1);
+        DispStatusScreen();
+        numall = c.chunks;
+        allsparse = c.sparse;
+        oldlen = c.old;
+        currentlen = c.cur;
+        UpdateWindow();
+        EXPECT_EQ(Text(60, 6, std::strlen(c.chunksText) + 1), std::string(c.chunksText) + " ");
+        EXPECT_EQ(Text(30, 21, std::strlen(c.oldText) + 1), std::string(c.oldText) + " ");
+        EXPECT_EQ(Text(64, 21, std::strlen(c.curText) + 1), std::string(c.curText) + " ");
+        EXPECT_EQ(Text(25, 22, std::strlen(c.sparseText) + 1), std::string(c.sparseText) + " ");
+        EXPECT_EQ(Text(59, 22, std::strlen(c.bytesText) + 1), std::string(c.bytesText) + " ");
+        EXPECT_EQ(Attr(59, 22), 0x1E);
+        EXPECT_EQ(Text(46, 22, 13), "SPARSE bytes:");
+        EXPECT_EQ(pc::textWindow.left, 1);
+        EXPECT_EQ(pc::textWindow.right, 80);
+        EXPECT_EQ(pc::textWindow.bottom, 25);
+    }
+    numall = allsparse = 0;
+    oldlen = currentlen = 0;
+}
+
+}  // namespace tilmak::test
