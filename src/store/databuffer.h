@@ -11,6 +11,12 @@ inline int32_t offset = 0;               // fill level of databuffer
 void CheckBuffer();
 void FlushData();
 void AddDataToFile(const char* name);    // "TILE16" -> TILE16.TMP
+
+// Files that cannot be opened, created, positioned, written or read stop the
+// run through errout with the file's name and the system's reason. Only a
+// file that does not exist reads as length 0 (LoadFile, filelen). Names to
+// read are DOS names (pc::HostPath), except the eleven temporary files;
+// names to write are used as given.
 void SaveFile(const char* filename, const uint8_t* buffer, int32_t size, int32_t offset);
 int32_t LoadFile(const char* filename, uint8_t* buffer, int32_t offset, int32_t size);
 int32_t filelen(const char* filename);
@@ -20,5 +26,12 @@ void DeleteTmpFiles();
 inline constexpr const char* tmpnames[11] = {"FONT.TMP",    "FONTM.TMP",  "TILE8.TMP",  "TILE8M.TMP",
                                             "TILE16.TMP",  "TILE16M.TMP", "TILE32.TMP", "TILE32M.TMP",
                                             "PIC.TMP",     "PICM.TMP",   "SPRITE.TMP"};
+
+// Tests: when 0 or more, the free bytes SaveFile sees instead of asking the
+// file system.
+inline int64_t testfreespace = -1;
+
+// Start-up state: empty buffer, not yet allocated.
+void ResetStore();
 
 }  // namespace tilmak

@@ -1,0 +1,235 @@
+// The grab buffer, the temporary files and the block read and write routines
+// every part of the program uses.
+#include "store/databuffer.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "common/stop.h"
+#include "driver/console.h"
+#include "driver/script.h"
+#include "driver/settings.h"
+#include "huffman/huffman.h"
+#include "platform/dosname.h"
+#include "platform/speaker.h"
+
+namespace tilmak {
+
+namespace {
+
+constexpr int32_t PIECE = 32768;
+
+[[noreturn]] void FileError(const char* what, const std::string& name, int err) {
+    std::string message = std::string("Couldn't ") + what + " '" + name + "': " + std::strerror(err) + "!";
+    errout(message.c_str());
+}
+
+// Exits on its own: the temporary files stay for a look at what was grabbed.
+[[noreturn]] void BufferOverflow() {
+    settext();
+    StdPrintf("ERROR!: The %cGA data buffer is too small!\n", format);
+    StdPrintf("Contact Zelvane for a full refund!\n");
+    pc::SpeakerOff();
+    ExitProgram(1);
+}
+
+bool IsTmpName(const char* name) {
+    for (const char* t : tmpnames) {
+        if (std::strcmp(t, name) == 0) return true;
+    }
+    return false;
+}
+
+// Files the script named are DOS names; our own temporary files are not.
+std::string ReadPath(const char* name) { return IsTmpName(name) ? std::string(name) : pc::HostPath(name); }
+
+bool Missing(int err) { return err == ENOENT || err == ENOTDIR; }
+
+// Opens a file to read; -1 when it does not exist, a fatal stop for any other
+// failure. Folders are refused here, as DOS could not open them.
+int OpenToRead(const std::string& path, const char* name) {
+    int fd;
+    do {
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        if (Missing(errno)) return -1;
+        FileError("open", name, errno);
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        int err = S_ISDIR(st.st_mode) ? EISDIR : errno;
+        ::close(fd);
+        FileError("open", name, err);
+    }
+    return fd;
+}
+
+int32_t LengthOf(int fd, const char* name) {
+    off_t end = ::lseek(fd, 0, SEEK_END);
+    if (end < 0) {
+        int err = errno;
+        ::close(fd);
+        FileError("seek in", name, err);
+    }
+    if (end > INT32_MAX) {
+        ::close(fd);
+        FileError("read", name, EFBIG);
+    }
+    return static_cast<int32_t>(end);
+}
+
+int32_t Length(const std::string& path, const char* name) {
+    int fd = OpenToRead(path, name);
+    if (fd < 0) return 0;
+    int32_t len = LengthOf(fd, name);
+    ::close(fd);
+    return len;
+}
+
+// Free bytes of the file system that will hold the file; -1 when unknown
+// (then opening the file reports what is wrong).
+int64_t FreeSpace(const char* filename) {
+    if (testfreespace >= 0) return testfreespace;
+    std::string dir = filename;
+    size_t slash = dir.find_last_of('/');
+    dir = slash == std::string::npos ? "." : slash == 0 ? "/" : dir.substr(0, slash);
+    struct statvfs fs;
+    if (::statvfs(dir.c_str(), &fs) != 0) return -1;
+    const uint64_t unit = fs.f_frsize ? fs.f_frsize : fs.f_bsize;
+    if (unit != 0 && fs.f_bavail > static_cast<uint64_t>(INT64_MAX) / unit) return INT64_MAX;
+    return static_cast<int64_t>(fs.f_bavail * unit);
+}
+
+void CloseChecked(int fd, const char* name) {
+    if (::close(fd) != 0 && errno != EINTR) FileError("close", name, errno);
+}
+
+void CheckFill() {
+    if (offset < 0 || static_cast<size_t>(offset) > databuffer.size()) BufferOverflow();
+}
+
+}  // namespace
+
+void CheckBuffer() {
+    if (offset > bufmax) BufferOverflow();
+    // A fifth of the buffer stays free for the next item.
+    if (offset > (bufmax / 5) * 4) FlushData();
+}
+
+void FlushData() {
+    if (offset == 0) return;
+    CheckFill();
+    CountBytes(databuffer.data(), static_cast<uint32_t>(offset));
+    // Fonts are written by their grabber alone.
+    if (type < TILE8TYPE || type > SPRITETYPE) errout("Tried to FLUSHDATA for a type not supported!");
+    AddDataToFile(typelist[type]);
+}
+
+void AddDataToFile(const char* name) {
+    CheckFill();
+    const std::string file = std::string(name) + ".TMP";
+    // Appended at the end; a missing or empty file is created anew.
+    const int32_t length = Length(file, file.c_str());
+    SaveFile(file.c_str(), databuffer.data(), offset, length);
+    offset = 0;
+}
+
+void SaveFile(const char* filename, const uint8_t* buffer, int32_t size, int32_t fileoffset) {
+    const int64_t space = FreeSpace(filename);
+    if (space >= 0 && space < size) errout("Not enough disk space!");
+    if (size < 0) FileError("write", filename, EINVAL);
+
+    int fd;
+    do {
+        fd = fileoffset != 0 ? ::open(filename, O_RDWR | O_CLOEXEC)
+                             : ::open(filename, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) FileError(fileoffset != 0 ? "open" : "create", filename, errno);
+    if (fileoffset != 0 && ::lseek(fd, fileoffset, SEEK_SET) < 0) {
+        int err = errno;
+        ::close(fd);
+        FileError("seek in", filename, err);
+    }
+
+    int32_t left = size;
+    while (left > 0) {
+        const int32_t piece = left < PIECE ? left : PIECE;
+        int32_t done = 0;
+        while (done < piece) {
+            ssize_t n = ::write(fd, buffer + done, static_cast<size_t>(piece - done));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                int err = n < 0 ? errno : ENOSPC;
+                ::close(fd);
+                FileError("write", filename, err);
+            }
+            done += static_cast<int32_t>(n);
+        }
+        buffer += piece;
+        left -= piece;
+    }
+    CloseChecked(fd, filename);
+}
+
+int32_t LoadFile(const char* filename, uint8_t* buffer, int32_t fileoffset, int32_t size) {
+    const int fd = OpenToRead(ReadPath(filename), filename);
+    if (fd < 0) return 0;
+    const int32_t length = LengthOf(fd, filename);
+    if (size < 0) {
+        ::close(fd);
+        FileError("read", filename, EINVAL);
+    }
+    int32_t left = size != 0 ? size : length;
+    if (::lseek(fd, fileoffset, SEEK_SET) < 0) {
+        int err = errno;
+        ::close(fd);
+        FileError("seek in", filename, err);
+    }
+    // Past the end of the file the read just stops; the buffer beyond stays.
+    while (left > 0) {
+        const int32_t piece = left < PIECE ? left : PIECE;
+        int32_t done = 0;
+        while (done < piece) {
+            ssize_t n = ::read(fd, buffer + done, static_cast<size_t>(piece - done));
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) {
+                int err = errno;
+                ::close(fd);
+                FileError("read", filename, err);
+            }
+            if (n == 0) break;
+            done += static_cast<int32_t>(n);
+        }
+        if (done < piece) break;
+        buffer += piece;
+        left -= piece;
+    }
+    ::close(fd);
+    return length;
+}
+
+int32_t filelen(const char* filename) { return Length(ReadPath(filename), filename); }
+
+void DeleteTmpFiles() {
+    for (const char* name : tmpnames) {
+        if (::unlink(name) == 0 || errno == ENOENT) continue;
+        // One that cannot be deleted must at least not be appended to by
+        // the next run: emptied, it is created anew.
+        (void)::truncate(name, 0);
+    }
+}
+
+void ResetStore() {
+    offset = 0;
+    databuffer.clear();
+    testfreespace = -1;
+}
+
+}  // namespace tilmak
