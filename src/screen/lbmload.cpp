@@ -23,11 +23,6 @@ std::string lbmname;              // its completed name, for the messages
 [[noreturn]] void Stop(const std::string& message) { errout(message.c_str()); }
 
 // The file services of the reader. A name is found by the DOS rules.
-bool ScreenFileExists(const char* name) {
-    std::error_code ec;
-    return std::filesystem::is_regular_file(pc::HostPath(name), ec);
-}
-
 int64_t ScreenFileLength(const char* name) {
     std::error_code ec;
     auto n = std::filesystem::file_size(pc::HostPath(name), ec);
@@ -114,7 +109,7 @@ uint32_t SetupLBM(char* filename) {
     }
     lbmname = filename;
 
-    if (!fits || !ScreenFileExists(filename)) Stop("The ILBM file '" + lbmname + "' doesn't exist!");
+    if (!fits || !pc::FileExists(filename)) Stop("The ILBM file '" + lbmname + "' doesn't exist!");
 
     int64_t len = ScreenFileLength(filename);
     if (!Allocate(startbuff, uint64_t(len)))

@@ -283,3 +283,18 @@ TEST_F(ReaderTest, NoOpsAndCrossingRunsInAScreen) {
 
 }  // namespace
 }  // namespace screentest
+
+namespace screentest {
+namespace {
+
+TEST_F(ReaderTest, NamesFoundByTheDosRules) {
+    // The completed name is upper case; the file on disk need not be.
+    fs::create_directories("art");
+    WriteFile("art/room.lbm", Small());
+    Result r = Load("Art\\room");
+    EXPECT_TRUE(r.ok) << r.message;
+    EXPECT_EQ(r.name, "ART\\ROOM.LBM");
+}
+
+}  // namespace
+}  // namespace screentest
