@@ -315,6 +315,8 @@ void ResetAll() {
     ResetGrab();
     ResetItems();
     ResetOutput();
+    ResetStore();
+    ResetHuffman();
 }
 
 int TilmakMain(int argc, char** argv) {
