@@ -322,3 +322,22 @@ TEST_F(Store, DeleteTmpFilesRemovesTheElevenOnly) {
     EXPECT_TRUE(test::PathExists("tile8.tmp"));
     DeleteTmpFiles();  // nothing left to delete: no complaint
 }
+
+TEST_F(Store, InputsAreDosNamesTemporaryFilesAreExact) {
+    mkdir("ART", 0777);
+    test::WriteWholeFile("ART/Level1.Dat", "level data");
+    uint8_t buf[16] = {};
+    EXPECT_EQ(filelen("art\\LEVEL1.DAT"), 10);
+    EXPECT_EQ(LoadFile("art\\LEVEL1.DAT", buf, 6, 0), 10);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(buf), 5), std::string("data\0", 5));
+
+    // Our own files are never matched to a name of another case.
+    test::WriteWholeFile("tile8.tmp", "not ours");
+    EXPECT_EQ(filelen("TILE8.TMP"), 0);
+    EXPECT_EQ(LoadFile("TILE8.TMP", buf, 0, 0), 0);
+    type = TILE8TYPE;
+    Grab(Pattern(5, 1));
+    FlushData();
+    EXPECT_EQ(FileBytes("TILE8.TMP"), Pattern(5, 1));
+    EXPECT_EQ(test::ReadWholeFile("tile8.tmp"), "not ours");
+}
