@@ -141,6 +141,7 @@ void StartUp(int argc, char** argv) {
     settext();
     std::srand(unsigned(std::time(nullptr)));
     std::memset(counts, 0, sizeof counts);
+    ResetData();  // the item sizes of the tile kinds
     DeleteTmpFiles();
 
     clrscr();
