@@ -11,134 +11,15 @@
 #include "driver/script.h"
 #include "driver/settings.h"
 #include "output/headers.h"
+#include "support/omf_reader.h"
 
 namespace tilmak {
 namespace {
 
-// A reader of the object module format written from the record layout:
-// type byte, 16-bit length (contents and checksum), contents, checksum.
-struct Record {
-    uint8_t type;
-    uint16_t length;
-    std::vector<uint8_t> body;  // without the checksum
-    uint8_t checksum;
-    uint8_t sum;                // of every byte of the record
-};
-
-std::vector<Record> Parse(const std::vector<uint8_t>& m) {
-    std::vector<Record> out;
-    size_t at = 0;
-    while (at < m.size()) {
-        EXPECT_LE(at + 3, m.size()) << "record header cut at " << at;
-        if (at + 3 > m.size()) break;
-        Record r;
-        r.type = m[at];
-        r.length = uint16_t(m[at + 1] | (m[at + 2] << 8));
-        EXPECT_GE(r.length, 1) << "record at " << at;
-        EXPECT_LE(at + 3 + r.length, m.size()) << "record at " << at << " runs past the end";
-        if (r.length < 1 || at + 3 + r.length > m.size()) break;
-        r.body.assign(m.begin() + long(at) + 3, m.begin() + long(at + 3 + r.length - 1));
-        r.checksum = m[at + 3 + r.length - 1];
-        r.sum = 0;
-        for (size_t i = at; i < at + 3 + r.length; i++) r.sum = uint8_t(r.sum + m[i]);
-        out.push_back(r);
-        at += 3 + r.length;
-    }
-    return out;
-}
+using test::Link;
+using test::Linked;
 
 uint16_t W(const std::vector<uint8_t>& b, size_t at) { return uint16_t(b[at] | (b[at + 1] << 8)); }
-
-std::vector<std::string> Names(const Record& r) {
-    std::vector<std::string> names;
-    for (size_t at = 0; at < r.body.size();) {
-        size_t n = r.body[at];
-        names.emplace_back(r.body.begin() + long(at) + 1, r.body.begin() + long(at + 1 + n));
-        at += 1 + n;
-    }
-    return names;
-}
-
-// What a linker would take from the module.
-struct Linked {
-    std::string module;
-    std::vector<std::string> names;
-    uint8_t segattr = 0;
-    uint16_t seglength = 0;
-    std::string segname, classname, overlay;
-    bool group = false;
-    std::string groupname;
-    uint8_t pubgroup = 0xEE, pubseg = 0;
-    std::string pubname;
-    uint16_t pubofs = 0xFFFF;
-    std::vector<uint8_t> data;
-    std::vector<std::pair<uint16_t, size_t>> blocks;  // offset, size
-    bool ended = false;
-};
-
-Linked Link(const std::vector<uint8_t>& module) {
-    Linked l;
-    std::vector<Record> rs = Parse(module);
-    std::vector<uint8_t> order;
-    for (const Record& r : rs) {
-        order.push_back(r.type);
-        if (r.type == 0x80) {
-            EXPECT_EQ(r.checksum, 0);
-            l.module.assign(r.body.begin() + 1, r.body.begin() + 1 + r.body[0]);
-        } else {
-            EXPECT_EQ(r.sum, 0) << "record type " << int(r.type);
-        }
-        switch (r.type) {
-        case 0x96: l.names = Names(r); break;
-        case 0x98:
-            l.segattr = r.body[0];
-            l.seglength = W(r.body, 1);
-            l.segname = l.names.at(r.body[3] - 1u);
-            l.classname = l.names.at(r.body[4] - 1u);
-            l.overlay = l.names.at(r.body[5] - 1u);
-            break;
-        case 0x9A:
-            l.group = true;
-            l.groupname = l.names.at(r.body[0] - 1u);
-            EXPECT_EQ(r.body.size(), 3u);
-            EXPECT_EQ(r.body[1], 0xFF);
-            EXPECT_EQ(r.body[2], 1);
-            break;
-        case 0x90:
-            l.pubgroup = r.body[0];
-            l.pubseg = r.body[1];
-            l.pubname.assign(r.body.begin() + 3, r.body.begin() + 3 + r.body[2]);
-            l.pubofs = W(r.body, 3 + r.body[2]);
-            EXPECT_EQ(r.body[5 + r.body[2]], 0);  // type index
-            EXPECT_EQ(r.body.size(), 6u + r.body[2]);
-            break;
-        case 0xA0: {
-            EXPECT_EQ(r.body[0], 1);
-            uint16_t ofs = W(r.body, 1);
-            EXPECT_EQ(ofs, l.data.size());
-            l.data.insert(l.data.end(), r.body.begin() + 3, r.body.end());
-            l.blocks.emplace_back(ofs, r.body.size() - 3);
-            EXPECT_EQ(r.length, r.body.size() - 3 + 4);
-            break;
-        }
-        case 0x8A:
-            l.ended = true;
-            EXPECT_EQ(r.body, std::vector<uint8_t>{0x00});
-            break;
-        }
-    }
-    // THEADR COMENT LNAMES SEGDEF [GRPDEF] PUBDEF LEDATA... MODEND
-    size_t i = 0;
-    auto next = [&](uint8_t t) { return i < order.size() && order[i] == t ? (i++, true) : false; };
-    EXPECT_TRUE(next(0x80) && next(0x88) && next(0x96) && next(0x98));
-    next(0x9A);
-    EXPECT_TRUE(next(0x90));
-    while (next(0xA0)) {
-    }
-    EXPECT_TRUE(next(0x8A));
-    EXPECT_EQ(i, order.size());
-    return l;
-}
 
 std::vector<uint8_t> Bytes(size_t n) {
     std::vector<uint8_t> v(n);
