@@ -10,6 +10,7 @@ namespace {
 bool installed = false;
 uint32_t totalKB = 0;
 uint32_t calls = 0;
+uint32_t allocations = 0;
 std::vector<uint8_t> blocks[XMS_MAXHANDLES + 1];   // index = handle; 0 unused
 bool used[XMS_MAXHANDLES + 1];
 
@@ -54,6 +55,7 @@ void Driver(XMSregs& r, const XMSmoveStruct* parms) {
         if (r.dx > FreeNow()) return Fail(r, XMS_OUTOFMEMORY);
         blocks[h].assign(size_t(r.dx) * 1024, 0);
         used[h] = true;
+        allocations++;
         r.ax = 1;
         r.dx = uint16_t(h);
         return;
@@ -92,6 +94,7 @@ void XMSInstall(uint32_t kb) {
     installed = kb > 0;
     totalKB = kb;
     calls = 0;
+    allocations = 0;
 }
 
 uint8_t MultiplexXMS(uint16_t ax) {
@@ -109,5 +112,6 @@ int XMSBlocksInUse() {
 
 uint32_t XMSFreeKB() { return installed ? FreeNow() : 0; }
 uint32_t XMSCalls() { return calls; }
+uint32_t XMSAllocations() { return allocations; }
 
 }  // namespace tilmak::pc

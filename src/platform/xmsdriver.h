@@ -43,9 +43,11 @@ void XMSInstall(uint32_t kb);
 uint8_t MultiplexXMS(uint16_t ax);
 XMSentry XMSEntryPoint();
 
-// For tests: blocks allocated now, KB free now, driver calls made so far.
+// For tests: blocks allocated now, KB free now, driver calls and blocks
+// allocated since the driver was loaded.
 int XMSBlocksInUse();
 uint32_t XMSFreeKB();
 uint32_t XMSCalls();
+uint32_t XMSAllocations();
 
 }  // namespace tilmak::pc

@@ -1,0 +1,282 @@
+// State of a finished grab phase, built directly, and a reader of the
+// package the output stage writes from it.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "common/stop.h"
+#include "driver/extoptions.h"
+#include "driver/script.h"
+#include "driver/settings.h"
+#include "grab/items.h"
+#include "grab/primitives.h"
+#include "huffman/huffman.h"
+#include "output/finish.h"
+#include "screen/lbmload.h"
+#include "store/databuffer.h"
+#include "store/xms.h"
+
+namespace tilmak::outtest {
+
+inline std::vector<uint8_t> ReadAll(const std::string& name) {
+    std::ifstream f(name, std::ios::binary);
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+}
+
+inline void WriteAll(const std::string& name, const std::vector<uint8_t>& bytes) {
+    std::ofstream f(name, std::ios::binary | std::ios::trunc);
+    f.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+inline void AppendAll(const std::string& name, const std::vector<uint8_t>& bytes) {
+    std::ofstream f(name, std::ios::binary | std::ios::app);
+    f.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+inline bool Exists(const std::string& name) { return std::filesystem::exists(name); }
+
+// Bytes that look like art: a few colours in runs, varied by seed.
+inline std::vector<uint8_t> Art(size_t n, uint32_t seed) {
+    std::vector<uint8_t> v(n);
+    uint32_t x = seed * 2654435761u + 1;
+    for (size_t i = 0; i < n; i++) {
+        x = x * 1103515245u + 12345u;
+        v[i] = uint8_t((x >> 16) % 5 == 0 ? (x >> 24) : (seed * 7 + i / 16) & 0x0F);
+    }
+    return v;
+}
+
+// Bytes spread over all 256 values: art that does not compress.
+inline std::vector<uint8_t> Noise(size_t n, uint32_t seed) {
+    std::vector<uint8_t> v(n);
+    uint32_t x = seed + 77;
+    for (size_t i = 0; i < n; i++) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        v[i] = uint8_t(x);
+    }
+    return v;
+}
+
+struct Result {
+    int status = -1;
+    std::string out;
+};
+
+// Every test runs in a fresh folder from the state at the end of a grab
+// phase with nothing grabbed.
+class OutputTest : public ::testing::Test {
+public:
+    std::filesystem::path dir, home;
+
+    void SetUp() override {
+        home = std::filesystem::current_path();
+        char tmpl[] = "/tmp/tilmak-output-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+        std::filesystem::current_path(dir);
+        Fresh();
+    }
+
+    void TearDown() override {
+        std::filesystem::current_path(home);
+        std::filesystem::remove_all(dir);
+        ResetOutput();
+        xmsFreeKB = 65535;
+    }
+
+    static void Fresh(char adapter = 'E') {
+        ResetOutput();
+        std::memset(counts, 0, sizeof counts);
+        std::memset(nodearray, 0, sizeof nodearray);
+        format = adapter;
+        gmode = adapter == 'C' ? CGA : adapter == 'E' ? EGA : VGA;
+        noshow = 1;
+        fastgrab = 1;
+        totalobjects = 200;
+        maxpics = 200;
+        leavetmp = cmpt8 = genobj = bit = Do4offs = munge = 0;
+        bufmax = compbufmax = 81920;
+        T8bit.assign(600, 0);
+        T16bit.assign(600, 0);
+        T32bit.assign(600, 0);
+        T8whichbit = T16whichbit = T32whichbit = 0;
+        PicTable.assign(maxpics, PicStruct{});
+        PicmTable.assign(maxpics, PicStruct{});
+        PicOffs.assign(maxpics + 1, 0);
+        PicMOffs.assign(maxpics + 1, 0);
+        Sparse.assign(size_t(totalobjects) * 8, 0);
+        PicNames.assign(size_t(maxpics) * NAMELEN, 0);
+        PicMNames.assign(size_t(maxpics) * NAMELEN, 0);
+        SpriteNames.assign(size_t(MAXSPRITES) * NAMELEN, 0);
+        ChunkNames.assign(size_t(MAXLUMPS) * LUMPNAMELEN, 0);
+        MiscNames.assign(size_t(MAXMISC) * NAMELEN, 0);
+        MiscFNames.assign(2600, 0);
+        databuffer.assign(size_t(bufmax), 0);
+        tilmak::offset = 0;
+        lbmscreen.clear();
+        maskscreen.clear();
+        begin = 1;
+        std::strcpy(ext, "ABC");
+        lumpactive = 0;
+        whichchunk = 0;
+        NumMisc = 0;
+        static const uint16_t lens[11][4] = {{0, 0, 0, 0},       {0, 0, 0, 0},       {16, 32, 64, 0},
+                                             {32, 40, 128, 0},   {64, 128, 256, 0},  {128, 160, 512, 0},
+                                             {256, 512, 1024, 0}, {512, 640, 2048, 0}, {0, 0, 0, 0},
+                                             {0, 0, 0, 0},       {0, 0, 0, 0}};
+        for (int k = 0; k < 11; k++) {
+            Data[k].num = 0;
+            Data[k].offset = 0;
+            for (int a = 0; a < 4; a++) Data[k].graphlen[a] = lens[k][a];
+        }
+        std::memset(FontOffs, 0, sizeof FontOffs);
+        std::memset(FontMOffs, 0, sizeof FontMOffs);
+        std::memset(SpriteTable, 0, sizeof SpriteTable);
+        std::memset(SpriteOffs, 0, sizeof SpriteOffs);
+        xmsFreeKB = 0;
+    }
+
+    // Appends bytes to the .TMP file of data index k, counted as a grab does.
+    static void AddTmp(int k, const std::vector<uint8_t>& bytes) {
+        CountBytes(bytes.data(), uint32_t(bytes.size()));
+        AppendAll(tmpnames[k], bytes);
+    }
+
+    static int32_t TmpLen(int k) { return int32_t(ReadAll(tmpnames[k]).size()); }
+
+    // Tiles of data index k; a sparse flag per tile, stored bytes for the rest.
+    static std::vector<std::vector<uint8_t>> AddTiles(int k, const std::vector<int>& sparse, uint32_t seed = 1,
+                                                      bool noise = false) {
+        std::vector<std::vector<uint8_t>> stored;
+        uint16_t size = Data[k].graphlen[gmode];
+        for (size_t i = 0; i < sparse.size(); i++) {
+            Sparse[size_t(totalobjects) * k + Data[k].num + i] = uint8_t(sparse[i]);
+            if (sparse[i]) continue;
+            stored.push_back(noise ? Noise(size, seed + uint32_t(i)) : Art(size, seed + uint32_t(i)));
+            AddTmp(k, stored.back());
+        }
+        Data[k].num = uint16_t(Data[k].num + sparse.size());
+        return stored;
+    }
+
+    static void AddPic(int k, uint16_t w, uint16_t h, const std::vector<uint8_t>& bytes) {
+        std::vector<PicStruct>& table = k == 8 ? PicTable : PicmTable;
+        std::vector<int32_t>& offs = k == 8 ? PicOffs : PicMOffs;
+        uint16_t n = Data[k].num;
+        table[n] = {w, h};
+        offs[n] = Exists(tmpnames[k]) ? TmpLen(k) : 0;
+        AddTmp(k, bytes);
+        offs[n + 1] = TmpLen(k);
+        Data[k].num++;
+    }
+
+    static void AddSprite(const SprStruct& s, const std::vector<uint8_t>& bytes) {
+        uint16_t n = Data[10].num;
+        SpriteTable[n] = s;
+        SpriteOffs[n] = Exists(tmpnames[10]) ? TmpLen(10) : 0;
+        AddTmp(10, bytes);
+        SpriteOffs[n + 1] = TmpLen(10);
+        Data[10].num++;
+    }
+
+    static void AddFont(int k, const std::vector<uint8_t>& bytes) {
+        int32_t* offs = k == 0 ? FontOffs : FontMOffs;
+        uint16_t n = Data[k].num;
+        offs[n] = Exists(tmpnames[k]) ? TmpLen(k) : 0;
+        AddTmp(k, bytes);
+        offs[n + 1] = TmpLen(k);
+        Data[k].num++;
+    }
+
+    static void AddExtern(const std::string& file, const std::vector<uint8_t>& bytes) {
+        WriteAll(file, bytes);
+        CountBytes(bytes.data(), uint32_t(bytes.size()));
+        std::strcpy(NameEntry(MiscFNames, NumMisc), file.c_str());
+        std::strcpy(NameEntry(MiscNames, NumMisc), file.c_str());
+        NumMisc++;
+    }
+
+    // FinishUp, or any step that may stop, with its exit status and output.
+    template <typename F>
+    static Result Run(F step) {
+        Result r;
+        testing::internal::CaptureStdout();
+        try {
+            step();
+        } catch (const ProgramExit& e) {
+            r.status = e.status;
+        }
+        r.out = testing::internal::GetCapturedStdout();
+        return r;
+    }
+    static Result Finish() { return Run([] { FinishUp(); }); }
+
+    static std::string Name(const char* pattern) {
+        std::string n = std::string(pattern) + ext;
+        n[n.find('?')] = format;
+        return n;
+    }
+};
+
+// The package as written: graphics, header entries, dictionary.
+struct Package {
+    std::vector<uint8_t> graph;
+    std::vector<int64_t> offs;   // -1 for a sparse entry
+    std::vector<huffnode> dict;
+
+    explicit Package(int entrybytes = 3) {
+        graph = ReadAll(Name("?GAGRAPH."));
+        std::vector<uint8_t> head = ReadAll(Name("?GAHEAD."));
+        for (size_t i = 0; i + entrybytes <= head.size(); i += entrybytes) {
+            uint32_t v = 0;
+            for (int b = 0; b < entrybytes; b++) v |= uint32_t(head[i + b]) << (8 * b);
+            uint32_t all = entrybytes == 3 ? 0xFFFFFF : 0xFFFFFFFF;
+            offs.push_back(v == all ? -1 : int64_t(v));
+        }
+        std::vector<uint8_t> d = ReadAll(Name("?GADICT."));
+        dict.resize(256);
+        for (int n = 0; n < 256 && size_t(n * 4 + 3) < d.size(); n++) {
+            dict[n].bit0 = uint16_t(d[n * 4] | d[n * 4 + 1] << 8);
+            dict[n].bit1 = uint16_t(d[n * 4 + 2] | d[n * 4 + 3] << 8);
+        }
+        OptimizeNodes(dict.data());
+    }
+
+    static std::string Name(const char* pattern) {
+        std::string n = std::string(pattern) + ext;
+        n[n.find('?')] = format;
+        return n;
+    }
+
+    uint32_t Prefix(size_t chunk) const {
+        size_t at = size_t(offs.at(chunk));
+        return uint32_t(graph.at(at) | graph.at(at + 1) << 8 | graph.at(at + 2) << 16 | graph.at(at + 3) << 24);
+    }
+
+    std::vector<uint8_t> Decode(size_t at, uint32_t length) const {
+        std::vector<uint8_t> out(length);
+        std::vector<uint8_t> src(graph.begin() + long(at), graph.end());
+        src.resize(src.size() + 8, 0);   // the decoder may fetch one byte more
+        if (length) HuffExpand(src.data(), out.data(), length, dict.data());
+        return out;
+    }
+
+    // A chunk with its length prefix, decoded.
+    std::vector<uint8_t> Chunk(size_t chunk) const { return Decode(size_t(offs.at(chunk)) + 4, Prefix(chunk)); }
+    // A tile chunk of a known length, decoded.
+    std::vector<uint8_t> Tile(size_t chunk, uint32_t length) const { return Decode(size_t(offs.at(chunk)), length); }
+
+    bool MarkerAt(size_t at) const {
+        return at + 4 <= graph.size() && std::memcmp(&graph[at], "!ZK!", 4) == 0;
+    }
+};
+
+}  // namespace tilmak::outtest
