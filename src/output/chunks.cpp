@@ -68,7 +68,17 @@ void ItemSection(int k, const int32_t* offs, size_t entries, const char* kind) {
             if (k == 8) w = PicTable[i].width, h = PicTable[i].height;
             else if (k == 9) w = PicmTable[i].width, h = PicmTable[i].height;
             else w = uint16_t(SpriteTable[i].width), h = uint16_t(SpriteTable[i].height);
-            VL_MungePic(lbmscreen.data(), w, h);
+            // Masked items are a mask block and a data block; both get the
+            // plane order. Never reorder past the item's own bytes.
+            uint64_t need = uint64_t(w) * h * (k == 8 ? 1 : 2);
+            if (need > uint64_t(length)) {
+                std::string m = std::string(kind) + " is smaller than the size in its table; it can't be munged!";
+                errout(m.c_str());
+            }
+            if (k == 8)
+                VL_MungePic(lbmscreen.data(), w, h);
+            else
+                VL_MungeMaskedPic(lbmscreen.data(), w, h);
         }
         uint32_t coded = WriteChunk(lbmscreen.data(), length, true, kind);
         // Fonts count the coded bytes alone, the others with their prefix.

@@ -55,12 +55,12 @@ TEST_F(Cache, SameBytesOnOffAndShort) {
         xmsFreeKB = 65535;
         Result r = Finish();
         ASSERT_EQ(r.status, 0) << r.out;
-        EXPECT_EQ(pc::XMSAllocations(), 12u);   // two blocks for each of six sections
+        EXPECT_EQ(pc::XMSAllocations(), 14u);   // two blocks for each of seven sections
         EXPECT_EQ(pc::XMSBlocksInUse(), 0);
         EXPECT_EQ(Collect(), without) << "noise " << noise;
 
         Scenario(noise);
-        xmsFreeKB = 2;   // too little for any section
+        xmsFreeKB = 1;   // too little for any section
         ASSERT_EQ(Finish().status, 0);
         EXPECT_EQ(pc::XMSAllocations(), 0u);
         EXPECT_EQ(Collect(), without) << "noise " << noise;
@@ -84,10 +84,10 @@ TEST_F(Cache, IncompressibleSectionGetsRoomOrIsWrittenDirectly) {
     // Exactly twice the file in KB, what a same-size output block would
     // ask for: not enough for this section, which is written directly.
     Files twice = RunWith((2 * file + 1023) / 1024, &allocs);
-    EXPECT_LT(allocs, 12u);
+    EXPECT_LT(allocs, 14u);
     EXPECT_EQ(twice, without);
     Files plenty = RunWith(4096, &allocs);
-    EXPECT_EQ(allocs, 12u);
+    EXPECT_EQ(allocs, 14u);
     EXPECT_EQ(plenty, without);
 }
 

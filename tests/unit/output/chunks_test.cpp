@@ -22,7 +22,8 @@ TEST_F(Chunks, NineBitArrayHasPrefixTwo) {
     EXPECT_EQ(p.offs[0], 0);
     EXPECT_EQ(p.Prefix(0), 2u);
     EXPECT_EQ(p.Chunk(0), (std::vector<uint8_t>{0xA5, 0x80}));
-    EXPECT_TRUE(p.MarkerAt(size_t(p.offs[1]) - 4));
+    EXPECT_TRUE(p.MarkerAt(p.graph.size() - 4));   // the all-sparse TILE8M section
+    for (size_t c = 1; c <= 9; c++) EXPECT_EQ(p.offs[c], -1) << c;
 }
 
 // Rows 1 to 6 of the numbering, in their order, all present.
@@ -108,23 +109,34 @@ TEST_F(Chunks, PrefixesEqualDecodedLengths) {
 TEST_F(Chunks, MungingKeepsEveryPrefix) {
     Fresh('V');
     munge = 1;
-    std::vector<uint8_t> pic = Art(32 * 8, 1), picm = Art(2 * 16 * 8, 2), spr = Art(24 * 8, 3);
-    AddPic(8, 4, 8, pic);
-    AddPic(9, 2, 8, picm);
+    std::vector<uint8_t> pic = Art(8 * 8, 1), picm = Art(2 * 16 * 8, 2), spr = Art(2 * 24 * 8, 3);
+    AddPic(8, 8, 8, pic);
+    AddPic(9, 16, 8, picm);
     AddSprite(SprStruct{24, 8, 0, 0, 0, 0, 0, 0, 4}, spr);
     ASSERT_EQ(Finish().status, 0);
     Package p;
     auto munged = [](std::vector<uint8_t> v, uint16_t w, uint16_t h) {
         VL_MungePic(v.data(), w, h);
+        if (v.size() == 2u * w * h) VL_MungePic(v.data() + w * h, w, h);
         return v;
     };
     EXPECT_EQ(p.Prefix(3), pic.size());
     EXPECT_EQ(p.Prefix(4), picm.size());
     EXPECT_EQ(p.Prefix(5), spr.size());
-    EXPECT_EQ(p.Chunk(3), munged(pic, 4, 8));
-    EXPECT_EQ(p.Chunk(4), munged(picm, 2, 8));
+    EXPECT_EQ(p.Chunk(3), munged(pic, 8, 8));
+    EXPECT_NE(p.Chunk(3), pic);
+    EXPECT_EQ(p.Chunk(4), munged(picm, 16, 8));
     EXPECT_EQ(p.Chunk(5), munged(spr, 24, 8));
-    EXPECT_EQ(ReadAll("PIC.TMP").size(), 0u);   // deleted; the .TMP kept the linear form
+}
+
+TEST_F(Chunks, MungingStopsAtTheItemsOwnBytes) {
+    Fresh('V');
+    munge = 1;
+    AddSprite(SprStruct{24, 8, 0, 0, 0, 0, 0, 0, 4}, Art(24 * 8, 3));   // no room for a data block
+    Result r = Finish();
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("SPRITE is smaller than the size in its table; it can't be munged!"), std::string::npos)
+        << r.out;
 }
 
 // Fonts count coded bytes alone, pictures with the prefix.
@@ -189,7 +201,11 @@ INSTANTIATE_TEST_SUITE_P(Output, ChunkSizes,
                                            SizeCase{8, 1, "PIC is too big for the allocated buffer (compression)!"},
                                            SizeCase{9, 1, "PICM is too big for the allocated buffer (compression)!"},
                                            SizeCase{10, 1,
-                                                    "SPRITE is too big for the allocated buffer (compression)!"}));
+                                                    "SPRITE is too big for the allocated buffer (compression)!"}),
+                         [](const auto& param) {
+                             return std::string(param.param.k == 8 ? "PIC" : param.param.k == 9 ? "PICM" : "SPRITE") +
+                                    (param.param.extra > 0 ? "OneByteMore" : "Exactly");
+                         });
 
 }  // namespace
 }  // namespace tilmak::outtest

@@ -4,6 +4,9 @@
 #include "output/munge.h"
 #include "platform/keyboard.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 namespace tilmak::outtest {
 namespace {
 
@@ -199,7 +202,7 @@ INSTANTIATE_TEST_SUITE_P(
                  [] {
                      // Zeros everywhere else give the picture's bytes long codes.
                      OutputTest::AddExtern("ZERO.BIN", std::vector<uint8_t>(60000, 0));
-                     OutputTest::AddPic(8, 1, 1, Noise(900, 4));
+                     OutputTest::AddPic(8, 1, 1, Noise(990, 4));
                      databuffer.assign(1000, 0);
                  },
                  "PIC is too big for the output buffer (compression)!"},
@@ -255,6 +258,27 @@ TEST_F(FinishStage, FourCharacterExtensionFitsEveryName) {
     for (const char* n : {"EGAGRAPH.ABCD", "EGAHEAD.ABCD", "EGADICT.ABCD", "GFXINFOE.ABCD"})
         EXPECT_TRUE(Exists(n)) << n;
     EXPECT_STREQ(headname, "EGAHEAD.ABCD");
+}
+
+// No memory for the work buffer at END: a message, not a crash.
+[[noreturn]] void SetupWithoutMemory() {
+    dup2(2, 1);
+    rlimit lim{512u << 20, 512u << 20};
+    setrlimit(RLIMIT_AS, &lim);
+    compbufmax = 0x40000000;
+    Result r = OutputTest::Run([] { SetupFinish(); });
+    std::fprintf(stderr, "%s", r.out.c_str());
+    std::_Exit(r.status);
+}
+
+TEST_F(FinishStage, WorkBufferThatCannotBeHad) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address space limit does not mix with the sanitizer";
+#else
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(SetupWithoutMemory(), ::testing::ExitedWithCode(1),
+                "Not enough memory to allocate the compression buffer!");
+#endif
 }
 
 TEST_F(FinishStage, EscDuringASectionAborts) {
