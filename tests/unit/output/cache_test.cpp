@@ -2,6 +2,8 @@
 // with too little memory for it, also for art that does not compress.
 #include "output_fixture.h"
 
+#include "platform/textscreen.h"
+
 namespace tilmak::outtest {
 namespace {
 
@@ -91,17 +93,29 @@ TEST_F(Cache, IncompressibleSectionGetsRoomOrIsWrittenDirectly) {
     EXPECT_EQ(plenty, without);
 }
 
+// The line shows while the section is written; its totals overwrite it.
 TEST_F(Cache, CacheLineOnlyWhenUsed) {
-    Scenario(false);
-    xmsFreeKB = 65535;
-    Result on = Finish();
-    ASSERT_EQ(on.status, 0);
-    Scenario(false);
-    xmsFreeKB = 0;
-    Result off = Finish();
-    ASSERT_EQ(off.status, 0);
-    EXPECT_NE(on.out.find("       (XMS cache)"), std::string::npos) << on.out;
-    EXPECT_EQ(off.out.find("(XMS cache)"), std::string::npos) << off.out;
+    for (int32_t kb : {65535, 1, 0}) {
+        Scenario(false);
+        xmsFreeKB = kb;
+        int row = 0;
+        std::string line;
+        Result r = Run([&] {
+            SetupFinish();
+            CreateOffsets();
+            CompressSpecial();
+            row = pc::cursorY;
+            SectionText(30, "Compressing...");
+            SectionMarker();
+            SectionCache(4, Data[4].num, false);
+            line = pc::TextRowString(row, 30, 80);
+            SectionUncache();
+        });
+        ASSERT_EQ(r.status, -1) << r.out;
+        EXPECT_EQ(line, kb == 65535 ? "Compressing...       (XMS cache)" : "Compressing...") << kb;
+        EXPECT_EQ(xmsok, 0);
+        EXPECT_EQ(pc::XMSBlocksInUse(), 0);
+    }
 }
 
 }  // namespace
