@@ -73,7 +73,16 @@ public:
         return true;
     }
 
-    std::vector<uint8_t> Records(const Kind& k) const {
+    // With -BIT a masked tile without a transparent pixel loses its mask when
+    // its size has a bit array.
+    bool Opaque(int x, int y, int hw) const {
+        for (int r = 0; r < hw; r++)
+            for (int c = 0; c < hw / PixelsPerByte(); c++)
+                if (MaskByte(y + r, x / PixelsPerByte() + c)) return false;
+        return true;
+    }
+
+    std::vector<uint8_t> Records(const Kind& k, bool bitArrays = false) const {
         std::vector<uint8_t> out;
         int ppb = PixelsPerByte();
         for (int slot = 0; slot < k.count; slot++) {
@@ -82,7 +91,8 @@ public:
             int x = c * k.xmult + k.xadd, y = r * k.ymult + k.yadd;
             if (Marked(x, y)) continue;
             int xb = x / ppb, wb = k.hw / ppb;
-            if (k.masked)
+            bool dropMask = k.masked && bitArrays && Opaque(x, y, k.hw);
+            if (k.masked && !dropMask)
                 for (int row = 0; row < k.hw; row++)
                     for (int col = 0; col < wb; col++) out.push_back(MaskByte(y + row, xb + col));
             for (int p = 0; p < Planes(); p++)
@@ -153,6 +163,41 @@ TEST(TileTmpFiles, EveryTileTypeOnEveryAdapter) {
             EXPECT_EQ(got.size(), want.size());
             EXPECT_TRUE(got == want);
         }
+    }
+}
+
+TEST(TileTmpFiles, BitDropsTheMasksOfOpaqueTiles) {
+    // EGA: even mask colours are opaque. Tiles in the left half of the page get
+    // an all-opaque mask, the others a pattern.
+    Picture screen = MakePicture(320, 200), mask = MakePicture(320, 200);
+    Pattern(screen, 16, 0);
+    Pattern(mask, 2, 5);
+    for (int y = 0; y < 200; y++)
+        for (int x = 0; x < 160; x++) mask.pixels[size_t(y) * 320 + x] = 2;
+    Mark(screen, 40, 16, 15);
+    IlbmOptions opt;
+    opt.planes = 4;
+    for (bool t8 : {false, true}) {
+        SCOPED_TRACE(t8 ? "-T8" : "without -T8");
+        TempDir dir;
+        dir.Write("PAGEE.LBM", MakeILBM(screen, opt));
+        dir.Write("PAGEME.LBM", MakeILBM(mask, opt));
+        dir.Write("B.SCR", "BEGIN TST\r\nSTART TILE8M\r\nLOAD PAGE\r\nGRAB 36\r\n"
+                           "START TILE16M\r\nLOAD PAGE\r\nGRAB 36\r\nEND\r\n");
+        std::vector<std::string> args = {"-E", "-L", "-F", "-BIT"};
+        if (t8) args.push_back("-T8");
+        args.push_back("B.SCR");
+        RunResult r = RunTilmak(dir.path(), args);
+        ASSERT_EQ(r.status, 0) << r.out << r.err;
+        Page page('E', screen, mask);
+        Kind tile8m = kinds[2], tile16m = kinds[6];
+        tile8m.count = tile16m.count = 36;
+        auto want8 = page.Records(tile8m, t8);
+        auto want16 = page.Records(tile16m, true);
+        EXPECT_TRUE(dir.Read("TILE8M.TMP") == want8) << dir.Read("TILE8M.TMP").size() << " " << want8.size();
+        EXPECT_TRUE(dir.Read("TILE16M.TMP") == want16) << dir.Read("TILE16M.TMP").size() << " " << want16.size();
+        // Some tiles lost their mask: 16x16 records of 128 and of 160 bytes.
+        EXPECT_LT(want16.size(), page.Records(tile16m, false).size());
     }
 }
 

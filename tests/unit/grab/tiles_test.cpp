@@ -375,6 +375,18 @@ TEST_F(Tiles, ANarrowScreenStopsAtTheFirstColumnOffIt) {
         << s.output;
 }
 
+TEST_F(Tiles, AFullPagePastTheFlushLevelReachesItsFileWhole) {
+    // 54 masked 32x32 VGA tiles are 110592 bytes: the buffer is flushed on the way.
+    Screen('V');
+    Pattern(px, 256);
+    Pattern(mpx, 2);
+    Build();
+    Grab(ALT32MTYPE, "GRAB\r\n");
+    EXPECT_EQ(Data[7].num, 54);
+    EXPECT_EQ(Grabbed(7), Expected(ALT32MTYPE, 54, {}, true));
+    EXPECT_LE(offset, bufmax / 5 * 4);
+}
+
 TEST_F(Tiles, NothingIsShownWithTheDisplayOffButTheTilesAreStored) {
     Screen('E');
     Pattern(px, 16);
