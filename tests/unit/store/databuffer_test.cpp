@@ -271,7 +271,11 @@ TEST_F(Store, FileFailuresStopNamingTheFile) {
          "Couldn't create 'AFOLDER': Is a directory!"},
         {"write at an offset into a missing file", [&] { SaveFile("GONE.BIN", data, 4, 100); },
          "Couldn't open 'GONE.BIN': No such file or directory!"},
-        {"write to a full device", [&] { SaveFile("/dev/full", data, 4, 0); },
+        {"write to a full device",
+         [&] {
+             testfreespace = 1 << 20;  // whatever the file system of /dev reports
+             SaveFile("/dev/full", data, 4, 0);
+         },
          "Couldn't write '/dev/full': No space left on device!"},
         {"read a folder", [&] { LoadFile("AFOLDER", buf, 0, 0); }, "Couldn't open 'AFOLDER': Is a directory!"},
         {"length of a folder", [&] { filelen("AFOLDER"); }, "Couldn't open 'AFOLDER': Is a directory!"},
@@ -283,6 +287,7 @@ TEST_F(Store, FileFailuresStopNamingTheFile) {
     };
     for (const auto& c : cases) {
         Stop s = RunStopping(c.call);
+        testfreespace = -1;
         EXPECT_TRUE(s.stopped) << c.what;
         EXPECT_EQ(s.status, 1) << c.what;
         EXPECT_NE(s.out.find(c.message), std::string::npos) << c.what << ": " << s.out;
