@@ -300,7 +300,7 @@ void ResetSettings() {
     std::vector<uint8_t>().swap(Sparse);
     for (auto* names : {&PicNames, &PicMNames, &SpriteNames, &ChunkNames, &MiscNames, &MiscFNames})
         std::vector<char>().swap(*names);
-    xmsFreeKB = 65536;
+    xmsFreeKB = 65535;
     noWindow = false;
     snapshotDir.clear();
     soundOn = false;
