@@ -76,6 +76,19 @@ TEST_F(ReaderTest, EveryStopAndItsMessage) {
              o.writeCMAP = false;
          })),
          S + " has no CMAP chunk!"},
+        // The order of the checks, where a file has two faults.
+        {"FORM before the type", Small(with([](IlbmOptions& o) { o.formId = "LIST", o.formType = "ANIM"; })),
+         "This isn't an ILBM FORM format file!"},
+        {"type before BMHD", Small(with([](IlbmOptions& o) { o.formType = "ANIM", o.firstId = "BMHX"; })),
+         "This isn't an ILBM format file!"},
+        {"BMHD before stencil", Small(with([](IlbmOptions& o) { o.firstId = "BMHX", o.masking = 1; })),
+         "What kind of ILBM is this? There's no BMHD chunk!"},
+        {"stencil before the walks", Small(with([](IlbmOptions& o) { o.masking = 2, o.writeCMAP = false; })),
+         S + " is in STENCIL mode!"},
+        {"planes before compression", Small(with([](IlbmOptions& o) { o.headerPlanes = 24, o.headerCompression = 2; })),
+         "This screen has 24 bitplanes."},
+        {"CMAP before BODY", Small(with([](IlbmOptions& o) { o.writeCMAP = false, o.writeBODY = false; })),
+         S + " has no CMAP chunk!"},
         {"no CMAP", Small(with([](IlbmOptions& o) { o.writeCMAP = false; })), S + " has no CMAP chunk!"},
         {"no BODY", Small(with([](IlbmOptions& o) { o.writeBODY = false; })), S + " has no BODY chunk behind its CMAP!"},
         {"BODY only before CMAP", Small(with([](IlbmOptions& o) {
