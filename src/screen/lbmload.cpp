@@ -5,14 +5,13 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <new>
 
 #include "driver/console.h"
 #include "driver/settings.h"
 #include "platform/display.h"
 #include "platform/dosname.h"
+#include "store/databuffer.h"
 
 namespace tilmak {
 namespace {
@@ -21,19 +20,6 @@ std::vector<uint8_t> startbuff;   // the whole screen file while it is read
 std::string lbmname;              // its completed name, for the messages
 
 [[noreturn]] void Stop(const std::string& message) { errout(message.c_str()); }
-
-// The file services of the reader. A name is found by the DOS rules.
-int64_t ScreenFileLength(const char* name) {
-    std::error_code ec;
-    auto n = std::filesystem::file_size(pc::HostPath(name), ec);
-    return ec ? 0 : int64_t(n);
-}
-
-// Reads at most size bytes; the rest of the buffer stays as it is.
-void ReadScreenFile(const char* name, uint8_t* buffer, size_t size) {
-    std::ifstream f(pc::HostPath(name), std::ios::binary);
-    f.read(reinterpret_cast<char*>(buffer), std::streamsize(size));
-}
 
 bool Allocate(std::vector<uint8_t>& block, uint64_t size) {
     if (size == 0 || size > lbmmemmax) return false;
@@ -111,10 +97,11 @@ uint32_t SetupLBM(char* filename) {
 
     if (!fits || !pc::FileExists(filename)) Stop("The ILBM file '" + lbmname + "' doesn't exist!");
 
-    int64_t len = ScreenFileLength(filename);
-    if (!Allocate(startbuff, uint64_t(len)))
+    int32_t len = filelen(filename);
+    if (len <= 0 || !Allocate(startbuff, uint64_t(len)))
         Stop("Not enough memory to load ILBM file! Size=" + std::to_string(len));
-    ReadScreenFile(filename, startbuff.data(), startbuff.size());
+    // The size given, not 0: a file that grew since filelen must not pass the buffer.
+    LoadFile(filename, startbuff.data(), 0, len);
 
     // Identifiers that do not fit in the file count as different ones.
     char tempstr[5] = "";
