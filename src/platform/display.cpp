@@ -53,6 +53,8 @@ void SetBiosMode(int mode) {
     seqMapMask = 0x0F;
     gcReadMap = 0;
     gcMode = 0;
+    // A VGA BIOS reloads its colours at every mode set.
+    DefaultDAC();
     switch (mode) {
     case 0x03:  // text: blanks in light grey on black
         for (int i = 0; i < 0x8000; i += 2) {
@@ -68,7 +70,6 @@ void SetBiosMode(int mode) {
         break;
     case 0x13:
         std::memset(vgaLinear, 0, sizeof vgaLinear);
-        DefaultDAC();
         break;
     default:
         break;

@@ -101,6 +101,10 @@ TEST(LoadDisplay, Mode13hLoadsTheBiosColours) {
     }
     WriteA000(0, 40);
     EXPECT_EQ(DisplayToRGB()[0], 0xFF0000u);
+    // A screen's palette does not outlive the next mode set.
+    LoadDAC(0, 1, red);
+    SetBiosMode(0x03);
+    EXPECT_EQ(dac[0][0], 0);
 }
 
 }  // namespace
