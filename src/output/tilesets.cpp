@@ -88,9 +88,13 @@ void WholeSet(int k) {
     // The set's length is kept in 16 bits and the set is read whole into
     // the work buffer.
     int64_t whole = int64_t(size) * num - int64_t(size) * numsparse;
-    if (whole > 0xFFFF || whole > compbufmax) {
+    if (whole > 0xFFFF) {
         std::string m = std::string("The ") + kinds[k] + " set is " + std::to_string(whole) +
                         " bytes, too big for one chunk (65535 at most)! Use -T8.";
+        errout(m.c_str());
+    }
+    if (whole > compbufmax) {
+        std::string m = std::string("The ") + kinds[k] + " set is too big for the allocated buffer (compression)! Use -T8.";
         errout(m.c_str());
     }
     uint16_t length = uint16_t(size * num - size * numsparse);

@@ -118,5 +118,25 @@ TEST_F(Cache, CacheLineOnlyWhenUsed) {
     }
 }
 
+// The check behind the sizing: a block too small for the coded chunks stops
+// with a message before anything is moved past its end.
+TEST_F(Cache, ChunksPastTheBlockStop) {
+    Scenario(false);
+    xmsFreeKB = 65535;
+    Result r = Run([] {
+        SetupFinish();
+        CreateOffsets();
+        CompressSpecial();
+        SectionMarker();
+        SectionCache(4, Data[4].num, false);
+        ASSERT_EQ(xmsok, 1);
+        xmsDestRoom = 16;
+        FetchItem(4, 0, 128);
+        WriteChunk(lbmscreen.data(), 128, false, "TILE16");
+    });
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("TILE16 chunks don't fit their XMS cache block!"), std::string::npos) << r.out;
+}
+
 }  // namespace
 }  // namespace tilmak::outtest

@@ -260,6 +260,7 @@ TEST_F(FinishStage, FourCharacterExtensionFitsEveryName) {
     EXPECT_STREQ(headname, "EGAHEAD.ABCD");
 }
 
+#if !defined(__SANITIZE_ADDRESS__)
 // No memory for the work buffer at END: a message, not a crash.
 [[noreturn]] void SetupWithoutMemory() {
     dup2(2, 1);
@@ -270,6 +271,7 @@ TEST_F(FinishStage, FourCharacterExtensionFitsEveryName) {
     std::fprintf(stderr, "%s", r.out.c_str());
     std::_Exit(r.status);
 }
+#endif
 
 TEST_F(FinishStage, WorkBufferThatCannotBeHad) {
 #if defined(__SANITIZE_ADDRESS__)
@@ -281,15 +283,38 @@ TEST_F(FinishStage, WorkBufferThatCannotBeHad) {
 #endif
 }
 
-TEST_F(FinishStage, EscDuringASectionAborts) {
-    AddTiles(4, {0, 0, 0});
-    pc::PushKey(pc::Key{27, 1});
-    pc::Key k;
-    if (!pc::KeyWaiting(&k)) GTEST_SKIP() << "no type-ahead buffer in this build";
-    Result r = Finish();
-    EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.out.find("Aborted!"), std::string::npos) << r.out;
-    pc::FlushTypeAhead();
+// Esc waiting during a section: the sections that look at the keyboard stop.
+TEST_F(FinishStage, EscDuringASection) {
+    struct Case {
+        const char* what;
+        void (*arrange)();
+        bool aborts;
+    } cases[] = {
+        {"FONT", [] { OutputTest::AddFont(0, Art(100, 1)); }, true},
+        {"FONTM", [] { OutputTest::AddFont(1, Art(100, 1)); }, true},
+        {"PIC", [] { OutputTest::AddPic(8, 1, 1, Art(100, 1)); }, true},
+        {"PICM", [] { OutputTest::AddPic(9, 1, 1, Art(100, 1)); }, true},
+        {"SPRITE", [] { OutputTest::AddSprite(SprStruct{}, Art(100, 1)); }, false},
+        {"TILE16", [] { OutputTest::AddTiles(4, {1, 0}); }, true},
+        {"TILE8 set", [] { OutputTest::AddTiles(2, {0, 0}); }, false},
+        {"TILE8 -T8", [] { cmpt8 = 1; OutputTest::AddTiles(2, {0, 0}); }, true},
+        {"EXTERN", [] { OutputTest::AddExtern("A.BIN", {1, 2}); }, false},
+    };
+    for (const Case& c : cases) {
+        Fresh();
+        c.arrange();
+        pc::FlushTypeAhead();
+        pc::PushKey(pc::Key{27, 1});
+        Result r = Finish();
+        EXPECT_EQ(r.status, c.aborts ? 1 : 0) << c.what << r.out;
+        EXPECT_EQ(r.out.find("Aborted!") != std::string::npos, c.aborts) << c.what;
+        pc::FlushTypeAhead();
+    }
+    // Another key is no reason to stop.
+    Fresh();
+    AddFont(0, Art(100, 1));
+    pc::PushKey(pc::Key{13, 28});
+    EXPECT_EQ(Finish().status, 0);
 }
 
 }  // namespace

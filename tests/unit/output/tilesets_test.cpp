@@ -87,6 +87,18 @@ TEST_F(TileSets, WholeSetOf16BitLengthOnly) {
     }
 }
 
+TEST_F(TileSets, WholeSetLargerThanTheWorkBuffer) {
+    compbufmax = 40000;
+    totalobjects = 1300;
+    Sparse.assign(size_t(totalobjects) * 8, 0);
+    AddTiles(3, std::vector<int>(1001, 0));   // 1001 x 40 bytes
+    Result r = Finish();
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("The TILE8M set is too big for the allocated buffer (compression)! Use -T8."),
+              std::string::npos)
+        << r.out;
+}
+
 // -BIT on EGA: a masked 16x16 tile with a clear mask was stored in 128 bytes.
 TEST_F(TileSets, BitModeSizes) {
     bit = 1;
