@@ -39,7 +39,7 @@ void BuildName(char* dest, const std::string& name) {
 }  // namespace
 
 void LoadKeyword(const char* name, int16_t grabbed) {
-    if (!fastgrab && grabbed > 0) ScreenPause();
+    if (!fastgrab && grabbed > 0) ScreenPause(true);
     KeyCheck(true);
 
     // The argument runs to the end of the line; its line end is no part of it.

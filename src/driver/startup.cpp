@@ -39,7 +39,7 @@ constexpr int32_t HUGE_BUFFER = 0x1D000;
 constexpr size_t NAMEFIELD = 64;   // path and scriptname, with their terminating 0
 
 const char* const BANNER =
-    "TILMAK v0.40 - grabs fonts, tiles, pictures and sprites for CGA, EGA and VGA games\n\r";
+    "TILMAK v0.40 - the graphics grabber for CGA, EGA and VGA games\n\r";
 
 [[noreturn]] void Stop(const std::string& message) { errout(message.c_str()); }
 
@@ -318,6 +318,7 @@ void ResetAll() {
     ResetOutput();
     ResetStore();
     ResetHuffman();
+    ResetConsole();
 }
 
 int TilmakMain(int argc, char** argv) {

@@ -38,9 +38,14 @@ struct Case {
     bool noScript = false;
 };
 
+const char* const kTmpNames[] = {"FONT.TMP",   "FONTM.TMP",   "TILE8.TMP",  "TILE8M.TMP",
+                                 "TILE16.TMP", "TILE16M.TMP", "TILE32.TMP", "TILE32M.TMP",
+                                 "PIC.TMP",    "PICM.TMP",    "SPRITE.TMP"};
+
 void Check(const Case& c) {
     SCOPED_TRACE(c.what);
     TempDir dir;
+    for (const char* n : kTmpNames) dir.Write(n, "left over");
     for (const auto& [name, bytes] : c.files) dir.Write(name, bytes);
     std::vector<std::string> args = c.args;
     if (!c.noScript) {
@@ -51,6 +56,7 @@ void Check(const Case& c) {
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(EndsWith(TrimEnd(r.out), TrimEnd(c.message)))
         << "expected the last text to be: " << c.message << "\nstdout was:\n" << r.out;
+    for (const char* n : kTmpNames) EXPECT_FALSE(dir.Exists(n)) << n;
 }
 
 const std::vector<std::string> EGA = {"-E", "-F"};
@@ -200,6 +206,21 @@ TEST(Messages, Screens) {
          {{std::string(58, 'A') + "E.LBM", ega}}},
     };
     for (const Case& c : cases) Check(c);
+}
+
+TEST(Messages, StopsDeleteTheTmpFilesOfTheRunEvenWithL) {
+    const std::string grab = "BEGIN X\r\nSTART TILE8\r\nLOAD A\r\nGRAB\r\n";
+    TempDir dir;
+    dir.Write("AE.LBM", Screen(4));
+    dir.Write("OK.SCR", grab + "END\r\n");
+    RunResult ok = RunTilmak(dir.path(), {"-E", "-F", "-L", "OK.SCR"});
+    ASSERT_EQ(ok.status, 0) << ok.out;
+    ASSERT_TRUE(dir.Exists("TILE8.TMP"));           // -L keeps it after a complete run
+    dir.Write("BAD.SCR", grab + "ENDLUMP\r\nEND\r\n");
+    RunResult bad = RunTilmak(dir.path(), {"-E", "-F", "-L", "BAD.SCR"});
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_TRUE(EndsWith(TrimEnd(bad.out), "You can't ENDLUMP when one isn't started!")) << bad.out;
+    EXPECT_FALSE(dir.Exists("TILE8.TMP"));
 }
 
 }  // namespace

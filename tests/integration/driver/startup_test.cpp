@@ -31,8 +31,13 @@ const char* const kUsage =
     "\t\t= -X to munge VGA PIC/Ms and SPRITEs\n"
     "<filename>\t= filename of the TILMAK Script File\n";
 
-TEST(Startup, NoArgumentsPrintsBannerAndUsage) {
+const char* const kTmpNames[] = {"FONT.TMP",   "FONTM.TMP",   "TILE8.TMP",  "TILE8M.TMP",
+                                 "TILE16.TMP", "TILE16M.TMP", "TILE32.TMP", "TILE32M.TMP",
+                                 "PIC.TMP",    "PICM.TMP",    "SPRITE.TMP"};
+
+TEST(Startup, NoArgumentsPrintsBannerAndUsageAndOnlyDeletesLeftoverTmpFiles) {
     TempDir dir;
+    for (const char* n : kTmpNames) dir.Write(n, "left over");
     dir.Write("KEEP.TXT", "mine");
     RunResult r = RunTilmak(dir.path(), {});
     EXPECT_EQ(r.status, 1);
