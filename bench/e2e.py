@@ -53,7 +53,7 @@ for letter, pics, t16, t32 in projects:
     subprocess.run([demogen, "--bulk", d, letter, str(pics), str(t16), str(t32)], check=True)
     inputs = files_in(d)
     screens += sum(1 for f in inputs if f.endswith(".LBM"))
-    args = [tilmak, "-" + letter, "-OFF", "-L", "-PICS=%d" % (pics + 10), "-NUM=9000", "BULK.SCR"]
+    args = [tilmak, "-" + letter, "-OFF", "-L", "-PICS=%d" % (pics + 10), "-NUM=16000", "BULK.SCR"]
     t0 = time.perf_counter()
     r = subprocess.run(args, cwd=d, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
     t_run = time.perf_counter() - t0
