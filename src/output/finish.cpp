@@ -11,8 +11,6 @@
 #include "driver/console.h"
 #include "driver/script.h"
 #include "driver/settings.h"
-#include "grab/items.h"
-#include "grab/primitives.h"
 #include "huffman/huffman.h"
 #include "output/headers.h"
 #include "platform/keyboard.h"
