@@ -110,6 +110,26 @@ static std::string Format(const char* fmt, va_list args) {
     return s;
 }
 
+// While the output stage reports in the message window, the two lengths on
+// the status screen follow its progress; UpdateWindow prints the totals at
+// the same places when it is done.
+static uint32_t shownOld = 0, shownCurrent = 0;
+
+static void ShowProgress() {
+    if (!pc::statusScreenUp || !pc::InTextMode()) return;
+    const pc::TextWindowStruct& w = pc::textWindow;
+    if (w.left != 2 || w.top != 8 || w.right != 78 || w.bottom != 19) return;
+    uint32_t o = uint32_t(oldlen), c = uint32_t(currentlen);
+    if (o == shownOld && c == shownCurrent) return;
+    shownOld = o;
+    shownCurrent = c;
+    char text[16];
+    std::snprintf(text, sizeof text, "%lu", (unsigned long)o);
+    pc::TextPutString(30, 21, text, pc::textAttr);
+    std::snprintf(text, sizeof text, "%lu", (unsigned long)c);
+    pc::TextPutString(64, 21, text, pc::textAttr);
+}
+
 int cprintf(const char* fmt, ...) {
     ConsoleStartup();
     va_list args;
@@ -117,6 +137,7 @@ int cprintf(const char* fmt, ...) {
     std::string s = Format(fmt, args);
     va_end(args);
     pc::TextWrite(s.data(), s.size());
+    ShowProgress();
     Shown();
     return int(s.size());
 }
@@ -140,6 +161,7 @@ void DispStatusScreen() {
     ConsoleStartup();
     pc::TextCopyImage(StatusImage.data());
     pc::statusScreenUp = true;
+    shownOld = shownCurrent = 0;
     window(1, 1, 80, 25);
     gotoxy(43, 4);
     cprintf("%s", VERSION_TEXT);
@@ -238,6 +260,7 @@ void ScreenPause(bool atLoad) {
 
 void KeyCheck(bool atLoad) {
     ConsoleStartup();
+    if (pc::pausePointHook) pc::pausePointHook();
     pc::Key key;
     if (!pc::KeyWaiting(&key)) return;
     if (key.scan == 1) errout("TILMAK ABORTED!");
@@ -261,6 +284,7 @@ void ResetConsole() {
     pc::ResetKeyboard();
     pc::ResetSpeaker();
     pc::ResetPlainOutput();
+    shownOld = shownCurrent = 0;
     consoleStarted = false;
 }
 

@@ -207,6 +207,13 @@ void TtyWrite(const char* s, size_t n) {
     Changed();
 }
 
+void TextPutString(int x, int y, const char* s, uint8_t attr) {
+    if (y < 1 || y > TEXTROWS) return;
+    for (; *s && x <= TEXTCOLS; s++, x++)
+        if (x >= 1) PutCell(x, y, uint8_t(*s), attr);
+    Changed();
+}
+
 void TextModeChanged() {
     TextFinishLine();
     statusScreenUp = false;

@@ -42,6 +42,9 @@ void TextWrite(const char* s, size_t n);  // \n line feed, \r return, wraps and 
 // screen scrolls.
 void TtyWrite(const char* s, size_t n);
 
+// Writes text into cells at a screen place, leaving the cursor alone.
+void TextPutString(int x, int y, const char* s, uint8_t attr);
+
 // A mode set: cursor home, the off-screen page blanked.
 void TextModeChanged();
 // Copies a whole 4000-byte screen image into the cells.
