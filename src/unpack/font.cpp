@@ -1,0 +1,54 @@
+#include "unpack/font.h"
+
+namespace tilmak::unpack {
+
+uint32_t FontRowBytes(char adapter, uint32_t width) {
+    if (adapter == 'C') return (width + 3) / 4;
+    if (adapter == 'E') return (width + 7) / 8;
+    return width;
+}
+
+bool ParseFont(const std::vector<uint8_t>& chunk, char adapter, bool masked, FontChunk& font, std::string& why) {
+    font = FontChunk{};
+    font.masked = masked;
+    if (chunk.size() < 770) {
+        why = "is " + std::to_string(chunk.size()) + " bytes, shorter than the 770-byte font header";
+        return false;
+    }
+    font.height = chunk[0] | chunk[1] << 8;
+    for (int c = 0; c < 256; c++) {
+        font.charoff[c] = uint16_t(chunk[2 + 2 * c] | chunk[3 + 2 * c] << 8);
+        font.widths[c] = chunk[514 + c];
+    }
+    if (font.height == 0) {
+        why = "has the character height 0";
+        return false;
+    }
+    uint64_t pos = 770;
+    for (int c = 0; c < 256; c++) {
+        if (!font.widths[c]) {
+            if (font.charoff[c]) {
+                why = "character " + std::to_string(c) + " has a position but no width";
+                return false;
+            }
+            continue;
+        }
+        if (font.charoff[c] != uint16_t(pos)) {
+            why = "character " + std::to_string(c) + " is at " + std::to_string(font.charoff[c]) +
+                  ", its record begins at " + std::to_string(pos);
+            return false;
+        }
+        pos += uint64_t(FontRowBytes(adapter, font.widths[c])) * font.height * (masked ? 2 : 1);
+        if (pos > chunk.size()) {
+            why = "character " + std::to_string(c) + " runs past the end of the chunk";
+            return false;
+        }
+    }
+    if (pos != chunk.size()) {
+        why = "its records end at " + std::to_string(pos) + " of " + std::to_string(chunk.size()) + " bytes";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace tilmak::unpack

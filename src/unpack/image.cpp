@@ -1,0 +1,219 @@
+#include "unpack/image.h"
+
+#include <png.h>
+
+#include <algorithm>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "platform/display.h"
+#include "unpack/font.h"
+
+namespace tilmak::unpack {
+
+void Image::Blit(const Image& src, int x, int y) {
+    for (int r = 0; r < src.height; r++)
+        for (int c = 0; c < src.width; c++) {
+            const size_t i = size_t(r) * src.width + c;
+            Put(x + c, y + r, src.colour[i], src.opaque[i]);
+        }
+}
+
+int PixelsPerByte(char adapter) { return adapter == 'C' ? 4 : adapter == 'E' ? 8 : 1; }
+
+// Colour number and mask bits of pixel x of a row, in one block of the layout.
+static uint8_t CgaPixel(const uint8_t* row, uint32_t x) { return (row[x / 4] >> (6 - 2 * (x % 4))) & 3; }
+static uint8_t EgaBit(const uint8_t* row, uint32_t x) { return (row[x / 8] >> (7 - x % 8)) & 1; }
+
+Image ItemImage(const uint8_t* data, char adapter, uint32_t w, uint32_t h, bool masked) {
+    const int ppb = PixelsPerByte(adapter);
+    Image img(int(w * ppb), int(h));
+    const size_t block = size_t(w) * h;
+    const uint8_t* mask = masked ? data : nullptr;
+    const uint8_t* pix = masked ? data + block : data;
+    for (uint32_t y = 0; y < h; y++)
+        for (uint32_t x = 0; x < w * ppb; x++) {
+            uint8_t c = 0;
+            bool transparent = false;
+            const size_t r = size_t(y) * w;
+            if (adapter == 'C') {
+                c = CgaPixel(pix + r, x);
+                transparent = mask && CgaPixel(mask + r, x) == 3;
+            } else if (adapter == 'E') {
+                for (int p = 0; p < 4; p++) c |= uint8_t(EgaBit(pix + p * block + r, x) << p);
+                transparent = mask && EgaBit(mask + r, x);
+            } else {
+                c = pix[r + x];
+                transparent = mask && mask[r + x] == 0xFF;
+            }
+            img.Put(int(x), int(y), c, !transparent);
+        }
+    return img;
+}
+
+Image FontCharImage(const uint8_t* record, char adapter, uint32_t w, uint32_t h, bool masked) {
+    Image img{int(w), int(h)};
+    const uint32_t bpr = FontRowBytes(adapter, w);
+    const uint8_t* mask = masked ? record : nullptr;
+    const uint8_t* pix = masked ? record + size_t(bpr) * h : record;
+    for (uint32_t y = 0; y < h; y++)
+        for (uint32_t x = 0; x < w; x++) {
+            const size_t r = size_t(y) * bpr;
+            uint8_t c;
+            bool opaque = true;
+            if (adapter == 'C') {
+                c = CgaPixel(pix + r, x);
+                if (mask) opaque = CgaPixel(mask + r, x) == 3;
+            } else if (adapter == 'E') {
+                c = EgaBit(pix + r, x) ? 15 : 0;
+                if (mask) opaque = EgaBit(mask + r, x);
+            } else {
+                c = pix[r + x];
+                if (mask) opaque = mask[r + x] == 0xFF;
+            }
+            img.Put(int(x), int(y), c, opaque);
+        }
+    return img;
+}
+
+Palette DefaultPalette(char adapter) {
+    Palette pal;
+    if (adapter == 'C') {
+        for (int i = 0; i < 4; i++) pal.rgb[i] = pc::cgaPalette[i];
+    } else if (adapter == 'E') {
+        for (int i = 0; i < 16; i++) pal.rgb[i] = pc::egaPalette[i];
+    } else {
+        pc::SetBiosMode(0x13);
+        auto eight = [](uint8_t v) { return uint32_t((v << 2) | (v >> 4)); };
+        for (int i = 0; i < 256; i++)
+            pal.rgb[i] = eight(pc::dac[i][0]) << 16 | eight(pc::dac[i][1]) << 8 | eight(pc::dac[i][2]);
+        pc::SetBiosMode(0x03);
+    }
+    return pal;
+}
+
+bool PaletteFromLBM(const std::vector<uint8_t>& f, Palette& pal, std::string& why) {
+    auto be32 = [&](size_t at) {
+        return uint32_t(f[at]) << 24 | uint32_t(f[at + 1]) << 16 | uint32_t(f[at + 2]) << 8 | f[at + 3];
+    };
+    if (f.size() < 12 || std::memcmp(f.data(), "FORM", 4) != 0 ||
+        (std::memcmp(f.data() + 8, "ILBM", 4) != 0 && std::memcmp(f.data() + 8, "PBM ", 4) != 0)) {
+        why = "is not an IFF ILBM or PBM file";
+        return false;
+    }
+    size_t at = 12;
+    while (at + 8 <= f.size()) {
+        const uint32_t len = be32(at + 4);
+        if (std::memcmp(f.data() + at, "CMAP", 4) == 0) {
+            const size_t n = std::min<size_t>({size_t(len), f.size() - at - 8, size_t(768)}) / 3;
+            if (!n) break;
+            pal = Palette{};
+            for (size_t i = 0; i < n; i++) {
+                const uint8_t* c = f.data() + at + 8 + 3 * i;
+                pal.rgb[i] = uint32_t(c[0]) << 16 | uint32_t(c[1]) << 8 | c[2];
+            }
+            return true;
+        }
+        at += 8 + size_t(len) + (len & 1);
+    }
+    why = "has no CMAP colours";
+    return false;
+}
+
+namespace {
+struct PngWrite {
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    ~PngWrite() { png_destroy_write_struct(&png, &info); }
+};
+struct PngRead {
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    ~PngRead() { png_destroy_read_struct(&png, &info, nullptr); }
+};
+struct File {
+    FILE* f;
+    ~File() {
+        if (f) std::fclose(f);
+    }
+};
+}  // namespace
+
+// Only plain values live across the error jump of libpng.
+static bool WriteRows(FILE* f, png_uint_32 w, png_uint_32 h, png_bytepp rows) {
+    PngWrite pw;
+    pw.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    if (pw.png) pw.info = png_create_info_struct(pw.png);
+    if (!pw.png || !pw.info) return false;
+    if (setjmp(png_jmpbuf(pw.png))) return false;
+    png_init_io(pw.png, f);
+    png_set_IHDR(pw.png, pw.info, w, h, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_set_rows(pw.png, pw.info, rows);
+    png_write_png(pw.png, pw.info, PNG_TRANSFORM_IDENTITY, nullptr);
+    return true;
+}
+
+bool WritePNG(const std::string& path, const Image& img, const Palette& pal, std::string& why) {
+    if (img.width <= 0 || img.height <= 0) {
+        why = "has no pixels";
+        return false;
+    }
+    File file{std::fopen(path.c_str(), "wb")};
+    if (!file.f) {
+        why = "cannot be created";
+        return false;
+    }
+    std::vector<uint8_t> rgba(size_t(img.width) * img.height * 4);
+    for (size_t i = 0; i < img.colour.size(); i++) {
+        const uint32_t c = pal.rgb[img.colour[i]];
+        rgba[4 * i] = uint8_t(c >> 16);
+        rgba[4 * i + 1] = uint8_t(c >> 8);
+        rgba[4 * i + 2] = uint8_t(c);
+        rgba[4 * i + 3] = img.opaque[i] ? 255 : 0;
+    }
+    std::vector<png_bytep> rows(size_t(img.height));
+    for (int y = 0; y < img.height; y++) rows[size_t(y)] = rgba.data() + size_t(y) * img.width * 4;
+    if (!WriteRows(file.f, png_uint_32(img.width), png_uint_32(img.height), rows.data())) {
+        why = "could not be written";
+        return false;
+    }
+    return true;
+}
+
+bool ReadPNG(const std::string& path, int& width, int& height, std::vector<uint32_t>& rgba, std::string& why) {
+    File file{std::fopen(path.c_str(), "rb")};
+    if (!file.f) {
+        why = "cannot be opened";
+        return false;
+    }
+    PngRead r;
+    r.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    if (r.png) r.info = png_create_info_struct(r.png);
+    if (!r.png || !r.info) {
+        why = "no memory";
+        return false;
+    }
+    if (setjmp(png_jmpbuf(r.png))) {
+        why = "is not a readable PNG file";
+        return false;
+    }
+    png_init_io(r.png, file.f);
+    png_read_png(r.png, r.info, PNG_TRANSFORM_EXPAND | PNG_TRANSFORM_STRIP_16 | PNG_TRANSFORM_GRAY_TO_RGB, nullptr);
+    width = int(png_get_image_width(r.png, r.info));
+    height = int(png_get_image_height(r.png, r.info));
+    const int channels = png_get_channels(r.png, r.info);
+    png_bytepp rows = png_get_rows(r.png, r.info);
+    rgba.assign(size_t(width) * height, 0);
+    for (int y = 0; y < height; y++)
+        for (int x = 0; x < width; x++) {
+            const png_bytep px = rows[y] + size_t(x) * channels;
+            const uint32_t a = channels == 4 ? px[3] : 255;
+            rgba[size_t(y) * width + x] = uint32_t(px[0]) << 24 | uint32_t(px[1]) << 16 | uint32_t(px[2]) << 8 | a;
+        }
+    return true;
+}
+
+}  // namespace tilmak::unpack

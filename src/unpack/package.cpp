@@ -1,0 +1,892 @@
+#include "unpack/package.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "huffman/huffman.h"
+#include "unpack/font.h"
+
+namespace tilmak::unpack {
+
+namespace fs = std::filesystem;
+
+// ---------------------------------------------------------------- kinds
+
+static const char* const kindNames[K_COUNT] = {
+    "STRUCTPIC", "STRUCTPICM", "STRUCTSPRITE", "T8MBITARRAY", "T16MBITARRAY", "T32MBITARRAY",
+    "FONT",      "FONTM",      "PIC",          "PICM",        "SPRITE",
+    "TILE8",     "TILE8M",     "TILE16",       "TILE16M",     "TILE32",       "TILE32M",
+    "EXTERN"};
+static const char* const kindTitles[K_COUNT] = {
+    "picture table",    "masked picture table", "sprite table",        "8x8 tile bits",
+    "16x16 tile bits",  "32x32 tile bits",      "font",                "masked font",
+    "picture",          "masked picture",       "sprite",              "8x8 tile",
+    "masked 8x8 tile",  "16x16 tile",           "masked 16x16 tile",   "32x32 tile",
+    "masked 32x32 tile", "external data"};
+
+const char* KindName(Kind k) { return k >= 0 && k < K_COUNT ? kindNames[k] : "?"; }
+const char* KindTitle(Kind k) { return k >= 0 && k < K_COUNT ? kindTitles[k] : "?"; }
+bool IsSpecial(Kind k) { return k <= K_T32BITS; }
+bool IsTile(Kind k) { return k >= K_TILE8 && k <= K_TILE32M; }
+bool IsMasked(Kind k) {
+    return k == K_FONTM || k == K_PICM || k == K_SPRITE || k == K_TILE8M || k == K_TILE16M ||
+           k == K_TILE32M;
+}
+int TilePixels(Kind k) {
+    if (!IsTile(k)) return 0;
+    return 8 << ((k - K_TILE8) / 2);
+}
+
+uint32_t TileBytes(Kind k, char adapter) {
+    const int px = TilePixels(k);
+    if (!px) return 0;
+    const uint32_t cols = adapter == 'C' ? px / 4 : adapter == 'E' ? px / 8 : px;
+    const uint32_t block = cols * uint32_t(px);
+    const uint32_t blocks = adapter == 'E' ? 4 : 1;
+    return IsMasked(k) ? block * (blocks + 1) : block * blocks;
+}
+
+// ---------------------------------------------------------------- names
+
+std::string GraphName(char a, const std::string& ext) { return std::string(1, a) + "GAGRAPH." + ext; }
+std::string HeadName(char a, const std::string& ext) {
+    return (std::string(1, a) + "GAHEAD." + ext).substr(0, 12);
+}
+std::string DictName(char a, const std::string& ext) { return std::string(1, a) + "GADICT." + ext; }
+std::string InfoName(char a, const std::string& ext) { return std::string("GFXINFO") + a + "." + ext; }
+std::string HName(char a, const std::string& ext) {
+    return std::string("GFX") + a + "_" + ext.substr(0, 3) + ".H";
+}
+
+static std::string Upper(std::string s) {
+    for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// The name in dir that matches `want` ignoring case; empty when there is none.
+static std::string Lookup(const std::vector<std::string>& entries, const std::string& want) {
+    for (const auto& e : entries)
+        if (e == want) return e;
+    const std::string u = Upper(want);
+    for (const auto& e : entries)
+        if (Upper(e) == u) return e;
+    return {};
+}
+
+static std::optional<std::vector<uint8_t>> Slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return bytes;
+}
+
+bool FindPackage(const std::string& dir, char adapter, const std::string& ext, PackageFiles& files,
+                 std::string& error) {
+    std::error_code ec;
+    if (!fs::is_directory(dir, ec)) {
+        error = "'" + dir + "' is not a folder";
+        return false;
+    }
+    std::vector<std::string> entries;
+    for (const auto& e : fs::directory_iterator(dir, ec))
+        if (e.is_regular_file(ec)) entries.push_back(e.path().filename().string());
+    std::sort(entries.begin(), entries.end());
+
+    // A package is known by its graphics, header or dictionary file.
+    struct Cand { char a; std::string ext; };
+    std::vector<Cand> cands;
+    for (const auto& e : entries) {
+        const std::string u = Upper(e);
+        if (u.size() < 9 || (u[0] != 'C' && u[0] != 'E' && u[0] != 'V')) continue;
+        std::string rest;
+        for (const char* stem : {"GAGRAPH.", "GAHEAD.", "GADICT."})
+            if (u.compare(1, std::strlen(stem), stem) == 0) rest = e.substr(1 + std::strlen(stem));
+        if (rest.empty()) continue;
+        if (adapter && u[0] != adapter) continue;
+        if (!ext.empty() && Upper(rest) != Upper(ext) &&
+            !(u.compare(1, 7, "GAHEAD.") == 0 && Upper(HeadName(u[0], ext)) == u))
+            continue;
+        const std::string theExt = ext.empty() ? rest : ext;
+        bool dup = false;
+        for (const auto& c : cands)
+            if (c.a == u[0] && (Upper(c.ext) == Upper(theExt) ||
+                                Upper(HeadName(c.a, c.ext)) == Upper(HeadName(u[0], theExt))))
+                dup = true;
+        if (!dup) cands.push_back({u[0], theExt});
+    }
+    // A header name cut to 12 characters also names the longer extension: keep the longest.
+    if (cands.size() > 1) {
+        std::vector<Cand> keep;
+        for (const auto& c : cands) {
+            bool shadowed = false;
+            for (const auto& d : cands)
+                if (&c != &d && c.a == d.a && d.ext.size() > c.ext.size() &&
+                    Upper(d.ext).compare(0, c.ext.size(), Upper(c.ext)) == 0 &&
+                    Lookup(entries, GraphName(c.a, c.ext)).empty())
+                    shadowed = true;
+            if (!shadowed) keep.push_back(c);
+        }
+        cands = keep;
+    }
+    if (cands.empty()) {
+        error = "no package";
+        if (adapter) error += std::string(" for the adapter letter ") + adapter;
+        if (!ext.empty()) error += " with the extension " + ext;
+        error += " in '" + dir + "' (looked for ?GAGRAPH.*, ?GAHEAD.*, ?GADICT.*)";
+        return false;
+    }
+    if (cands.size() > 1) {
+        error = "several packages in '" + dir + "':";
+        for (const auto& c : cands) error += " " + GraphName(c.a, c.ext);
+        error += "; choose one with -C, -E or -V and the extension";
+        return false;
+    }
+    files = PackageFiles{};
+    files.adapter = cands[0].a;
+    files.ext = cands[0].ext;
+    const fs::path d(dir);
+    auto take = [&](const std::string& want, std::string& name, auto& slot) {
+        std::string found = Lookup(entries, want);
+        name = found.empty() ? want : found;
+        if (!found.empty()) slot = Slurp(d / found);
+    };
+    take(GraphName(files.adapter, files.ext), files.graphName, files.graph);
+    take(HeadName(files.adapter, files.ext), files.headName, files.head);
+    take(DictName(files.adapter, files.ext), files.dictName, files.dict);
+    take(InfoName(files.adapter, files.ext), files.infoName, files.info);
+    std::optional<std::vector<uint8_t>> h;
+    take(HName(files.adapter, files.ext), files.hName, h);
+    if (h) files.hsource = std::string(h->begin(), h->end());
+    return true;
+}
+
+// ---------------------------------------------------------------- header source
+
+static bool ParseInt(const std::string& s, int32_t& v) {
+    size_t i = 0;
+    while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) i++;
+    bool neg = false;
+    if (i < s.size() && (s[i] == '-' || s[i] == '+')) neg = s[i++] == '-';
+    if (i >= s.size() || !std::isdigit(static_cast<unsigned char>(s[i]))) return false;
+    int64_t x = 0;
+    while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) {
+        x = x * 10 + (s[i++] - '0');
+        if (x > 0x7FFFFFFF) return false;
+    }
+    v = int32_t(neg ? -x : x);
+    return true;
+}
+
+static std::string Trim(const std::string& s) {
+    size_t a = 0, b = s.size();
+    while (a < b && std::isspace(static_cast<unsigned char>(s[a]))) a++;
+    while (b > a && std::isspace(static_cast<unsigned char>(s[b - 1]))) b--;
+    return s.substr(a, b - a);
+}
+
+HeaderSource ParseHeaderSource(const std::string& text) {
+    HeaderSource h;
+    std::istringstream in(text);
+    std::string line;
+    bool inEnum = false;
+    std::map<std::string, Lump> lumps;
+    std::vector<std::string> lumpOrder;
+    int lineno = 0;
+    while (std::getline(in, line)) {
+        lineno++;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        const std::string t = Trim(line);
+        if (t.rfind("typedef enum", 0) == 0) { inEnum = true; continue; }
+        if (inEnum) {
+            if (t.empty() || t.rfind("//", 0) == 0) continue;
+            if (t == "ENUMEND" || t[0] == '}') { inEnum = t == "ENUMEND"; if (t[0] == '}') inEnum = false; continue; }
+            // "NAME=12," for the first item of a block, "NAME,   // 13" for the others.
+            int32_t v;
+            const size_t eq = t.find('=');
+            const size_t cm = t.find("//");
+            if (eq != std::string::npos && ParseInt(t.substr(eq + 1), v)) {
+                h.names[v] = Trim(t.substr(0, eq));
+            } else if (cm != std::string::npos && ParseInt(t.substr(cm + 2), v)) {
+                std::string name = Trim(t.substr(0, cm));
+                if (!name.empty() && name.back() == ',') name.pop_back();
+                h.names[v] = name;
+            } else {
+                h.problems.push_back("line " + std::to_string(lineno) + ": enumeration line not understood");
+            }
+            continue;
+        }
+        if (t.rfind("#define", 0) == 0) {
+            std::istringstream ls(t.substr(7));
+            std::string sym, rest;
+            ls >> sym;
+            std::getline(ls, rest);
+            int32_t v;
+            if (sym.empty() || !ParseInt(rest, v)) {
+                h.problems.push_back("line " + std::to_string(lineno) + ": #define without a number");
+                continue;
+            }
+            auto lumpPart = [&](const char* suffix, bool isStart) {
+                const size_t n = std::strlen(suffix);
+                if (sym.size() <= n || sym.compare(sym.size() - n, n, suffix) != 0) return false;
+                const std::string name = sym.substr(0, sym.size() - n);
+                if (!lumps.count(name)) lumpOrder.push_back(name);
+                Lump& l = lumps[name];
+                l.name = name;
+                (isStart ? l.first : l.last) = v;
+                return true;
+            };
+            if (!lumpPart("_LUMP_START", true) && !lumpPart("_LUMP_END", false)) h.defines[sym] = v;
+        }
+    }
+    for (const auto& n : lumpOrder) h.lumps.push_back(lumps[n]);
+    return h;
+}
+
+// ---------------------------------------------------------------- dictionary
+
+// The dictionary must be one complete tree below entry 254 over the 256 byte
+// values: anything else could send the decoder round a loop or past its data.
+static bool CheckDictionary(const huffnode* d, int depth[256], int& minD, int& maxD, std::string& why) {
+    bool seenNode[255] = {};
+    bool seenLeaf[256] = {};
+    for (int i = 0; i < 256; i++) depth[i] = 0;
+    struct Item { int node, depth; };
+    std::vector<Item> stack{{254, 0}};
+    seenNode[254] = true;
+    int nodes = 0, leaves = 0;
+    minD = 1 << 30;
+    maxD = 0;
+    while (!stack.empty()) {
+        const Item it = stack.back();
+        stack.pop_back();
+        nodes++;
+        for (uint16_t child : {d[it.node].bit0, d[it.node].bit1}) {
+            const int cd = it.depth + 1;
+            if (child < 256) {
+                if (seenLeaf[child]) {
+                    why = "byte value " + std::to_string(child) + " has two codes";
+                    return false;
+                }
+                seenLeaf[child] = true;
+                depth[child] = cd;
+                minD = std::min(minD, cd);
+                maxD = std::max(maxD, cd);
+                leaves++;
+            } else {
+                const int n = child - 256;
+                if (n > 254) {
+                    why = "entry " + std::to_string(it.node) + " refers to " + std::to_string(child) +
+                          ", past the last node";
+                    return false;
+                }
+                if (seenNode[n]) {
+                    why = "entry " + std::to_string(n) + " is reached twice (a loop or a shared branch)";
+                    return false;
+                }
+                seenNode[n] = true;
+                stack.push_back({n, cd});
+            }
+        }
+    }
+    if (leaves != 256 || nodes != 255) {
+        why = "the tree below entry 254 holds " + std::to_string(leaves) + " of the 256 byte values";
+        return false;
+    }
+    return true;
+}
+
+void CodeLengths(const huffnode* dict, int lengths[256]) {
+    int a, b;
+    std::string why;
+    if (!CheckDictionary(dict, lengths, a, b, why))
+        for (int i = 0; i < 256; i++) lengths[i] = 0;
+}
+
+// ---------------------------------------------------------------- helpers
+
+static uint32_t Get32(const std::vector<uint8_t>& v, size_t at) {
+    return uint32_t(v[at]) | uint32_t(v[at + 1]) << 8 | uint32_t(v[at + 2]) << 16 | uint32_t(v[at + 3]) << 24;
+}
+static uint16_t Get16(const std::vector<uint8_t>& v, size_t at) { return uint16_t(v[at] | v[at + 1] << 8); }
+
+static std::string Num(int64_t v) { return std::to_string(v); }
+
+static std::string ChunkLabel(const Chunk& c) {
+    std::string s = "chunk " + Num(c.number) + " (" + KindName(c.kind);
+    if (!c.name.empty()) s += " " + c.name;
+    else if (!IsSpecial(c.kind)) s += " " + Num(c.item);
+    return s + ")";
+}
+
+// Coded bytes HuffCompressHuge reports for an input of length bytes and bits bits.
+static uint64_t CoderLength(uint64_t length, uint64_t bits) {
+    return length < 60000 ? bits / 8 + 1 : (bits + 7) / 8;
+}
+
+namespace {
+
+struct Reader {
+    Package& p;
+    bool verify;
+    int depth[256] = {};
+    huffnode optimized[256] = {};
+    bool fontGuess = false;   // one font section of unknown kind
+
+    const std::vector<uint8_t>& graph() const { return *p.files.graph; }
+    const std::string& gname() const { return p.files.graphName; }
+
+    // Decodes length bytes from coded bytes at src. Returns the bits the code
+    // took, or fails (fault recorded) when the bytes cannot hold that much.
+    bool Decode(const uint8_t* src, uint32_t coded, uint32_t length, std::vector<uint8_t>& out, uint64_t& bits,
+                const Chunk& c) {
+        if (uint64_t(length) * p.minDepth > uint64_t(coded) * 8) {
+            p.Fail(gname(), ChunkLabel(c) + ": " + Num(length) + " bytes cannot come out of its " + Num(coded) +
+                                " coded bytes (truncated chunk, or a wrong length or dictionary)");
+            return false;
+        }
+        // The decoder stops only after length bytes, and on damaged data it
+        // may walk far beyond the chunk: give it zeros to walk through.
+        const uint64_t room = uint64_t(coded) + (uint64_t(length) * p.maxDepth + 7) / 8 + 8;
+        if (room > (uint64_t(1) << 30)) {
+            p.Fail(gname(), ChunkLabel(c) + ": " + Num(length) + " bytes is more than this reader decodes");
+            return false;
+        }
+        std::vector<uint8_t> in(room, 0);
+        std::memcpy(in.data(), src, coded);
+        out.assign(length, 0);
+        if (length) HuffExpand(in.data(), out.data(), length, optimized);
+        bits = 0;
+        for (uint8_t b : out) bits += depth[b];
+        if (bits > uint64_t(coded) * 8) {
+            p.Fail(gname(), ChunkLabel(c) + ": the coded bytes end before its " + Num(length) +
+                                " bytes are decoded (truncated chunk, or a wrong length or dictionary)");
+            return false;
+        }
+        return true;
+    }
+
+    void Run();
+    bool Layout();
+    void Spans(std::vector<int64_t>& span);
+    void DecodeAll(const std::vector<int64_t>& span);
+    void CheckPositions();
+    void CheckItems();
+    void CheckHeaderSource();
+    void ReadTables();
+    uint32_t ExpectedLength(const Chunk& c) const;
+};
+
+}  // namespace
+
+
+bool Reader::Layout() {
+    const auto& files = p.files;
+    // Information file, or the header source standing in for it.
+    if (files.info) {
+        if (files.info->size() != 46) {
+            p.Fail(files.infoName, "is " + Num(files.info->size()) + " bytes long, not 46");
+        } else {
+            for (int i = 0; i < 23; i++) p.info[i] = Get16(*files.info, 2 * i);
+            p.haveInfo = true;
+        }
+    } else {
+        p.Fail(files.infoName, "is missing");
+    }
+    if (files.hsource) {
+        p.h = ParseHeaderSource(*files.hsource);
+        p.haveH = true;
+        for (const auto& pr : p.h.problems) p.Fail(files.hName, pr);
+    }
+    auto def = [&](const char* sym, int32_t& v) {
+        auto it = p.h.defines.find(sym);
+        if (it == p.h.defines.end()) return false;
+        v = it->second;
+        return true;
+    };
+    if (!p.haveInfo) {
+        // Take the counts and first chunk numbers from the header source.
+        static const char* const syms[23] = {
+            "NUMTILE8",  "NUMTILE8M",  "NUMTILE16",  "NUMTILE16M", "NUMTILE32",   "NUMTILE32M",
+            "STARTTILE8", "STARTTILE8M", "STARTTILE16", "STARTTILE16M", "STARTTILE32", "STARTTILE32M",
+            "NUMPICS",   "NUMPICM",    "NUMSPRITES", "STARTPICS",  "STARTPICM",   "STARTSPRITES",
+            nullptr,     nullptr,      nullptr,      "NUMEXTERNS", "STARTEXTERNS"};
+        bool all = p.haveH;
+        for (int i = 0; i < 23 && all; i++) {
+            int32_t v = 0;
+            if (syms[i] && !def(syms[i], v)) all = false;
+            p.info[i] = uint16_t(v);
+        }
+        if (!all) {
+            p.Fail(files.infoName, "cannot tell the kinds of the chunks without the information file");
+            return false;
+        }
+    }
+    const uint16_t* in = p.info;
+    p.numall = uint32_t(in[22]) + in[21];
+
+    // Header file: numall + 1 entries of 3 or 4 bytes.
+    if (!files.head) {
+        p.Fail(files.headName, "is missing");
+        return false;
+    }
+    const size_t hs = files.head->size();
+    if (hs == size_t(p.numall + 1) * 3) p.entrySize = 3;
+    else if (hs == size_t(p.numall + 1) * 4) p.entrySize = 4;
+    else {
+        p.Fail(files.headName, "is " + Num(hs) + " bytes long; " + Num(p.numall + 1) +
+                                   " entries (from the information file) need " + Num((p.numall + 1) * 3) +
+                                   " or " + Num((p.numall + 1) * 4));
+        return false;
+    }
+    p.offsets.resize(p.numall + 1);
+    for (uint32_t i = 0; i <= p.numall; i++) {
+        const uint8_t* e = files.head->data() + size_t(i) * p.entrySize;
+        uint32_t v = e[0] | e[1] << 8 | e[2] << 16;
+        if (p.entrySize == 4) v |= uint32_t(e[3]) << 24;
+        const bool sparse = p.entrySize == 3 ? v == 0xFFFFFF : v == 0xFFFFFFFF;
+        p.offsets[i] = sparse ? -1 : int64_t(v);
+    }
+
+    // First chunk numbers.
+    uint32_t* f = p.first;
+    const bool pics = in[12] > 0, picm = in[13] > 0, sprites = in[14] > 0;
+    // -T8 is not recorded: a per-tile 8x8 kind takes one chunk number per tile.
+    if (in[0] >= 2) p.t8PerTile = uint32_t(in[7]) - in[6] == in[0];
+    else if (in[1] >= 2) p.t8PerTile = uint32_t(in[8]) - in[7] == in[1];
+    else p.t8PerTile = (in[0] == 1 && in[6] < p.offsets.size() && p.offsets[in[6]] < 0) ||
+                       (in[1] == 1 && in[7] < p.offsets.size() && p.offsets[in[7]] < 0);
+    f[K_PIC] = in[15];
+    f[K_PICM] = in[16];
+    f[K_SPRITE] = in[17];
+    for (int i = 0; i < 6; i++) f[K_TILE8 + i] = in[6 + i];
+    f[K_EXTERN] = in[22];
+    f[K_COUNT] = p.numall;
+
+    int32_t v;
+    bool bits[3] = {false, false, false};
+    uint32_t start = 0;
+    if (p.haveH && def("STARTFONT", v) && def("STARTFONTM", v)) {
+        def("STARTFONT", v);
+        start = uint32_t(v);
+        def("STARTFONTM", v);
+        f[K_FONTM] = uint32_t(v);
+        bits[0] = def("T8MBITARRAY", v);
+        bits[1] = def("T16MBITARRAY", v);
+        bits[2] = def("T32MBITARRAY", v);
+    } else {
+        // No header source: the special chunks end where the first section
+        // marker stands; the two font kinds are told apart the same way.
+        const uint32_t base = uint32_t(pics) + picm + sprites;
+        auto marked = [&](uint32_t c) {
+            if (c >= p.offsets.size() || p.offsets[c] < 4 || !files.graph) return false;
+            const int64_t o = p.offsets[c];
+            if (o > int64_t(graph().size())) return false;
+            return std::memcmp(graph().data() + o - 4, "!ZK!", 4) == 0;
+        };
+        start = base;
+        while (start < f[K_PIC] && start < base + 3 && !marked(start)) start++;
+        if (start > f[K_PIC]) start = f[K_PIC];
+        uint32_t fm = start + 1;
+        while (fm < f[K_PIC] && !marked(fm)) fm++;
+        f[K_FONTM] = std::min(fm, f[K_PIC]);
+        // Which bit arrays there are: in their order, the sizes that have masked tiles.
+        uint32_t nb = start - base;
+        const bool cand[3] = {in[1] > 0 && p.t8PerTile, in[3] > 0, in[5] > 0};
+        for (int i = 0; i < 3 && nb; i++)
+            if (cand[i]) bits[i] = true, nb--;
+        if (nb) {
+            p.Fail(files.infoName, "there are more special chunks than the masked tile kinds explain");
+            return false;
+        }
+        if (f[K_FONTM] == f[K_PIC] && start < f[K_PIC]) {
+            // One font section: plain or masked, as its first chunk's records say.
+            fontGuess = true;
+        }
+    }
+    f[K_STRUCTPIC] = 0;
+    f[K_STRUCTPICM] = f[K_STRUCTPIC] + pics;
+    f[K_STRUCTSPRITE] = f[K_STRUCTPICM] + picm;
+    f[K_T8BITS] = f[K_STRUCTSPRITE] + sprites;
+    f[K_T16BITS] = f[K_T8BITS] + bits[0];
+    f[K_T32BITS] = f[K_T16BITS] + bits[1];
+    f[K_FONT] = f[K_T32BITS] + bits[2];
+    if (f[K_FONT] != start) {
+        p.Fail(p.haveH ? files.hName : files.infoName,
+               "STARTFONT is " + Num(start) + " but the special chunks end at " + Num(f[K_FONT]));
+        return false;
+    }
+    for (int k = 0; k < K_COUNT; k++)
+        if (f[k] > f[k + 1]) {
+            p.Fail(p.haveInfo ? files.infoName : files.hName,
+                   std::string("the first ") + KindName(Kind(k + 1)) + " chunk " + Num(f[k + 1]) +
+                       " comes before the first " + KindName(Kind(k)) + " chunk " + Num(f[k]));
+            return false;
+        }
+    return true;
+}
+
+static bool Prefixed(Kind k) { return !IsTile(k); }
+
+uint32_t Reader::ExpectedLength(const Chunk& c) const {
+    if (!IsTile(c.kind)) return 0;
+    return TileBytes(c.noMask ? Kind(c.kind - 1) : c.kind, p.files.adapter);
+}
+
+void Reader::Spans(std::vector<int64_t>& span) {
+    const int64_t size = int64_t(graph().size());
+    span.assign(p.numall, -1);
+    uint32_t next = p.numall;
+    for (int64_t c = int64_t(p.numall) - 1; c >= 0; c--) {
+        const Chunk& ch = p.chunks[c];
+        if (ch.sparse || ch.offset < 0) continue;
+        int markers = 0;
+        for (int k = K_FONT; k <= K_TILE32M; k++)
+            if (p.first[k + 1] > p.first[k] && uint32_t(c) < p.first[k] && p.first[k] <= next) markers++;
+        const int64_t to = p.offsets[next];
+        const int64_t end = to < 0 || to > size ? size : to - 4 * markers;
+        span[c] = std::max<int64_t>(0, end - ch.offset);
+        next = uint32_t(c);
+    }
+}
+
+void Reader::ReadTables() {
+    for (const Chunk& c : p.chunks) {
+        if (!c.decoded) continue;
+        const auto& d = c.data;
+        if (c.kind == K_STRUCTPIC || c.kind == K_STRUCTPICM) {
+            auto& t = c.kind == K_STRUCTPIC ? p.picTable : p.picmTable;
+            for (size_t i = 0; i + 4 <= d.size(); i += 4) t.push_back({Get16(d, i), Get16(d, i + 2)});
+        } else if (c.kind == K_STRUCTSPRITE) {
+            for (size_t i = 0; i + 18 <= d.size(); i += 18) {
+                int16_t f[9];
+                for (int j = 0; j < 9; j++) f[j] = int16_t(Get16(d, i + 2 * j));
+                p.spriteTable.push_back({f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7], f[8]});
+            }
+        } else if (c.kind >= K_T8BITS && c.kind <= K_T32BITS) {
+            const Kind masked = Kind(K_TILE8M + 2 * (c.kind - K_T8BITS));
+            for (Chunk& t : p.chunks)
+                if (t.kind == masked && t.item / 8 < d.size() && (d[t.item / 8] & (0x80 >> (t.item % 8))))
+                    t.noMask = true;
+        }
+    }
+}
+
+void Reader::DecodeAll(const std::vector<int64_t>& span) {
+    // The special chunks first: the tile sizes depend on the bit arrays.
+    for (int pass = 0; pass < 2; pass++) {
+        for (Chunk& c : p.chunks) {
+            if (IsSpecial(c.kind) != (pass == 0) || c.sparse || c.offset < 0 || span[c.number] < 0) continue;
+            const uint8_t* at = graph().data() + c.offset;
+            uint32_t coded = uint32_t(span[c.number]);
+            uint32_t length;
+            if (Prefixed(c.kind)) {
+                if (coded < 4) {
+                    p.Fail(gname(), ChunkLabel(c) + ": " + Num(coded) + " bytes, too short for its length prefix");
+                    continue;
+                }
+                length = Get32(graph(), size_t(c.offset));
+                at += 4;
+                coded -= 4;
+            } else if (c.wholeSet) {
+                const uint32_t t = TileBytes(c.kind, p.files.adapter);
+                const uint32_t num = p.info[c.kind == K_TILE8 ? 0 : 1];
+                length = uint32_t(std::min<uint64_t>(uint64_t(num) * t, uint64_t(coded) * 8 / std::max(1, p.minDepth)));
+                length -= length % t;
+            } else {
+                length = ExpectedLength(c);
+            }
+            c.coded = coded;
+            uint64_t bits = 0;
+            std::vector<uint8_t> out;
+            if (!Decode(at, coded, length, out, bits, c)) continue;
+            if (c.wholeSet) {
+                // The set's length is not stored: it is the whole number of
+                // tiles whose code takes exactly the coded bytes.
+                const uint32_t t = TileBytes(c.kind, p.files.adapter);
+                uint64_t b = 0;
+                bool found = CoderLength(0, 0) == coded;
+                uint32_t k = 0;
+                for (uint32_t i = 0; i < out.size() && !found; i++) {
+                    b += depth[out[i]];
+                    if ((i + 1) % t == 0 && CoderLength(i + 1, b) == coded) found = true, k = (i + 1) / t;
+                    if (b > uint64_t(coded) * 8) break;
+                }
+                if (!found) {
+                    p.Fail(gname(), ChunkLabel(c) + ": its " + Num(coded) +
+                                        " coded bytes hold no whole number of tiles");
+                    continue;
+                }
+                out.resize(size_t(k) * t);
+                c.tiles = k;
+                bits = b;
+                if (k > p.info[c.kind == K_TILE8 ? 0 : 1] && verify)
+                    p.Fail(gname(), ChunkLabel(c) + ": holds more tiles than were grabbed");
+            } else if (verify && CoderLength(length, bits) != coded) {
+                p.Fail(gname(), ChunkLabel(c) + ": " + Num(coded) + " coded bytes where the coder writes " +
+                                    Num(CoderLength(length, bits)) + " for its " + Num(length) + " bytes");
+            }
+            c.decodedLen = uint32_t(out.size());
+            c.data = std::move(out);
+            c.decoded = true;
+        }
+        if (pass == 0) ReadTables();
+    }
+}
+
+void Reader::CheckPositions() {
+    const auto& g = graph();
+    int64_t pos = 0;
+    bool synced = true;
+    for (uint32_t c = 0; c < p.numall; c++) {
+        for (int k = K_FONT; k <= K_TILE32M; k++) {
+            if (p.first[k] != c || p.first[k + 1] == p.first[k]) continue;
+            if (!synced) continue;
+            if (pos + 4 > int64_t(g.size()) || std::memcmp(g.data() + pos, "!ZK!", 4) != 0)
+                p.Fail(gname(), std::string("no section marker at ") + Num(pos) + " before the " + KindName(Kind(k)) +
+                                    " section (chunk " + Num(c) + ")");
+            pos += 4;
+        }
+        Chunk& ch = p.chunks[c];
+        if (ch.sparse) continue;
+        if (synced && ch.offset != pos) {
+            if (ch.offset >= 0 && ch.offset + 4 <= int64_t(g.size()) && std::memcmp(g.data() + ch.offset, "!ZK!", 4) == 0)
+                p.Fail(p.files.headName, ChunkLabel(ch) + ": the offset " + Num(ch.offset) +
+                                             " points at a section marker; the chunk begins at " + Num(pos));
+            else
+                p.Fail(p.files.headName, ChunkLabel(ch) + ": the offset is " + Num(ch.offset) +
+                                             ", the chunk begins at " + Num(pos));
+        }
+        if (ch.decoded && ch.offset >= 0) {
+            pos = ch.offset + (Prefixed(ch.kind) ? 4 : 0) + ch.coded;
+            synced = true;
+        } else {
+            synced = false;
+        }
+    }
+    const int64_t endEntry = p.offsets[p.numall];
+    if (endEntry != int64_t(g.size()))
+        p.Fail(p.files.headName, "the last entry is " + Num(endEntry) + ", the graphics file is " + Num(g.size()) + " bytes");
+    else if (synced && pos != endEntry)
+        p.Fail(gname(), "the last chunk ends at " + Num(pos) + ", the file at " + Num(g.size()));
+}
+
+void Reader::CheckItems() {
+    const char a = p.files.adapter;
+    const uint16_t* in = p.info;
+    for (Chunk& c : p.chunks) {
+        if (!c.decoded) continue;
+        const uint64_t L = c.data.size();
+        auto want = [&](uint64_t n, const char* what) {
+            if (L != n)
+                p.Fail(gname(), ChunkLabel(c) + ": " + Num(L) + " bytes, " + what + " " + Num(n));
+        };
+        switch (c.kind) {
+        case K_STRUCTPIC: want(4ull * in[12], "4 per picture make"); break;
+        case K_STRUCTPICM: want(4ull * in[13], "4 per masked picture make"); break;
+        case K_STRUCTSPRITE: want(18ull * in[14], "18 per sprite make"); break;
+        case K_T8BITS: want((in[1] + 7ull) / 8, "the masked 8x8 tiles need"); break;
+        case K_T16BITS: want((in[3] + 7ull) / 8, "the masked 16x16 tiles need"); break;
+        case K_T32BITS: want((in[5] + 7ull) / 8, "the masked 32x32 tiles need"); break;
+        case K_FONT:
+        case K_FONTM: {
+            FontChunk f;
+            std::string why;
+            if (!ParseFont(c.data, a, c.kind == K_FONTM, f, why)) p.Fail(gname(), ChunkLabel(c) + ": the font " + why);
+            break;
+        }
+        case K_PIC:
+        case K_PICM:
+        case K_SPRITE: {
+            uint64_t w, h;
+            if (c.kind == K_PIC && c.item < p.picTable.size()) w = p.picTable[c.item].width, h = p.picTable[c.item].height;
+            else if (c.kind == K_PICM && c.item < p.picmTable.size()) w = p.picmTable[c.item].width, h = p.picmTable[c.item].height;
+            else if (c.kind == K_SPRITE && c.item < p.spriteTable.size())
+                w = uint16_t(p.spriteTable[c.item].width), h = uint16_t(p.spriteTable[c.item].height);
+            else {
+                p.Fail(gname(), ChunkLabel(c) + ": has no entry in its table");
+                break;
+            }
+            const uint64_t blocks = (a == 'E' ? 4 : 1) + (IsMasked(c.kind) ? 1 : 0);
+            want(w * h * blocks, "its table entry makes");
+            if (p.files.munged && a == 'V' && w % 4)
+                p.Fail(gname(), ChunkLabel(c) + ": its width " + Num(w) + " cannot be in plane order");
+            break;
+        }
+        default: break;
+        }
+    }
+}
+
+void Reader::CheckHeaderSource() {
+    const std::string& hn = p.files.hName;
+    const uint16_t* in = p.info;
+    const uint32_t* f = p.first;
+    struct Want { const char* sym; int64_t value; bool present; };
+    const std::vector<Want> wants = {
+        {"NUMCHUNKS", p.numall, true},
+        {"NUMFONT", f[K_FONTM] - f[K_FONT], true},
+        {"NUMFONTM", f[K_PIC] - f[K_FONTM], true},
+        {"NUMPICS", in[12], true},
+        {"NUMPICM", in[13], true},
+        {"NUMSPRITES", in[14], true},
+        {"NUMTILE8", in[0], true},
+        {"NUMTILE8M", in[1], true},
+        {"NUMTILE16", in[2], true},
+        {"NUMTILE16M", in[3], true},
+        {"NUMTILE32", in[4], true},
+        {"NUMTILE32M", in[5], true},
+        {"NUMEXTERNS", in[21], true},
+        {"STRUCTPIC", f[K_STRUCTPIC], f[K_STRUCTPICM] > f[K_STRUCTPIC]},
+        {"STRUCTPICM", f[K_STRUCTPICM], f[K_STRUCTSPRITE] > f[K_STRUCTPICM]},
+        {"STRUCTSPRITE", f[K_STRUCTSPRITE], f[K_T8BITS] > f[K_STRUCTSPRITE]},
+        {"T8MBITARRAY", f[K_T8BITS], f[K_T16BITS] > f[K_T8BITS]},
+        {"T16MBITARRAY", f[K_T16BITS], f[K_T32BITS] > f[K_T16BITS]},
+        {"T32MBITARRAY", f[K_T32BITS], f[K_FONT] > f[K_T32BITS]},
+        {"STARTFONT", f[K_FONT], true},
+        {"STARTFONTM", f[K_FONTM], true},
+        {"STARTPICS", in[15], true},
+        {"STARTPICM", in[16], true},
+        {"STARTSPRITES", in[17], true},
+        {"STARTTILE8", in[6], true},
+        {"STARTTILE8M", in[7], true},
+        {"STARTTILE16", in[8], true},
+        {"STARTTILE16M", in[9], true},
+        {"STARTTILE32", in[10], true},
+        {"STARTTILE32M", in[11], true},
+        {"STARTEXTERNS", in[22], true},
+    };
+    const std::string against = p.haveInfo ? " the information file says " : " the package holds ";
+    for (const auto& w : wants) {
+        auto it = p.h.defines.find(w.sym);
+        if (!w.present) {
+            if (it != p.h.defines.end())
+                p.Fail(hn, std::string(w.sym) + " is defined but the package has no such chunk");
+            continue;
+        }
+        if (it == p.h.defines.end()) p.Fail(hn, std::string(w.sym) + " is not defined");
+        else if (it->second != w.value)
+            p.Fail(hn, std::string(w.sym) + " is " + Num(it->second) + "," + against + Num(w.value));
+    }
+    for (const auto& [num, name] : p.h.names) {
+        if (num < 0 || uint32_t(num) >= p.numall) {
+            p.Fail(hn, name + " = " + Num(num) + " is no chunk of the package");
+            continue;
+        }
+        const Kind k = p.chunks[num].kind;
+        if (k != K_PIC && k != K_PICM && k != K_SPRITE && k != K_EXTERN)
+            p.Fail(hn, name + " = " + Num(num) + " names a " + KindTitle(k) + " chunk");
+    }
+    for (const Chunk& c : p.chunks)
+        if ((c.kind == K_PIC || c.kind == K_PICM || c.kind == K_SPRITE || c.kind == K_EXTERN) && c.name.empty())
+            p.Fail(hn, ChunkLabel(c) + " has no symbol in the enumeration");
+    for (const Lump& l : p.h.lumps)
+        if (l.first > l.last || l.first < 0 || uint32_t(l.last) >= p.numall)
+            p.Fail(hn, "the lump " + l.name + " runs from " + Num(l.first) + " to " + Num(l.last));
+}
+
+void Reader::Run() {
+    const auto& files = p.files;
+    if (!files.dict) {
+        p.Fail(files.dictName, "is missing");
+    } else if (files.dict->size() != 1024) {
+        p.Fail(files.dictName, "is " + Num(files.dict->size()) + " bytes long, not 1024");
+    } else {
+        for (int i = 0; i < 256; i++) p.dict[i] = {Get16(*files.dict, 4 * i), Get16(*files.dict, 4 * i + 2)};
+        std::string why;
+        p.dictOk = CheckDictionary(p.dict, depth, p.minDepth, p.maxDepth, why);
+        if (!p.dictOk) p.Fail(files.dictName, "is no Huffman tree: " + why);
+        else if (verify && (p.dict[255].bit0 || p.dict[255].bit1))
+            p.Fail(files.dictName, "entry 255 is not empty");
+        std::memcpy(optimized, p.dict, sizeof optimized);
+        if (p.dictOk) OptimizeNodes(optimized);
+    }
+    if (!Layout()) return;
+
+    const uint32_t* f = p.first;
+    if (verify && p.haveInfo) {
+        const uint16_t* in = p.info;
+        auto wantDiff = [&](int hi, int lo, uint32_t n, const char* what) {
+            if (uint32_t(in[hi]) - in[lo] != n)
+                p.Fail(files.infoName, std::string(what) + ": the first chunk numbers " + Num(in[lo]) + " and " +
+                                           Num(in[hi]) + " leave room for " + Num(int(in[hi]) - in[lo]) +
+                                           " chunks, the count is " + Num(n));
+        };
+        const auto set8 = [&](uint16_t n) { return p.t8PerTile ? n : uint32_t(n > 0); };
+        wantDiff(16, 15, in[12], "pictures");
+        wantDiff(17, 16, in[13], "masked pictures");
+        wantDiff(6, 17, in[14], "sprites");
+        wantDiff(7, 6, set8(in[0]), "8x8 tiles");
+        wantDiff(8, 7, set8(in[1]), "masked 8x8 tiles");
+        wantDiff(9, 8, in[2], "16x16 tiles");
+        wantDiff(10, 9, in[3], "masked 16x16 tiles");
+        wantDiff(11, 10, in[4], "32x32 tiles");
+        wantDiff(22, 11, in[5], "masked 32x32 tiles");
+        for (int i = 18; i <= 20; i++)
+            if (in[i]) p.Fail(files.infoName, "field " + Num(i) + " (byte " + Num(2 * i) + ") is " + Num(in[i]) + ", not 0");
+    }
+
+    // The chunks and their kinds.
+    p.chunks.resize(p.numall);
+    int k = 0;
+    for (uint32_t n = 0; n < p.numall; n++) {
+        while (k < K_COUNT - 1 && n >= f[k + 1]) k++;
+        Chunk& c = p.chunks[n];
+        c.number = n;
+        c.kind = Kind(k);
+        c.item = n - f[k];
+        auto nm = p.h.names.find(int32_t(n));
+        if (nm != p.h.names.end()) c.name = nm->second;
+        c.wholeSet = (c.kind == K_TILE8 || c.kind == K_TILE8M) && !p.t8PerTile;
+        c.offset = p.offsets[n];
+        if (c.offset < 0) {
+            const bool canBe = IsTile(c.kind) && !c.wholeSet;
+            if (canBe) c.sparse = true;
+            else p.Fail(files.headName, ChunkLabel(c) + ": entry marks it sparse, which only a tile can be");
+        }
+    }
+    if (!files.graph) {
+        if (p.numall) p.Fail(files.graphName, "is missing");
+        else if (p.offsets[0] != 0) p.Fail(files.headName, "the only entry is " + Num(p.offsets[0]) + ", not 0");
+        return;
+    }
+    for (Chunk& c : p.chunks)
+        if (c.offset > int64_t(graph().size())) {
+            p.Fail(files.headName, ChunkLabel(c) + ": the offset " + Num(c.offset) + " lies past the end of " +
+                                       files.graphName + " (" + Num(graph().size()) + " bytes)");
+            c.offset = -1;
+        }
+    if (!p.dictOk) return;
+
+    std::vector<int64_t> span;
+    Spans(span);
+    DecodeAll(span);
+    if (fontGuess) {
+        // One font section without a header source: masked when its first chunk reads so.
+        FontChunk font;
+        std::string why;
+        const Chunk& c0 = p.chunks[f[K_FONT]];
+        if (c0.decoded && !ParseFont(c0.data, files.adapter, false, font, why) &&
+            ParseFont(c0.data, files.adapter, true, font, why)) {
+            p.first[K_FONTM] = p.first[K_FONT];
+            for (uint32_t n = f[K_FONT]; n < f[K_PIC]; n++) p.chunks[n].kind = K_FONTM;
+        }
+    }
+    if (!verify) return;
+    CheckPositions();
+    CheckItems();
+    if (p.haveH) CheckHeaderSource();
+}
+
+Package ReadPackage(PackageFiles files, bool verify) {
+    Package p;
+    p.files = std::move(files);
+    Reader r{p, verify};
+    r.Run();
+    return p;
+}
+
+}  // namespace tilmak::unpack

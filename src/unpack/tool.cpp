@@ -1,0 +1,471 @@
+#include "unpack/tool.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iomanip>
+#include <sstream>
+
+#include "output/unmunge.h"
+#include "store/databuffer.h"
+#include "unpack/font.h"
+
+namespace tilmak::unpack {
+
+namespace fs = std::filesystem;
+
+static std::string Ratio(uint64_t coded, uint64_t decoded) {
+    if (!decoded) return "-";
+    char b[32];
+    std::snprintf(b, sizeof b, "%.1f%%", 100.0 * double(coded) / double(decoded));
+    return b;
+}
+
+void ListPackage(const Package& p, std::ostream& out) {
+    const auto& f = p.files;
+    out << f.graphName << ": " << p.numall << " chunks, adapter " << f.adapter << ", extension " << f.ext << "\n";
+    out << "  header " << f.headName << " (" << p.entrySize << "-byte entries), dictionary " << f.dictName
+        << ", information " << f.infoName << ", header source " << (p.haveH ? f.hName : std::string("none"))
+        << "\n";
+    out << "chunk  kind                  name                              offset     coded   decoded   ratio\n";
+    struct Tot { uint64_t chunks = 0, sparse = 0, coded = 0, decoded = 0; };
+    Tot tot[K_COUNT];
+    for (const Chunk& c : p.chunks) {
+        Tot& t = tot[c.kind];
+        std::string name = c.name;
+        if (name.empty() && IsSpecial(c.kind)) name = KindName(c.kind);
+        if (c.wholeSet) name = "(set of " + std::to_string(c.tiles) + " tiles)";
+        char line[200];
+        if (c.sparse) {
+            t.sparse++;
+            std::snprintf(line, sizeof line, "%5u  %-20s  %-30s  %9s\n", c.number, KindTitle(c.kind), name.c_str(),
+                          "sparse");
+        } else {
+            t.chunks++;
+            t.coded += c.coded;
+            t.decoded += c.decodedLen;
+            const std::string off = c.offset < 0 ? "?" : std::to_string(c.offset);
+            const std::string dec = c.decoded ? std::to_string(c.decodedLen) : "?";
+            std::snprintf(line, sizeof line, "%5u  %-20s  %-30s  %9s  %8u  %8s  %6s\n", c.number, KindTitle(c.kind),
+                          name.c_str(), off.c_str(), c.coded, dec.c_str(),
+                          c.decoded ? Ratio(c.coded, c.decodedLen).c_str() : "?");
+        }
+        out << line;
+    }
+    out << "totals:\n";
+    Tot all;
+    for (int k = 0; k < K_COUNT; k++) {
+        const Tot& t = tot[k];
+        if (!t.chunks && !t.sparse) continue;
+        char line[200];
+        std::snprintf(line, sizeof line, "  %-20s %5llu chunks", KindTitle(Kind(k)), (unsigned long long)t.chunks);
+        out << line;
+        if (t.sparse) out << ", " << t.sparse << " sparse";
+        out << ", " << t.coded << " coded, " << t.decoded << " decoded, " << Ratio(t.coded, t.decoded) << "\n";
+        all.chunks += t.chunks, all.sparse += t.sparse, all.coded += t.coded, all.decoded += t.decoded;
+    }
+    out << "  all: " << all.chunks << " chunks, " << all.sparse << " sparse tiles, " << all.coded << " coded, "
+        << all.decoded << " decoded, " << Ratio(all.coded, all.decoded) << "; graphics file "
+        << (f.graph ? f.graph->size() : 0) << " bytes\n";
+}
+
+// ---------------------------------------------------------------- munging
+
+// Width and height (bytes, rows) of a picture or sprite chunk from its table.
+static bool ItemSize(const Package& p, const Chunk& c, uint32_t& w, uint32_t& h) {
+    if (c.kind == K_PIC && c.item < p.picTable.size()) {
+        w = p.picTable[c.item].width, h = p.picTable[c.item].height;
+    } else if (c.kind == K_PICM && c.item < p.picmTable.size()) {
+        w = p.picmTable[c.item].width, h = p.picmTable[c.item].height;
+    } else if (c.kind == K_SPRITE && c.item < p.spriteTable.size()) {
+        w = uint16_t(p.spriteTable[c.item].width), h = uint16_t(p.spriteTable[c.item].height);
+    } else {
+        return false;
+    }
+    const uint64_t blocks = (p.files.adapter == 'E' ? 4 : 1) + (IsMasked(c.kind) ? 1 : 0);
+    return uint64_t(w) * h * blocks == c.data.size();
+}
+
+// No data bit where the mask is transparent: true when data fits mask.
+static bool DataFitsMask(const uint8_t* mask, const uint8_t* data, size_t n) {
+    for (size_t i = 0; i < n; i++)
+        if (mask[i] & data[i]) return false;
+    return true;
+}
+
+void UnmungeItems(Package& p) {
+    if (!p.files.munged || p.files.adapter != 'V') return;
+    // Masked items: the mask block is in plane order; whether the data block
+    // is too shows in which order it agrees with the mask. One order holds
+    // for the whole package.
+    bool dataMunged = false;
+    for (Chunk& c : p.chunks) {
+        uint32_t w, h;
+        if (!c.decoded || (c.kind != K_PICM && c.kind != K_SPRITE) || !ItemSize(p, c, w, h) || w % 4) continue;
+        const size_t n = size_t(w) * h;
+        std::vector<uint8_t> mask(c.data.begin(), c.data.begin() + n), data(c.data.begin() + n, c.data.end());
+        VL_UnmungePic(mask.data(), w, h);
+        if (DataFitsMask(mask.data(), data.data(), n)) continue;
+        VL_UnmungePic(data.data(), w, h);
+        if (DataFitsMask(mask.data(), data.data(), n)) dataMunged = true;
+    }
+    for (Chunk& c : p.chunks) {
+        if (!c.decoded) continue;
+        uint32_t w, h;
+        if ((c.kind == K_PIC || c.kind == K_PICM || c.kind == K_SPRITE) && ItemSize(p, c, w, h)) {
+            const size_t n = size_t(w) * h;
+            VL_UnmungePic(c.data.data(), w, h);
+            if (IsMasked(c.kind) && dataMunged) VL_UnmungePic(c.data.data() + n, w, h);
+        } else if (c.kind == K_TILE8 || c.kind == K_TILE16 || c.kind == K_TILE32) {
+            const uint32_t px = uint32_t(TilePixels(c.kind));
+            for (size_t at = 0; at + px * px <= c.data.size(); at += px * px) VL_UnmungePic(c.data.data() + at, px, px);
+        }
+    }
+}
+
+// ---------------------------------------------------------------- .TMP files
+
+static const int tmpIndex[K_COUNT] = {-1, -1, -1, -1, -1, -1, 0, 1, 8, 9, 10, 2, 3, 4, 5, 6, 7, -1};
+
+void CompareTmp(Package& p, const std::string& dir) {
+    std::vector<std::string> entries;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(dir, ec)) entries.push_back(e.path().filename().string());
+    for (int k = K_FONT; k <= K_TILE32M; k++) {
+        const std::string name = tmpnames[tmpIndex[k]];
+        std::string found;
+        for (const auto& e : entries) {
+            std::string u = e;
+            for (char& ch : u) ch = char(std::toupper(static_cast<unsigned char>(ch)));
+            if (u == name) found = e;
+        }
+        const bool any = p.first[k + 1] > p.first[k];
+        if (found.empty()) {
+            if (any) p.Fail(name, std::string("is missing: cannot compare the ") + KindName(Kind(k)) + " chunks");
+            continue;
+        }
+        std::ifstream in(fs::path(dir) / found, std::ios::binary);
+        std::vector<uint8_t> tmp((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        size_t pos = 0;
+        for (const Chunk& c : p.chunks) {
+            if (c.kind != k || c.sparse) continue;
+            if (!c.decoded) {
+                p.Fail(name, "chunk " + std::to_string(c.number) + " could not be decoded; comparison stops");
+                pos = tmp.size() + 1;
+                break;
+            }
+            std::vector<uint8_t> want(c.data);
+            if (pos + want.size() > tmp.size()) {
+                p.Fail(name, "ends at " + std::to_string(tmp.size()) + ", before the bytes of chunk " +
+                                 std::to_string(c.number));
+                pos = tmp.size() + 1;
+                break;
+            }
+            std::vector<uint8_t> have(tmp.begin() + long(pos), tmp.begin() + long(pos + want.size()));
+            // Unmasked VGA tiles are stored in plane order in their .TMP file too.
+            if (p.files.munged && p.files.adapter == 'V' && (k == K_TILE8 || k == K_TILE16 || k == K_TILE32)) {
+                const uint32_t px = uint32_t(TilePixels(Kind(k)));
+                for (size_t at = 0; at + px * px <= have.size(); at += px * px) VL_UnmungePic(have.data() + at, px, px);
+            }
+            if (have != want) {
+                size_t i = 0;
+                while (have[i] == want[i]) i++;
+                p.Fail(name, "chunk " + std::to_string(c.number) + " (" + KindName(c.kind) + ") differs from the bytes at " +
+                                 std::to_string(pos) + ", first at byte " + std::to_string(i));
+            }
+            pos += want.size();
+        }
+        if (pos < tmp.size())
+            p.Fail(name, "holds " + std::to_string(tmp.size() - pos) + " bytes more than the package's " +
+                             KindName(Kind(k)) + " chunks");
+    }
+}
+
+// ---------------------------------------------------------------- export
+
+static std::string Json(const std::string& s) {
+    std::string o = "\"";
+    for (unsigned char ch : s) {
+        if (ch == '"' || ch == '\\') o += '\\', o += char(ch);
+        else if (ch < 0x20 || ch >= 0x7F) {
+            char b[8];
+            std::snprintf(b, sizeof b, "\\u%04x", ch);
+            o += b;
+        } else o += char(ch);
+    }
+    return o + "\"";
+}
+
+static std::string FileSafe(const std::string& s) {
+    std::string o;
+    for (unsigned char ch : s) o += std::isalnum(ch) || ch == '_' || ch == '-' ? char(ch) : '_';
+    return o;
+}
+
+static bool Save(const std::string& path, const std::vector<uint8_t>& bytes) {
+    std::ofstream o(path, std::ios::binary);
+    o.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    return bool(o);
+}
+
+bool ExportPackage(const Package& p, const std::string& dir, const Palette& pal, std::ostream& err) {
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    if (!fs::is_directory(dir, ec)) {
+        err << "tilmak-unpack: " << dir << ": cannot create the folder\n";
+        return false;
+    }
+    const char a = p.files.adapter;
+    const int ppb = PixelsPerByte(a);
+    bool ok = true;
+    auto png = [&](const std::string& file, const Image& img) {
+        std::string why;
+        if (!WritePNG((fs::path(dir) / file).string(), img, pal, why)) {
+            err << "tilmak-unpack: " << file << ": " << why << "\n";
+            ok = false;
+            return false;
+        }
+        return true;
+    };
+    std::map<uint32_t, std::string> files;   // chunk -> exported file
+    std::map<uint32_t, std::string> extra;   // chunk -> extra JSON fields
+
+    // Tile sheets: 16 tiles a row, in tile number order; sparse slots empty.
+    for (int k = K_TILE8; k <= K_TILE32M; k++) {
+        std::vector<const Chunk*> tiles;
+        for (const Chunk& c : p.chunks)
+            if (c.kind == k) tiles.push_back(&c);
+        if (tiles.empty()) continue;
+        const int px = TilePixels(Kind(k));
+        std::vector<Image> imgs;
+        for (const Chunk* c : tiles) {
+            if (c->sparse || !c->decoded) {
+                imgs.push_back(Image(px, px));
+                continue;
+            }
+            const bool masked = IsMasked(c->kind) && !c->noMask;
+            const uint32_t each = TileBytes(c->noMask ? Kind(k - 1) : Kind(k), a);
+            for (size_t at = 0; at + each <= c->data.size(); at += each)
+                imgs.push_back(ItemImage(c->data.data() + at, a, uint32_t(px / ppb), uint32_t(px), masked));
+        }
+        const int cols = 16;
+        const int n = int(imgs.size());
+        if (!n) continue;
+        Image sheet(std::min(n, cols) * px, ((n + cols - 1) / cols) * px);
+        for (int i = 0; i < n; i++) sheet.Blit(imgs[size_t(i)], (i % cols) * px, (i / cols) * px);
+        const std::string file = std::string(KindName(Kind(k))) + ".png";
+        if (png(file, sheet))
+            for (const Chunk* c : tiles) files[c->number] = file;
+    }
+
+    for (const Chunk& c : p.chunks) {
+        if (!c.decoded) continue;
+        const std::string stem = (c.number < 10000 ? std::string(4 - std::min<size_t>(4, std::to_string(c.number).size()), '0') : "") +
+                                 std::to_string(c.number) + "_" + KindName(c.kind) +
+                                 (c.name.empty() ? "" : "_" + FileSafe(c.name));
+        std::ostringstream x;
+        if (c.kind == K_PIC || c.kind == K_PICM || c.kind == K_SPRITE) {
+            uint32_t w, h;
+            if (!ItemSize(p, c, w, h) || !w || !h) continue;
+            x << ", \"width\": " << w * ppb << ", \"height\": " << h;
+            if (c.kind == K_SPRITE) {
+                const SprStruct& s = p.spriteTable[c.item];
+                x << ", \"orgx\": " << s.orgx << ", \"orgy\": " << s.orgy << ", \"xl\": " << s.xl << ", \"yl\": " << s.yl
+                  << ", \"xh\": " << s.xh << ", \"yh\": " << s.yh << ", \"shifts\": " << s.shifts;
+            }
+            if (png(stem + ".png", ItemImage(c.data.data(), a, w, h, IsMasked(c.kind)))) files[c.number] = stem + ".png";
+        } else if (c.kind == K_FONT || c.kind == K_FONTM) {
+            FontChunk f;
+            std::string why;
+            if (!ParseFont(c.data, a, c.kind == K_FONTM, f, why)) continue;
+            int maxw = 1;
+            for (int i = 0; i < 256; i++) maxw = std::max<int>(maxw, f.widths[i]);
+            // 16 x 16 cells in code order; the pixel below each character,
+            // right of its last column, marks its width as on a font page.
+            const int cw = maxw + 1, ch = f.height + 1;
+            Image sheet(16 * cw, 16 * ch);
+            const uint8_t mark = a == 'C' ? 3 : 15;
+            x << ", \"height\": " << f.height << ", \"widths\": {";
+            bool firstw = true;
+            for (int i = 0; i < 256; i++) {
+                if (!f.widths[i]) continue;
+                const int cx = (i % 16) * cw, cy = (i / 16) * ch;
+                sheet.Blit(FontCharImage(c.data.data() + f.charoff[i], a, f.widths[i], uint32_t(f.height), f.masked), cx, cy);
+                sheet.Put(cx + f.widths[i], cy + f.height, mark, true);
+                x << (firstw ? "" : ", ") << "\"" << i << "\": " << int(f.widths[i]);
+                firstw = false;
+            }
+            x << "}";
+            if (png(stem + ".png", sheet)) files[c.number] = stem + ".png";
+        } else if (c.kind == K_EXTERN) {
+            if (Save((fs::path(dir) / (stem + ".bin")).string(), c.data)) files[c.number] = stem + ".bin";
+            else {
+                err << "tilmak-unpack: " << stem << ".bin: cannot be written\n";
+                ok = false;
+            }
+        } else if (c.kind == K_STRUCTPIC || c.kind == K_STRUCTPICM) {
+            const auto& t = c.kind == K_STRUCTPIC ? p.picTable : p.picmTable;
+            x << ", \"entries\": [";
+            for (size_t i = 0; i < t.size(); i++)
+                x << (i ? ", " : "") << "{\"width\": " << t[i].width << ", \"height\": " << t[i].height << "}";
+            x << "]";
+        } else if (c.kind == K_STRUCTSPRITE) {
+            x << ", \"entries\": " << p.spriteTable.size();
+        } else if (c.kind >= K_T8BITS && c.kind <= K_T32BITS) {
+            x << ", \"bits\": \"";
+            for (uint8_t b : c.data)
+                for (int i = 7; i >= 0; i--) x << ((b >> i) & 1);
+            x << "\"";
+        } else if (c.wholeSet) {
+            x << ", \"tiles\": " << c.tiles;
+        }
+        if (c.noMask) x << ", \"noMask\": true";
+        extra[c.number] = x.str();
+    }
+
+    std::ofstream m(fs::path(dir) / "manifest.json");
+    const auto& pf = p.files;
+    m << "{\n  \"graphics\": " << Json(pf.graphName) << ",\n  \"header\": " << Json(pf.headName)
+      << ",\n  \"dictionary\": " << Json(pf.dictName) << ",\n  \"information\": " << Json(pf.infoName)
+      << ",\n  \"headerSource\": " << (p.haveH ? Json(pf.hName) : "null") << ",\n  \"adapter\": \"" << pf.adapter
+      << "\",\n  \"extension\": " << Json(pf.ext) << ",\n  \"entryBytes\": " << p.entrySize
+      << ",\n  \"munged\": " << (pf.munged ? "true" : "false") << ",\n  \"chunks\": [\n";
+    for (size_t i = 0; i < p.chunks.size(); i++) {
+        const Chunk& c = p.chunks[i];
+        m << "    {\"number\": " << c.number << ", \"kind\": \"" << KindName(c.kind) << "\", \"title\": \""
+          << KindTitle(c.kind) << "\", \"item\": " << c.item << ", \"name\": " << Json(c.name);
+        if (c.sparse) m << ", \"sparse\": true, \"offset\": null";
+        else
+            m << ", \"sparse\": false, \"offset\": " << (c.offset < 0 ? std::string("null") : std::to_string(c.offset))
+              << ", \"coded\": " << c.coded << ", \"decoded\": "
+              << (c.decoded ? std::to_string(c.decodedLen) : std::string("null")) << ", \"ratio\": "
+              << (c.decoded && c.decodedLen ? Ratio(c.coded, c.decodedLen).substr(0, Ratio(c.coded, c.decodedLen).size() - 1)
+                                            : std::string("null"));
+        if (files.count(c.number)) m << ", \"file\": " << Json(files[c.number]);
+        m << extra[c.number] << "}" << (i + 1 < p.chunks.size() ? "," : "") << "\n";
+    }
+    m << "  ],\n  \"lumps\": [";
+    for (size_t i = 0; i < p.h.lumps.size(); i++)
+        m << (i ? ", " : "") << "{\"name\": " << Json(p.h.lumps[i].name) << ", \"first\": " << p.h.lumps[i].first
+          << ", \"last\": " << p.h.lumps[i].last << "}";
+    m << "]\n}\n";
+    if (!m) {
+        err << "tilmak-unpack: manifest.json: cannot be written\n";
+        ok = false;
+    }
+    return ok;
+}
+
+// ---------------------------------------------------------------- command line
+
+static const char* const usage =
+    "usage: tilmak-unpack list   [DIR] [-C|-E|-V] [EXT] [-X]\n"
+    "       tilmak-unpack verify [DIR] [-C|-E|-V] [EXT] [-X] [--tmp[=TMPDIR]]\n"
+    "       tilmak-unpack export [DIR] [-C|-E|-V] [EXT] [-X] --out OUTDIR [--palette FILE.LBM]\n"
+    "DIR is the folder of the package (default: the current one); the adapter letter\n"
+    "and the extension are needed only when it holds several packages. -X reads a\n"
+    "VGA package built with -X (items in plane order).\n";
+
+int UnpackMain(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    if (args.empty() || args[0] == "--help" || args[0] == "-h") {
+        (args.empty() ? err : out) << usage;
+        return args.empty() ? 2 : 0;
+    }
+    const std::string cmd = args[0];
+    if (cmd != "list" && cmd != "verify" && cmd != "export") {
+        err << "tilmak-unpack: unknown command '" << cmd << "'\n" << usage;
+        return 2;
+    }
+    std::string dir = ".", ext, outDir, palette, tmpDir;
+    bool haveDir = false, tmp = false, munged = false;
+    char adapter = 0;
+    for (size_t i = 1; i < args.size(); i++) {
+        const std::string& a = args[i];
+        auto value = [&](const std::string& opt, std::string& v) {
+            if (a == opt) {
+                if (i + 1 >= args.size()) return false;
+                v = args[++i];
+                return true;
+            }
+            if (a.rfind(opt + "=", 0) == 0) {
+                v = a.substr(opt.size() + 1);
+                return true;
+            }
+            return false;
+        };
+        if (a == "-C" || a == "-E" || a == "-V" || a == "-c" || a == "-e" || a == "-v") adapter = char(std::toupper(a[1]));
+        else if (a == "-X" || a == "-x") munged = true;
+        else if (a == "--tmp") tmp = true;
+        else if (a.rfind("--tmp=", 0) == 0) tmp = true, tmpDir = a.substr(6);
+        else if (value("--out", outDir) || value("--palette", palette)) {
+        } else if (a == "--help") {
+            out << usage;
+            return 0;
+        } else if (!a.empty() && a[0] == '-') {
+            err << "tilmak-unpack: unknown option '" << a << "'\n" << usage;
+            return 2;
+        } else if (!haveDir && ext.empty() && fs::is_directory(a)) {
+            dir = a, haveDir = true;
+        } else if (ext.empty()) {
+            ext = a;
+        } else {
+            err << "tilmak-unpack: too many names on the command line ('" << a << "')\n" << usage;
+            return 2;
+        }
+    }
+    if (tmp && cmd != "verify") {
+        err << "tilmak-unpack: --tmp belongs to verify\n";
+        return 2;
+    }
+    if (cmd == "export" && outDir.empty()) {
+        err << "tilmak-unpack: export needs --out DIR\n";
+        return 2;
+    }
+    if (cmd != "export" && (!outDir.empty() || !palette.empty())) {
+        err << "tilmak-unpack: --out and --palette belong to export\n";
+        return 2;
+    }
+
+    PackageFiles files;
+    std::string why;
+    if (!FindPackage(dir, adapter, ext, files, why)) {
+        err << "tilmak-unpack: " << why << "\n";
+        return 1;
+    }
+    files.munged = munged;
+    Package p = ReadPackage(std::move(files), cmd == "verify");
+    UnmungeItems(p);
+    if (tmp) CompareTmp(p, tmpDir.empty() ? dir : tmpDir);
+
+    int status = p.faults.empty() ? 0 : 1;
+    if (cmd == "list") ListPackage(p, out);
+    if (cmd == "export") {
+        Palette pal = DefaultPalette(p.files.adapter);
+        if (!palette.empty()) {
+            std::ifstream in(palette, std::ios::binary);
+            std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            if (!in.good() && bytes.empty()) {
+                err << "tilmak-unpack: " << palette << ": cannot be read\n";
+                return 1;
+            }
+            if (!PaletteFromLBM(bytes, pal, why)) {
+                err << "tilmak-unpack: " << palette << ": " << why << "\n";
+                return 1;
+            }
+        }
+        if (!ExportPackage(p, outDir, pal, err)) status = 1;
+        else out << "exported " << p.chunks.size() << " chunks of " << p.files.graphName << " to " << outDir << "\n";
+    }
+    for (const Fault& f : p.faults) err << "tilmak-unpack: " << f.file << ": " << f.message << "\n";
+    if (cmd == "verify") {
+        if (p.faults.empty())
+            out << p.files.graphName << ": " << p.numall << " chunks, every check holds\n";
+        else
+            out << p.files.graphName << ": " << p.faults.size() << " fault" << (p.faults.size() == 1 ? "" : "s") << "\n";
+    }
+    return status;
+}
+
+}  // namespace tilmak::unpack
