@@ -85,11 +85,9 @@ Palette DefaultPalette(char adapter) {
     } else if (adapter == 'E') {
         for (int i = 0; i < 16; i++) pal.rgb[i] = pc::egaPalette[i];
     } else {
-        pc::SetBiosMode(0x13);
         auto eight = [](uint8_t v) { return uint32_t((v << 2) | (v >> 4)); };
         for (int i = 0; i < 256; i++)
-            pal.rgb[i] = eight(pc::dac[i][0]) << 16 | eight(pc::dac[i][1]) << 8 | eight(pc::dac[i][2]);
-        pc::SetBiosMode(0x03);
+            pal.rgb[i] = eight(pc::defaultDAC[i][0]) << 16 | eight(pc::defaultDAC[i][1]) << 8 | eight(pc::defaultDAC[i][2]);
     }
     return pal;
 }

@@ -40,7 +40,7 @@ struct Palette {
     uint32_t rgb[256] = {};
 };
 // The adapter's default colours: the CGA mode 04h palette, the 16 EGA
-// colours, or the VGA mode 13h colour registers after the mode set.
+// colours, or the VGA BIOS default colour registers.
 Palette DefaultPalette(char adapter);
 // The CMAP of an IFF ILBM/PBM file; false with a message when there is none.
 bool PaletteFromLBM(const std::vector<uint8_t>& file, Palette& pal, std::string& why);
