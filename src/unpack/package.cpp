@@ -342,9 +342,9 @@ struct Reader {
     // Decodes length bytes from coded bytes at src. Returns the bits the code
     // took, or fails (fault recorded) when the bytes cannot hold that much.
     bool Decode(const uint8_t* src, uint32_t coded, uint32_t length, std::vector<uint8_t>& out, uint64_t& bits,
-                const Chunk& c) {
+                const Chunk& c, bool greedy, bool quiet) {
         if (uint64_t(length) * p.minDepth > uint64_t(coded) * 8) {
-            p.Fail(gname(), ChunkLabel(c) + ": " + Num(length) + " bytes cannot come out of its " + Num(coded) +
+            if (!quiet) p.Fail(gname(), ChunkLabel(c) + ": " + Num(length) + " bytes cannot come out of its " + Num(coded) +
                                 " coded bytes (truncated chunk, or a wrong length or dictionary)");
             return false;
         }
@@ -352,7 +352,7 @@ struct Reader {
         // may walk far beyond the chunk: give it zeros to walk through.
         const uint64_t room = uint64_t(coded) + (uint64_t(length) * p.maxDepth + 7) / 8 + 8;
         if (room > (uint64_t(1) << 30)) {
-            p.Fail(gname(), ChunkLabel(c) + ": " + Num(length) + " bytes is more than this reader decodes");
+            if (!quiet) p.Fail(gname(), ChunkLabel(c) + ": " + Num(length) + " bytes is more than this reader decodes");
             return false;
         }
         std::vector<uint8_t> in(room, 0);
@@ -361,8 +361,8 @@ struct Reader {
         if (length) HuffExpand(in.data(), out.data(), length, optimized);
         bits = 0;
         for (uint8_t b : out) bits += depth[b];
-        if (bits > uint64_t(coded) * 8) {
-            p.Fail(gname(), ChunkLabel(c) + ": the coded bytes end before its " + Num(length) +
+        if (bits > uint64_t(coded) * 8 && !greedy) {
+            if (!quiet) p.Fail(gname(), ChunkLabel(c) + ": the coded bytes end before its " + Num(length) +
                                 " bytes are decoded (truncated chunk, or a wrong length or dictionary)");
             return false;
         }
@@ -372,8 +372,9 @@ struct Reader {
     void Run();
     bool Layout();
     void Spans(std::vector<int64_t>& span);
+    bool DecodeAt(Chunk& c, int64_t at, int64_t avail, bool walk, bool quiet);
     void DecodeAll(const std::vector<int64_t>& span);
-    void CheckPositions();
+    void Walk(const std::vector<int64_t>& span);
     void CheckItems();
     void CheckHeaderSource();
     void ReadTables();
@@ -554,6 +555,10 @@ void Reader::Spans(std::vector<int64_t>& span) {
 }
 
 void Reader::ReadTables() {
+    p.picTable.clear();
+    p.picmTable.clear();
+    p.spriteTable.clear();
+    for (Chunk& t : p.chunks) t.noMask = false;
     for (const Chunk& c : p.chunks) {
         if (!c.decoded) continue;
         const auto& d = c.data;
@@ -575,103 +580,143 @@ void Reader::ReadTables() {
     }
 }
 
+bool Reader::DecodeAt(Chunk& c, int64_t at, int64_t avail, bool walk, bool quiet) {
+    const uint8_t* src = graph().data() + at;
+    uint64_t coded = uint64_t(std::max<int64_t>(0, avail));
+    uint32_t length;
+    const uint32_t pre = Prefixed(c.kind) ? 4 : 0;
+    if (pre) {
+        if (coded < 4) {
+            if (!quiet) p.Fail(gname(), ChunkLabel(c) + ": " + Num(coded) + " bytes, too short for its length prefix");
+            return false;
+        }
+        length = Get32(graph(), size_t(at));
+        src += 4;
+        coded -= 4;
+    } else if (c.wholeSet) {
+        const uint32_t t = TileBytes(c.kind, p.files.adapter);
+        const uint32_t num = p.info[c.kind == K_TILE8 ? 0 : 1];
+        length = uint32_t(std::min<uint64_t>(uint64_t(num) * t, coded * 8 / std::max(1, p.minDepth)));
+        length -= length % t;
+    } else {
+        length = ExpectedLength(c);
+    }
+    // Walking the file, the chunk's end is not known: take what its code can need.
+    if (walk) coded = std::min<uint64_t>(coded, (uint64_t(length) * p.maxDepth + 7) / 8 + 1);
+    uint64_t bits = 0;
+    std::vector<uint8_t> out;
+    if (!Decode(src, uint32_t(coded), length, out, bits, c, c.wholeSet, quiet)) return false;
+    uint64_t w = coded;
+    if (c.wholeSet) {
+        // The set's length is not stored: it is the whole number of tiles
+        // whose code takes exactly the coded bytes.
+        const uint32_t t = TileBytes(c.kind, p.files.adapter);
+        uint64_t b = 0;
+        bool found = CoderLength(0, 0) == coded;
+        uint32_t k = 0;
+        for (uint32_t i = 0; i < out.size() && !found; i++) {
+            b += depth[out[i]];
+            if ((i + 1) % t == 0 && CoderLength(i + 1, b) == coded) found = true, k = (i + 1) / t;
+            if (b > coded * 8) break;
+        }
+        if (!found) {
+            if (!quiet) p.Fail(gname(), ChunkLabel(c) + ": its " + Num(coded) + " coded bytes hold no whole number of tiles");
+            return false;
+        }
+        out.resize(size_t(k) * t);
+        c.tiles = k;
+    } else if (walk) {
+        w = CoderLength(length, bits);
+        if (w > coded) {
+            if (!quiet) p.Fail(gname(), ChunkLabel(c) + ": the file ends inside its coded bytes");
+            return false;
+        }
+    } else if (verify && CoderLength(length, bits) != coded) {
+        if (!quiet)
+            p.Fail(gname(), ChunkLabel(c) + ": " + Num(coded) + " coded bytes where the coder writes " +
+                                Num(CoderLength(length, bits)) + " for its " + Num(length) + " bytes");
+        return false;
+    }
+    c.coded = uint32_t(w);
+    c.decodedLen = uint32_t(out.size());
+    c.data = std::move(out);
+    c.decoded = true;
+    return true;
+}
+
 void Reader::DecodeAll(const std::vector<int64_t>& span) {
     // The special chunks first: the tile sizes depend on the bit arrays.
     for (int pass = 0; pass < 2; pass++) {
-        for (Chunk& c : p.chunks) {
-            if (IsSpecial(c.kind) != (pass == 0) || c.sparse || c.offset < 0 || span[c.number] < 0) continue;
-            const uint8_t* at = graph().data() + c.offset;
-            uint32_t coded = uint32_t(span[c.number]);
-            uint32_t length;
-            if (Prefixed(c.kind)) {
-                if (coded < 4) {
-                    p.Fail(gname(), ChunkLabel(c) + ": " + Num(coded) + " bytes, too short for its length prefix");
-                    continue;
-                }
-                length = Get32(graph(), size_t(c.offset));
-                at += 4;
-                coded -= 4;
-            } else if (c.wholeSet) {
-                const uint32_t t = TileBytes(c.kind, p.files.adapter);
-                const uint32_t num = p.info[c.kind == K_TILE8 ? 0 : 1];
-                length = uint32_t(std::min<uint64_t>(uint64_t(num) * t, uint64_t(coded) * 8 / std::max(1, p.minDepth)));
-                length -= length % t;
-            } else {
-                length = ExpectedLength(c);
-            }
-            c.coded = coded;
-            uint64_t bits = 0;
-            std::vector<uint8_t> out;
-            if (!Decode(at, coded, length, out, bits, c)) continue;
-            if (c.wholeSet) {
-                // The set's length is not stored: it is the whole number of
-                // tiles whose code takes exactly the coded bytes.
-                const uint32_t t = TileBytes(c.kind, p.files.adapter);
-                uint64_t b = 0;
-                bool found = CoderLength(0, 0) == coded;
-                uint32_t k = 0;
-                for (uint32_t i = 0; i < out.size() && !found; i++) {
-                    b += depth[out[i]];
-                    if ((i + 1) % t == 0 && CoderLength(i + 1, b) == coded) found = true, k = (i + 1) / t;
-                    if (b > uint64_t(coded) * 8) break;
-                }
-                if (!found) {
-                    p.Fail(gname(), ChunkLabel(c) + ": its " + Num(coded) +
-                                        " coded bytes hold no whole number of tiles");
-                    continue;
-                }
-                out.resize(size_t(k) * t);
-                c.tiles = k;
-                bits = b;
-                if (k > p.info[c.kind == K_TILE8 ? 0 : 1] && verify)
-                    p.Fail(gname(), ChunkLabel(c) + ": holds more tiles than were grabbed");
-            } else if (verify && CoderLength(length, bits) != coded) {
-                p.Fail(gname(), ChunkLabel(c) + ": " + Num(coded) + " coded bytes where the coder writes " +
-                                    Num(CoderLength(length, bits)) + " for its " + Num(length) + " bytes");
-            }
-            c.decodedLen = uint32_t(out.size());
-            c.data = std::move(out);
-            c.decoded = true;
-        }
+        for (Chunk& c : p.chunks)
+            if (IsSpecial(c.kind) == (pass == 0) && !c.sparse && c.offset >= 0 && span[c.number] >= 0)
+                DecodeAt(c, c.offset, span[c.number], false, false);
         if (pass == 0) ReadTables();
     }
 }
 
-void Reader::CheckPositions() {
+// Walks the graphics file as the output stage wrote it, each chunk where the
+// one before it ended, and holds the header's offsets against that.
+void Reader::Walk(const std::vector<int64_t>& span) {
     const auto& g = graph();
+    const int64_t size = int64_t(g.size());
     int64_t pos = 0;
     bool synced = true;
+    const Chunk* prev = nullptr;
     for (uint32_t c = 0; c < p.numall; c++) {
+        if (c == p.first[K_FONT]) ReadTables();
         for (int k = K_FONT; k <= K_TILE32M; k++) {
-            if (p.first[k] != c || p.first[k + 1] == p.first[k]) continue;
-            if (!synced) continue;
-            if (pos + 4 > int64_t(g.size()) || std::memcmp(g.data() + pos, "!ZK!", 4) != 0)
+            if (p.first[k] != c || p.first[k + 1] == p.first[k] || !synced) continue;
+            if (pos + 4 > size || std::memcmp(g.data() + pos, "!ZK!", 4) != 0)
                 p.Fail(gname(), std::string("no section marker at ") + Num(pos) + " before the " + KindName(Kind(k)) +
                                     " section (chunk " + Num(c) + ")");
             pos += 4;
         }
         Chunk& ch = p.chunks[c];
         if (ch.sparse) continue;
-        if (synced && ch.offset != pos) {
-            if (ch.offset >= 0 && ch.offset + 4 <= int64_t(g.size()) && std::memcmp(g.data() + ch.offset, "!ZK!", 4) == 0)
+        if (!synced) {
+            if (ch.offset < 0) continue;
+            pos = ch.offset;
+            synced = true;
+        }
+        if (ch.offset != pos) {
+            // Trust the header when the chunk it points at reads whole.
+            Chunk probe = ch;
+            probe.decoded = false;
+            const bool headerRight = ch.offset >= 0 && span[c] >= 0 && DecodeAt(probe, ch.offset, span[c], false, true);
+            if (headerRight) {
+                p.Fail(gname(), (prev ? ChunkLabel(*prev) + ": its code ends at " : std::string("the chunks begin at ")) +
+                                    Num(pos) + ", but " + ChunkLabel(ch) + " begins at " + Num(ch.offset));
+                pos = ch.offset;
+                ch = probe;
+            } else if (ch.offset >= 0 && ch.offset + 4 <= size && std::memcmp(g.data() + ch.offset, "!ZK!", 4) == 0) {
                 p.Fail(p.files.headName, ChunkLabel(ch) + ": the offset " + Num(ch.offset) +
                                              " points at a section marker; the chunk begins at " + Num(pos));
-            else
+            } else {
                 p.Fail(p.files.headName, ChunkLabel(ch) + ": the offset is " + Num(ch.offset) +
                                              ", the chunk begins at " + Num(pos));
+            }
         }
-        if (ch.decoded && ch.offset >= 0) {
-            pos = ch.offset + (Prefixed(ch.kind) ? 4 : 0) + ch.coded;
-            synced = true;
-        } else {
+        if (ch.offset == pos && ch.decoded) {
+            // Read whole at the header's offset already.
+        } else if (!ch.wholeSet || ch.offset != pos) {
+            ch.decoded = false;
+            if (ch.wholeSet || !DecodeAt(ch, pos, size - pos, true, false)) {
+                synced = false;
+                continue;
+            }
+        } else if (!ch.decoded) {
             synced = false;
+            continue;
         }
+        pos += (Prefixed(ch.kind) ? 4 : 0) + ch.coded;
+        prev = &ch;
     }
     const int64_t endEntry = p.offsets[p.numall];
-    if (endEntry != int64_t(g.size()))
-        p.Fail(p.files.headName, "the last entry is " + Num(endEntry) + ", the graphics file is " + Num(g.size()) + " bytes");
+    if (endEntry != size)
+        p.Fail(p.files.headName, "the last entry is " + Num(endEntry) + ", the graphics file is " + Num(size) + " bytes");
     else if (synced && pos != endEntry)
-        p.Fail(gname(), "the last chunk ends at " + Num(pos) + ", the file at " + Num(g.size()));
+        p.Fail(gname(), (prev ? ChunkLabel(*prev) + ": its code ends at " : std::string("the chunks end at ")) + Num(pos) +
+                            ", the file at " + Num(size));
 }
 
 void Reader::CheckItems() {
@@ -863,7 +908,18 @@ void Reader::Run() {
 
     std::vector<int64_t> span;
     Spans(span);
-    DecodeAll(span);
+    if (verify) {
+        // Read every chunk quietly at the header's offsets, then walk the file.
+        for (int pass = 0; pass < 2; pass++) {
+            for (Chunk& c : p.chunks)
+                if (IsSpecial(c.kind) == (pass == 0) && !c.sparse && c.offset >= 0 && span[c.number] >= 0)
+                    DecodeAt(c, c.offset, span[c.number], false, true);
+            if (pass == 0) ReadTables();
+        }
+        Walk(span);
+    } else {
+        DecodeAll(span);
+    }
     if (fontGuess) {
         // One font section without a header source: masked when its first chunk reads so.
         FontChunk font;
@@ -876,7 +932,6 @@ void Reader::Run() {
         }
     }
     if (!verify) return;
-    CheckPositions();
     CheckItems();
     if (p.haveH) CheckHeaderSource();
 }
