@@ -69,7 +69,7 @@ void Extensions() {
     StdPrintf("\nOptions of this build (two dashes; never taken as a script name):\n");
     StdPrintf("\t--help\t\t= this text\n");
     StdPrintf("\t--xms=<KB>\t= extended memory of the built-in XMS driver,\n");
-    StdPrintf("\t\t\t  0 for no driver (default %d)\n", 65536);
+    StdPrintf("\t\t\t  0 for no driver (default and most %d)\n", XMSMAXKB);
     StdPrintf("\t--no-window\t= never open a window for the graphics display\n");
     StdPrintf("\t--snapshots=<dir> = save the graphics display as PNG files in <dir>\n");
     StdPrintf("\t--sound\t\t= let the speaker sound\n");
@@ -105,10 +105,10 @@ LongOptions ReadLongOptions(int argc, char** argv) {
             std::string v = w.substr(6);
             bool ok = !v.empty() && v.size() <= 7 && v.find_first_not_of("0123456789") == std::string::npos;
             long kb = ok ? std::strtol(v.c_str(), nullptr, 10) : -1;
-            if (ok && kb <= 4194304)
+            if (ok && kb <= XMSMAXKB)
                 xmsFreeKB = int32_t(kb);
             else
-                fault = "The option " + w + " needs a number of KB from 0 to 4194304!";
+                fault = "The option " + w + " needs a number of KB from 0 to " + std::to_string(XMSMAXKB) + "!";
         } else if (LongIs(w, "--snapshots=")) {
             std::string v = w.substr(12);
             if (v.empty())

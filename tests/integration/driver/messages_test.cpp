@@ -86,7 +86,7 @@ TEST(Messages, StartUp) {
          "The -PATH= value '" + std::string(63, 'P') + "' is longer than 62 characters!"},
         {"unknown long option", {"-E", "--colour"}, ok, "I don't know the option --colour! (--help lists them all)"},
         {"--xms without a number", {"-E", "--xms=lots"}, ok,
-         "The option --xms=lots needs a number of KB from 0 to 4194304!"},
+         "The option --xms=lots needs a number of KB from 0 to 65535!"},
         {"--snapshots without a folder", {"-E", "--snapshots="}, ok,
          "The option --snapshots= needs the name of a folder!"},
     };

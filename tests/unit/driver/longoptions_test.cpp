@@ -1,0 +1,65 @@
+// The words that begin with "--": this build's own options, read before
+// anything else, never a script name.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "driver/extoptions.h"
+#include "driver/script.h"
+#include "driver/settings.h"
+#include "unit/driver/driver_fixture.h"
+
+namespace tilmak::test {
+namespace {
+
+TEST(LongOptions, SetTheirGlobals) {
+    InProcess run;
+    EXPECT_EQ(run.RunScript("BEGIN X\r\n", {"--xms=0", "--no-window", "--snapshots=shots", "--SOUND"}), 1);
+    EXPECT_EQ(xmsFreeKB, 0);
+    EXPECT_TRUE(noWindow);
+    EXPECT_EQ(snapshotDir, "shots");   // as typed: a host folder
+    EXPECT_TRUE(soundOn);
+    EXPECT_EQ(scriptname, "T.SCR");
+    EXPECT_EQ(begin, 1);               // the script ran
+}
+
+TEST(LongOptions, DefaultsWithoutThem) {
+    InProcess run;
+    run.RunScript("BEGIN X\r\n");
+    EXPECT_EQ(xmsFreeKB, 65535);
+    EXPECT_FALSE(noWindow);
+    EXPECT_EQ(snapshotDir, "");
+    EXPECT_FALSE(soundOn);
+}
+
+TEST(LongOptions, ValuesAreChecked) {
+    struct Case {
+        const char* word;
+        int status;
+        int32_t xms;
+    } cases[] = {
+        {"--xms=65535", 1, 65535},       // runs the script, which has no END
+        {"--xms=1024", 1, 1024},
+        {"--xms=0", 1, 0},
+        {"--xms=65536", 1, 65535},       // stops before the script
+        {"--xms=-1", 1, 65535},
+        {"--xms=", 1, 65535},
+        {"--xms=12k", 1, 65535},
+        {"--help", 0, 65535},
+        {"--helpme", 1, 65535},
+        {"--no-windows", 1, 65535},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.word);
+        InProcess run;
+        EXPECT_EQ(run.RunScript("BEGIN X\r\n", {c.word}), c.status);
+        EXPECT_EQ(xmsFreeKB, c.xms);
+        bool scriptRan = std::string(c.word) == "--xms=65535" || std::string(c.word) == "--xms=1024" ||
+                         std::string(c.word) == "--xms=0";
+        EXPECT_EQ(begin, scriptRan ? 1 : 0);
+    }
+}
+
+}  // namespace
+}  // namespace tilmak::test
