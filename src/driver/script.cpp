@@ -165,6 +165,11 @@ bool MaskedTile(grabtype t) {
            t == ALT32MTYPE;
 }
 
+// The grabbers cut from the loaded screens; a GRAB before any LOAD has none.
+void CheckScreen() {
+    if (lbmscreen.empty()) Stop(std::string("You haven't loaded a screen for ") + typelist[type] + " yet!");
+}
+
 void GrabKeyword(int16_t& grabbed) {
     pc::SpeakerOn(1500);
     switch (type) {
@@ -172,19 +177,23 @@ void GrabKeyword(int16_t& grabbed) {
     case FONTMTYPE:
         // The font grabber reads the mask screen for FONTM.
         if (type == FONTMTYPE && maskscreen.empty()) Stop("You haven't loaded a mask screen for FONTM yet!");
+        CheckScreen();
         GrabFont(type);
         break;
     case PICTYPE:
     case PICMTYPE:
         if (type == PICMTYPE && maskscreen.empty()) Stop("You haven't loaded a mask screen for PICM yet!");
+        CheckScreen();
         GrabPics(type);
         break;
     case SPRITETYPE:
         if (maskscreen.empty()) Stop("You haven't loaded a mask screen for SPRITES yet!");
+        CheckScreen();
         GrabSprites();
         break;
     default:
         if (MaskedTile(type) && maskscreen.empty()) Stop("You haven't loaded a mask screen for TILEM yet!");
+        CheckScreen();
         pc::SpeakerOff();
         GrabTile(type);
         break;

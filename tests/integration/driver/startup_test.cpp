@@ -59,5 +59,13 @@ TEST(Startup, HelpPrintsUsageAndTheLongOptions) {
         EXPECT_NE(r.out.find(o), std::string::npos) << o;
 }
 
+TEST(Startup, TheScriptIsFoundByItsDosName) {
+    TempDir dir;
+    dir.Write("scripts/Game.Scr", "BEGIN X\r\nEND\r\n");
+    RunResult r = RunTilmak(dir.path(), {"-e", "-f", "scripts\\game.scr"});
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_TRUE(dir.Exists("EGAHEAD.X"));
+}
+
 }  // namespace
 }  // namespace tilmak::test

@@ -114,6 +114,9 @@ TEST(Interpreter, EndRunsTheOutputStage) {
         {"BEGIN X\r\nSTART TILE8\r\nEND\r\n", 1},  // ends the section, then handled again
         {"BEGIN X\r\nSTART TILE8\r\nEND\x1A\r\n", 1},   // no end-of-file test once END is met
         {"BEGIN X\nSTART PIC\nEND\n", 1},
+        // 79 characters are one read: the rest of the line is a line of its own.
+        {"BEGIN X\r\n;" + std::string(78, '-') + "END\r\n", 0},
+        {"BEGIN X\r\nSTART PIC\r\n;" + std::string(78, '-') + "END\r\n", 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.script);
@@ -124,8 +127,16 @@ TEST(Interpreter, EndRunsTheOutputStage) {
 }
 
 TEST(Interpreter, MissingEndStops) {
-    for (const char* script : {"BEGIN X\r\n", "BEGIN X\r\nSTART FONT\r\n", "BEGIN X\r\nEND\x1A\r\n",
-                               "BEGIN X\r\n\x1A", "", "BEGIN X\r\nSTART PIC\r\nLUMP A\r\n"}) {
+    const std::vector<std::string> scripts = {
+        "BEGIN X\r\n",
+        "BEGIN X\r\nSTART FONT\r\n",
+        "BEGIN X\r\nEND\x1A\r\n",
+        "BEGIN X\r\n\x1A",
+        "",
+        "BEGIN X\r\nSTART PIC\r\nLUMP A\r\n",
+        "BEGIN X\r\n;" + std::string(77, '-') + "END\r\n",   // the line's tail is ND
+    };
+    for (const std::string& script : scripts) {
         SCOPED_TRACE(script);
         InProcess run;
         EXPECT_EQ(run.RunScript(script), 1);
