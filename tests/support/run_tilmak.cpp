@@ -16,6 +16,8 @@
 #include <iterator>
 #include <stdexcept>
 
+#include <gtest/gtest.h>
+
 namespace tilmak::test {
 namespace fs = std::filesystem;
 
@@ -148,6 +150,11 @@ RunResult RunTilmak(const std::string& dir, const std::vector<std::string>& args
     while (waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {
     }
     if (!r.timedOut && WIFEXITED(wstatus)) r.status = WEXITSTATUS(wstatus);
+    // A sanitizer report ends the child with status 1, the status of every
+    // fatal stop: a test that expects a stop would not see it.
+    for (const char* report : {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer", ": runtime error: "})
+        if (r.err.find(report) != std::string::npos)
+            ADD_FAILURE() << "tilmak ran into a sanitizer report:\n" << r.err;
     return r;
 }
 
