@@ -47,6 +47,7 @@ TEST(Startup, NoArgumentsPrintsBannerAndUsageAndOnlyDeletesLeftoverTmpFiles) {
     ASSERT_NE(usage, std::string::npos) << r.out;
     EXPECT_LT(banner, usage);
     EXPECT_EQ(r.out.substr(usage), kUsage) << "nothing follows the usage text";
+    EXPECT_EQ(r.out.find('\x1B'), std::string::npos) << "standard output is no terminal: plain lines";
     EXPECT_EQ(dir.Files(), std::vector<std::string>{"KEEP.TXT"});
 }
 
