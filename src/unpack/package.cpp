@@ -339,8 +339,9 @@ struct Reader {
     const std::vector<uint8_t>& graph() const { return *p.files.graph; }
     const std::string& gname() const { return p.files.graphName; }
 
-    // Decodes length bytes from coded bytes at src. Returns the bits the code
-    // took, or fails (fault recorded) when the bytes cannot hold that much.
+    // Decodes length bytes from coded bytes at src, with the bits the code
+    // took; fails (fault recorded) when the bytes cannot hold that much. A
+    // greedy decode (a whole tile set) keeps what the bytes gave.
     bool Decode(const uint8_t* src, uint32_t coded, uint32_t length, std::vector<uint8_t>& out, uint64_t& bits,
                 const Chunk& c, bool greedy, bool quiet) {
         if (uint64_t(length) * p.minDepth > uint64_t(coded) * 8) {
@@ -348,24 +349,25 @@ struct Reader {
                                 " coded bytes (truncated chunk, or a wrong length or dictionary)");
             return false;
         }
-        // The decoder stops only after length bytes, and on damaged data it
-        // may walk far beyond the chunk: give it zeros to walk through.
-        const uint64_t room = uint64_t(coded) + (uint64_t(length) * p.maxDepth + 7) / 8 + 8;
-        if (room > (uint64_t(1) << 30)) {
+        // Output beyond any sane chunk is refused before it is allocated.
+        if (length > (uint32_t(1) << 30)) {
             if (!quiet) p.Fail(gname(), ChunkLabel(c) + ": " + Num(length) + " bytes is more than this reader decodes");
             return false;
         }
-        std::vector<uint8_t> in(room, 0);
-        std::memcpy(in.data(), src, coded);
         out.assign(length, 0);
-        if (length) HuffExpand(in.data(), out.data(), length, optimized);
+        // The bounded decoder never reads past the chunk's coded bytes.
+        const uint32_t got = length ? HuffExpandSafe(src, coded, out.data(), length, optimized) : 0;
+        if (got < length) {
+            if (!greedy) {
+                if (!quiet)
+                    p.Fail(gname(), ChunkLabel(c) + ": the coded bytes end after " + Num(got) + " of its " + Num(length) +
+                                        " bytes (truncated chunk, or a wrong length or dictionary)");
+                return false;
+            }
+            out.resize(got);
+        }
         bits = 0;
         for (uint8_t b : out) bits += depth[b];
-        if (bits > uint64_t(coded) * 8 && !greedy) {
-            if (!quiet) p.Fail(gname(), ChunkLabel(c) + ": the coded bytes end before its " + Num(length) +
-                                " bytes are decoded (truncated chunk, or a wrong length or dictionary)");
-            return false;
-        }
         return true;
     }
 
