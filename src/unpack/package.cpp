@@ -375,7 +375,6 @@ struct Reader {
     bool Layout();
     void Spans(std::vector<int64_t>& span);
     bool DecodeAt(Chunk& c, int64_t at, int64_t avail, bool walk, bool quiet);
-    void DecodeAll(const std::vector<int64_t>& span);
     void Walk(const std::vector<int64_t>& span);
     void CheckItems();
     void CheckHeaderSource();
@@ -633,7 +632,7 @@ bool Reader::DecodeAt(Chunk& c, int64_t at, int64_t avail, bool walk, bool quiet
             if (!quiet) p.Fail(gname(), ChunkLabel(c) + ": the file ends inside its coded bytes");
             return false;
         }
-    } else if (verify && CoderLength(length, bits) != coded) {
+    } else if (CoderLength(length, bits) != coded) {
         if (!quiet)
             p.Fail(gname(), ChunkLabel(c) + ": " + Num(coded) + " coded bytes where the coder writes " +
                                 Num(CoderLength(length, bits)) + " for its " + Num(length) + " bytes");
@@ -644,16 +643,6 @@ bool Reader::DecodeAt(Chunk& c, int64_t at, int64_t avail, bool walk, bool quiet
     c.data = std::move(out);
     c.decoded = true;
     return true;
-}
-
-void Reader::DecodeAll(const std::vector<int64_t>& span) {
-    // The special chunks first: the tile sizes depend on the bit arrays.
-    for (int pass = 0; pass < 2; pass++) {
-        for (Chunk& c : p.chunks)
-            if (IsSpecial(c.kind) == (pass == 0) && !c.sparse && c.offset >= 0 && span[c.number] >= 0)
-                DecodeAt(c, c.offset, span[c.number], false, false);
-        if (pass == 0) ReadTables();
-    }
 }
 
 // Walks the graphics file as the output stage wrote it, each chunk where the
@@ -910,18 +899,15 @@ void Reader::Run() {
 
     std::vector<int64_t> span;
     Spans(span);
-    if (verify) {
-        // Read every chunk quietly at the header's offsets, then walk the file.
-        for (int pass = 0; pass < 2; pass++) {
-            for (Chunk& c : p.chunks)
-                if (IsSpecial(c.kind) == (pass == 0) && !c.sparse && c.offset >= 0 && span[c.number] >= 0)
-                    DecodeAt(c, c.offset, span[c.number], false, true);
-            if (pass == 0) ReadTables();
-        }
-        Walk(span);
-    } else {
-        DecodeAll(span);
+    // Read every chunk quietly at the header's offsets, then walk the file:
+    // the walk reports what does not fit and reads what the header misses.
+    for (int pass = 0; pass < 2; pass++) {
+        for (Chunk& c : p.chunks)
+            if (IsSpecial(c.kind) == (pass == 0) && !c.sparse && c.offset >= 0 && span[c.number] >= 0)
+                DecodeAt(c, c.offset, span[c.number], false, true);
+        if (pass == 0) ReadTables();
     }
+    Walk(span);
     if (fontGuess) {
         // One font section without a header source: masked when its first chunk reads so.
         FontChunk font;

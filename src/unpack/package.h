@@ -96,9 +96,10 @@ struct Package {
     void Fail(const std::string& file, const std::string& message) { faults.push_back({file, message}); }
 };
 
-// Decodes and checks the package. With verify, the layout is checked in full
-// (chunk positions, section markers, coded sizes, item sizes, the header source
-// against the information file); without it only what is needed to read it.
+// Decodes the package, walking the graphics file chunk by chunk and holding
+// the header's offsets, the section markers and the coded sizes against it.
+// verify adds the checks of the items (table, font and bit-array sizes), of
+// the information file and of the header source.
 Package ReadPackage(PackageFiles files, bool verify);
 
 // Finds a package in dir: adapter 0 and ext "" take whatever single package is
