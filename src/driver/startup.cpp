@@ -135,6 +135,8 @@ bool Take(std::vector<T>& table, uint64_t count) {
     return true;
 }
 
+}  // namespace
+
 void StartUp(int argc, char** argv) {
     LongOptions lo = ReadLongOptions(argc, argv);
 
@@ -236,8 +238,6 @@ void StartUp(int argc, char** argv) {
 
     FlushKeyboard();
 }
-
-}  // namespace
 
 void ReadOptions(int argc, char** argv) {
     for (int i = 1; i < argc; i++) {

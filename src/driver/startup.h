@@ -11,6 +11,11 @@ inline uint64_t startmemmax = 256u << 20;
 // Runs the whole program as main does; returns the exit status.
 int TilmakMain(int argc, char** argv);
 
+// Start-up up to the interpreter, as TilmakMain runs it; stops throw
+// ProgramExit. Callers that want every other exception to reach them (the
+// fuzzer) run StartUp and RunScript themselves.
+void StartUp(int argc, char** argv);
+
 // Step 8 of start-up: every argument matched against the option table (words
 // that begin with "--" are skipped; StartUp reads them first).
 void ReadOptions(int argc, char** argv);
