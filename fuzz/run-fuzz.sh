@@ -20,7 +20,7 @@ for target in "$build"/fuzz/fuzz_*; do
   if [ -x "$build/fuzz/seed_$name" ]; then
     "$build/fuzz/seed_$name" "$corpus"
   fi
-  args=(-max_total_time="$seconds" -close_fd_mask=1 -artifact_prefix="$artifacts/" -print_final_stats=1)
+  args=(-max_total_time="$seconds" -timeout="${FUZZ_TIMEOUT:-30}" -close_fd_mask=1 -artifact_prefix="$artifacts/" -print_final_stats=1)
   [ -f "$here/$name.dict" ] && args+=(-dict="$here/$name.dict")
   echo "== fuzz_$name for $seconds s"
   if ! "$target" "${args[@]}" "$corpus"; then
