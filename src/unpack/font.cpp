@@ -38,6 +38,7 @@ bool ParseFont(const std::vector<uint8_t>& chunk, char adapter, bool masked, Fon
                   ", its record begins at " + std::to_string(pos);
             return false;
         }
+        font.record[c] = uint32_t(pos);
         pos += uint64_t(FontRowBytes(adapter, font.widths[c])) * font.height * (masked ? 2 : 1);
         if (pos > chunk.size()) {
             why = "character " + std::to_string(c) + " runs past the end of the chunk";

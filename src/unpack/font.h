@@ -10,6 +10,7 @@ struct FontChunk {
     int height = 0;
     uint16_t charoff[256] = {};
     uint8_t widths[256] = {};
+    uint32_t record[256] = {};   // where each record lies (charoff keeps only 16 bits)
     bool masked = false;
 };
 

@@ -292,7 +292,7 @@ bool ExportPackage(const Package& p, const std::string& dir, const Palette& pal,
             for (int i = 0; i < 256; i++) {
                 if (!f.widths[i]) continue;
                 const int cx = (i % 16) * cw, cy = (i / 16) * ch;
-                sheet.Blit(FontCharImage(c.data.data() + f.charoff[i], a, f.widths[i], uint32_t(f.height), f.masked), cx, cy);
+                sheet.Blit(FontCharImage(c.data.data() + f.record[i], a, f.widths[i], uint32_t(f.height), f.masked), cx, cy);
                 sheet.Put(cx + f.widths[i], cy + f.height, mark, true);
                 x << (firstw ? "" : ", ") << "\"" << i << "\": " << int(f.widths[i]);
                 firstw = false;

@@ -2,6 +2,8 @@
 // export, and the command line's errors.
 #include <gtest/gtest.h>
 
+#include <strings.h>
+
 #include <filesystem>
 #include <sstream>
 
@@ -221,6 +223,34 @@ TEST(Tool, CommandLineAndFolderErrors) {
     r = Unpack({"list", "-v"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("VGAGRAPH.TST"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tilmak::unpack
+
+namespace tilmak::unpack {
+namespace {
+
+TEST(FindPackage, NamesInAnyCaseAndTheCutHeaderName) {
+    test::ScratchDir dir;
+    PackageSpec s = Spec();
+    s.ext = "LONG";
+    PackageFiles f = test::BuildPackage(s);
+    EXPECT_EQ(f.headName, "EGAHEAD.LONG");
+    EXPECT_EQ(f.hName, "GFXE_LON.H");
+    f.graphName = "egagraph.long";
+    f.infoName = "gfxinfoe.long";
+    WritePackage(f);
+    PackageFiles found;
+    std::string why;
+    ASSERT_TRUE(FindPackage(".", 0, "", found, why)) << why;
+    EXPECT_EQ(found.adapter, 'E');
+    EXPECT_EQ(strcasecmp(found.ext.c_str(), "long"), 0) << found.ext;
+    EXPECT_EQ(found.graphName, "egagraph.long");
+    ASSERT_TRUE(found.graph && found.info && found.head && found.dict && found.hsource);
+    EXPECT_TRUE(ReadPackage(found, true).faults.empty());
+    EXPECT_FALSE(FindPackage("no-such-folder", 0, "", found, why));
+    EXPECT_NE(why.find("not a folder"), std::string::npos);
 }
 
 }  // namespace
