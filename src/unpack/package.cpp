@@ -203,7 +203,11 @@ HeaderSource ParseHeaderSource(const std::string& text) {
         if (t.rfind("typedef enum", 0) == 0) { inEnum = true; continue; }
         if (inEnum) {
             if (t.empty() || t.rfind("//", 0) == 0) continue;
-            if (t == "ENUMEND" || t[0] == '}') { inEnum = t == "ENUMEND"; if (t[0] == '}') inEnum = false; continue; }
+            if (t == "ENUMEND") continue;
+            if (t[0] == '}') {
+                inEnum = false;
+                continue;
+            }
             // "NAME=12," for the first item of a block, "NAME,   // 13" for the others.
             int32_t v;
             const size_t eq = t.find('=');
@@ -468,14 +472,12 @@ bool Reader::Layout() {
     f[K_EXTERN] = in[22];
     f[K_COUNT] = p.numall;
 
-    int32_t v;
+    int32_t v, vm;
     bool bits[3] = {false, false, false};
     uint32_t start = 0;
-    if (p.haveH && def("STARTFONT", v) && def("STARTFONTM", v)) {
-        def("STARTFONT", v);
+    if (p.haveH && def("STARTFONT", v) && def("STARTFONTM", vm)) {
         start = uint32_t(v);
-        def("STARTFONTM", v);
-        f[K_FONTM] = uint32_t(v);
+        f[K_FONTM] = uint32_t(vm);
         bits[0] = def("T8MBITARRAY", v);
         bits[1] = def("T16MBITARRAY", v);
         bits[2] = def("T32MBITARRAY", v);
