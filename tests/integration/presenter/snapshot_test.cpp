@@ -1,0 +1,109 @@
+// --snapshots=DIR: a PNG of the emulated display at every pause point,
+// pixel for pixel what the display memory shows, for every adapter.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+
+#include "driver/console.h"
+#include "driver/script.h"
+#include "driver/startup.h"
+#include "platform/display.h"
+#include "platform/presenter.h"
+#include "presenter_support.h"
+
+namespace tilmak::test {
+namespace {
+
+struct Frame {
+    std::string screen;
+    std::vector<uint32_t> px;
+};
+std::vector<Frame> frames;
+uint32_t lastChanges;
+
+// What a snapshot must show: the display at a pause point where a screen has
+// been loaded and the display changed since the last one.
+void Record() {
+    if (picname[0] == 0 || pc::displayChanges == lastChanges) return;
+    std::vector<uint32_t> px = pc::DisplayToRGB();
+    if (px.empty()) return;
+    lastChanges = pc::displayChanges;
+    std::string name = picname;
+    frames.push_back({name.substr(0, name.find('.')), px});
+}
+
+std::vector<Frame> RunInProcess(const TempDir& dir, char adapter) {
+    frames.clear();
+    lastChanges = ~0u;
+    std::string old = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+    ResetAll();
+    pc::pausePointHook = Record;
+    std::string a0 = "tilmak", a1 = std::string("-") + adapter, a2 = "-F", a3 = "T.SCR";
+    char* argv[] = {a0.data(), a1.data(), a2.data(), a3.data(), nullptr};
+    int status = TilmakMain(4, argv);
+    pc::pausePointHook = nullptr;
+    ResetAll();
+    std::filesystem::current_path(old);
+    EXPECT_EQ(status, 0);
+    return frames;
+}
+
+class Snapshots : public testing::TestWithParam<char> {};
+
+TEST_P(Snapshots, OnePerPausePointPixelForPixel) {
+    if (!HaveTool("pngtopnm")) GTEST_SKIP() << "pngtopnm (netpbm) is not installed";
+    char adapter = GetParam();
+    TempDir expectDir, runDir;
+    WriteFixture(expectDir, adapter);
+    WriteFixture(runDir, adapter);
+    std::vector<Frame> expect = RunInProcess(expectDir, adapter);
+    ASSERT_EQ(expect.size(), 2u);  // the second LOAD and the end of the section
+
+    RunResult r = RunTilmak(runDir.path(), {std::string("-") + adapter, "-F", "--snapshots=shots", "T.SCR"});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    std::vector<std::string> files;
+    for (const auto& e : std::filesystem::directory_iterator(runDir / "shots")) files.push_back(e.path().filename());
+    std::sort(files.begin(), files.end());
+    std::string screenB = std::string("B") + adapter;
+    std::string screenA = std::string("A") + adapter;
+    ASSERT_EQ(files, (std::vector<std::string>{"0001-" + screenA + ".png", "0002-" + screenB + ".png"}));
+    EXPECT_EQ(expect[0].screen, screenA);
+    EXPECT_EQ(expect[1].screen, screenB);
+    for (size_t i = 0; i < files.size(); i++) {
+        Rgb img = ReadImage(runDir / ("shots/" + files[i]));
+        ASSERT_EQ(img.width, 320) << files[i];
+        ASSERT_EQ(img.height, 200) << files[i];
+        size_t differ = 0;
+        for (size_t p = 0; p < img.px.size(); p++) differ += img.px[p] != expect[i].px[p];
+        EXPECT_EQ(differ, 0u) << files[i];
+    }
+    // The first snapshot shows both pictures side by side, the second one the
+    // wide picture: the top-left block differs from the background.
+    Rgb first = ReadImage(runDir / ("shots/" + files[0]));
+    EXPECT_NE(first.px[0], first.px[199 * 320 + 319]);
+    // Output files are the same without snapshots.
+    TempDir plainDir;
+    WriteFixture(plainDir, adapter);
+    RunResult plain = RunTilmak(plainDir.path(), {std::string("-") + adapter, "-F", "T.SCR"});
+    ASSERT_EQ(plain.status, 0);
+    for (const std::string& f : plainDir.Files()) {
+        bool dated = f.find(".H") != std::string::npos || f.find(".EQU") != std::string::npos;  // carry the time
+        if (!dated) EXPECT_EQ(plainDir.Read(f), runDir.Read(f)) << f;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Adapters, Snapshots, testing::Values('C', 'E', 'V'));
+
+TEST(SnapshotsOff, NoSnapshotsWithoutTheOption) {
+    TempDir dir;
+    WriteFixture(dir, 'E');
+    RunResult r = RunTilmak(dir.path(), {"-E", "-F", "T.SCR"});
+    ASSERT_EQ(r.status, 0);
+    EXPECT_FALSE(dir.Exists("shots"));
+    for (const std::string& f : dir.Files()) EXPECT_EQ(f.find(".png"), std::string::npos) << f;
+}
+
+}  // namespace
+}  // namespace tilmak::test

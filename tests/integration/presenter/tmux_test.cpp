@@ -1,0 +1,158 @@
+// The terminal: a run inside tmux draws the status screen, its labels and
+// values at their columns; Tab sent at a pause turns the display off.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <regex>
+#include <sstream>
+#include <thread>
+
+#include "presenter_support.h"
+
+namespace tilmak::test {
+namespace {
+
+class Tmux : public testing::Test {
+protected:
+    void SetUp() override {
+        if (!HaveTool("tmux")) GTEST_SKIP() << "tmux is not installed";
+        socket = "tilmak-test-" + std::to_string(getpid());
+        WriteFixture(dir, 'E');
+    }
+    void TearDown() override {
+        if (!socket.empty()) Shell(Tmux_() + " kill-server 2>/dev/null");
+    }
+    std::string Tmux_() const { return "tmux -L " + socket + " -f /dev/null"; }
+    // Starts tilmak with args in an 80x25 pane; the pane stays after it ends.
+    void Start(const std::string& args) {
+        std::string cmd = "cd '" + dir.path() + "' && '" TILMAK_EXE "' --no-window " + args + "; echo \\$? > rc.txt; sleep 60";
+        Shell(Tmux_() + " new-session -d -s t -x 80 -y 25 \"" + cmd + "\" \\; set-option -g status off");
+    }
+    std::vector<std::string> Screen() {
+        std::vector<std::string> rows;
+        std::istringstream in(Shell(Tmux_() + " capture-pane -p -t t"));
+        for (std::string line; std::getline(in, line);) rows.push_back(line);
+        return rows;
+    }
+    // Waits until pred holds for the screen, at most 20 seconds.
+    template <class P>
+    bool WaitFor(P pred) {
+        for (int i = 0; i < 200; i++) {
+            if (pred(Screen())) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return false;
+    }
+    bool Finished() { return dir.Exists("rc.txt"); }
+    // The first pause: the grabbed pictures (green and white blocks) are on
+    // the display, drawn in half blocks.
+    bool WaitForPause() {
+        for (int i = 0; i < 200; i++) {
+            if (Shell(Tmux_() + " capture-pane -e -p -t t").find("38;2;0;170;0m") != std::string::npos) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return false;
+    }
+    // Columns count from 1, as on the PC; the pane's text is UTF-8.
+    static std::u32string Row(const std::vector<std::string>& rows, int row) {
+        if (row < 1 || size_t(row) > rows.size()) return {};
+        std::u32string out;
+        const std::string& s = rows[size_t(row - 1)];
+        for (size_t i = 0; i < s.size();) {
+            uint8_t c = uint8_t(s[i]);
+            int n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+            char32_t u = n == 1 ? c : c & (0xFF >> (n + 1));
+            for (int k = 1; k < n && i + size_t(k) < s.size(); k++) u = (u << 6) | (uint8_t(s[i + size_t(k)]) & 0x3F);
+            out += u;
+            i += size_t(n);
+        }
+        return out;
+    }
+    static std::string At(const std::vector<std::string>& rows, int col, int row, size_t n) {
+        std::u32string r = Row(rows, row);
+        std::string s;
+        for (size_t i = 0; i < n && size_t(col - 1) + i < r.size(); i++) {
+            char32_t u = r[size_t(col - 1) + i];
+            s += u < 0x80 ? char(u) : '?';
+        }
+        return s;
+    }
+    // The plain run's totals, the values the drawn screen must show.
+    std::string Total(const std::string& out, const std::string& label) {
+        size_t p = out.find(label);
+        if (p == std::string::npos) return "?";
+        return out.substr(p + label.size(), out.find('\n', p) - p - label.size());
+    }
+    TempDir dir;
+    std::string socket;
+};
+
+TEST_F(Tmux, StatusScreenLabelsAndValuesAtTheirColumns) {
+    TempDir plainDir;
+    WriteFixture(plainDir, 'E');
+    RunResult plain = RunTilmak(plainDir.path(), {"-E", "-F", "T.SCR"});
+    ASSERT_EQ(plain.status, 0) << plain.out;
+
+    Start("-E -F T.SCR");
+    ASSERT_TRUE(WaitFor([&](const auto&) { return Finished(); }));
+    std::vector<std::string> s = Screen();
+    EXPECT_EQ(dir.ReadText("rc.txt"), "0\n");
+    // The frame in code page 437 drawn as Unicode.
+    std::u32string top = Row(s, 1);
+    ASSERT_GE(top.size(), 80u);
+    EXPECT_EQ(top[0], U'\u2554');
+    EXPECT_EQ(top[40], U'\u2550');
+    EXPECT_EQ(top[79], U'\u2557');
+    EXPECT_EQ(Row(s, 2)[0], U'\u2551');
+    EXPECT_EQ(Row(s, 2)[1], U'\u2588');  // the block letters
+    struct { int col, row; std::string text; } fields[] = {
+        {35, 2, "Multi-Videomode,Multi-Format Graphic Grabber"},
+        {35, 4, "Version:0.40"},
+        {35, 5, "Video Mode:EGA"},
+        {35, 6, "Number of graphic chunks:" + Total(plain.out, "Number of graphic chunks:")},
+        {2, 21, "Original Length of graphics:" + Total(plain.out, "Original Length of graphics:")},
+        {46, 21, "Compressed length:" + Total(plain.out, "Compressed length:")},
+        {2, 22, "Number of SPARSE tiles:" + Total(plain.out, "Number of SPARSE tiles:")},
+        {46, 22, "SPARSE bytes:" + Total(plain.out, "SPARSE bytes:")},
+        {2, 8, "FONTs    grabbed: 0"},
+    };
+    for (const auto& f : fields) EXPECT_EQ(At(s, f.col, f.row, f.text.size()), f.text) << f.row;
+    // The section's report line, as the plain run wrote it.
+    size_t p = plain.out.find("PICs     grabbed: 3          Compressed");
+    ASSERT_NE(p, std::string::npos);
+    std::string line = plain.out.substr(p, plain.out.find('\n', p) - p);
+    EXPECT_EQ(At(s, 2, 10, line.size()), line);
+    // The shell goes on below the screen.
+    EXPECT_EQ(At(s, 1, 23, 1), "?");  // the bottom frame is still there
+}
+
+TEST_F(Tmux, TabAtAPauseShowsTheStatusScreenForTheRest) {
+    Start("-E T.SCR");
+    // The graphics display in half blocks, waiting at the first pause.
+    ASSERT_TRUE(WaitForPause());
+    // Had Tab been taken for a plain key, the pause at the end of the
+    // section would wait for ever: finishing shows the display went off.
+    Shell(Tmux_() + " send-keys -t t Tab");
+    ASSERT_TRUE(WaitFor([&](const auto&) { return Finished(); }));
+    std::vector<std::string> s = Screen();
+    EXPECT_EQ(dir.ReadText("rc.txt"), "0\n");
+    // With the display off, the second LOAD reports in the message window;
+    // the output stage then starts the window afresh, so look before it: the
+    // run's end leaves the count lines there.
+    EXPECT_EQ(At(s, 35, 4, 12), "Version:0.40");
+    EXPECT_EQ(At(s, 2, 8, 19), "FONTs    grabbed: 0");
+}
+
+TEST_F(Tmux, EscAtAPauseEndsWithTheMessageOnRow24) {
+    Start("-E T.SCR");
+    ASSERT_TRUE(WaitForPause());
+    Shell(Tmux_() + " send-keys -t t Escape");
+    ASSERT_TRUE(WaitFor([&](const auto&) { return Finished(); }));
+    std::vector<std::string> s = Screen();
+    EXPECT_EQ(dir.ReadText("rc.txt"), "1\n");
+    EXPECT_EQ(At(s, 1, 24, 15), "TILMAK ABORTED!");
+    EXPECT_EQ(At(s, 35, 5, 14), "Video Mode:EGA");
+}
+
+}  // namespace
+}  // namespace tilmak::test
