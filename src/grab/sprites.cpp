@@ -109,11 +109,13 @@ void GrabSprites() {
     CheckScreens("SPRITES", true);
     CheckRectangle("SPRITE", name.c_str(), 8 * int32_t(x), y, 8 * int32_t(w), h);
 
-    int16_t xb, wb, perrow;  // byte columns, and bytes per stored row (mask and data)
+    // Byte columns, and bytes per stored row (mask and data); a size is 32 bits.
+    int16_t xb, wb;
+    int32_t perrow;
     switch (format) {
-    case 'C': xb = int16_t(2 * x); wb = int16_t(2 * w); perrow = int16_t(4 * w); break;
-    case 'E': xb = x; wb = w; perrow = int16_t(5 * w); break;
-    default: xb = int16_t(8 * x); wb = int16_t(8 * w); perrow = int16_t(16 * w); break;
+    case 'C': xb = int16_t(2 * x); wb = int16_t(2 * w); perrow = 4 * int32_t(w); break;
+    case 'E': xb = x; wb = w; perrow = 5 * int32_t(w); break;
+    default: xb = int16_t(8 * x); wb = int16_t(8 * w); perrow = 16 * int32_t(w); break;
     }
     CheckRoom(perrow * StoredRows(xb, y, wb, h));
 
@@ -138,7 +140,7 @@ void GrabSprites() {
     default: DoVGAMblit(xb, shown, wb, stored, ychng, below); break;
     }
 
-    const int32_t size = int32_t(perrow) * stored;
+    const int32_t size = perrow * stored;
     offset += size;
     spr.width = wb;
     spr.height = stored;

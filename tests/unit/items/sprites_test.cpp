@@ -182,6 +182,17 @@ TEST_F(SpriteTest, ASpriteThatWouldPassTheBufferStopsBeforeItIsWritten) {
         << s.output;
     EXPECT_EQ(offset, 5120);
     EXPECT_EQ(Data[10].num, 1);
+
+    // A row of 2048 cells on a 16384-pixel VGA screen is 32768 bytes of mask
+    // and data: the size is not kept in 16 bits, so it stops here too.
+    Screen('V', 16384, 8, true);
+    offset = 0;
+    Line("GRAB 0,0,2048,1,0,0,0,0,WIDE\r\n");
+    s = Run([] { GrabSprites(); });
+    EXPECT_EQ(s.status, 1);
+    EXPECT_NE(s.output.find("ERROR!: The VGA data buffer is too small!\n"), std::string::npos) << s.output;
+    EXPECT_EQ(offset, 0);
+    EXPECT_EQ(Data[10].num, 1);
 }
 
 }  // namespace
