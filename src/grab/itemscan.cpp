@@ -1,5 +1,6 @@
 #include "grab/itemscan.h"
 
+#include <climits>
 #include <cstring>
 
 #include "common/stop.h"
@@ -25,9 +26,14 @@ int32_t ReadLong(const std::string& line, size_t pos) {
     while (i < line.size() && (line[i] == ' ' || (line[i] >= '\t' && line[i] <= '\r'))) i++;
     bool neg = false;
     if (i < line.size() && (line[i] == '-' || line[i] == '+')) neg = line[i++] == '-';
-    uint32_t v = 0;
-    while (i < line.size() && line[i] >= '0' && line[i] <= '9') v = v * 10 + uint32_t(line[i++] - '0');
-    return int32_t(neg ? 0u - v : v);
+    // A 32-bit long saturates when the digits run over, as the script's other numbers do.
+    int64_t v = 0;
+    while (i < line.size() && line[i] >= '0' && line[i] <= '9') {
+        v = v * 10 + (line[i++] - '0');
+        if (v > int64_t(INT32_MAX) + 1) v = int64_t(INT32_MAX) + 1;
+    }
+    if (neg) return int32_t(-v);
+    return v > INT32_MAX ? INT32_MAX : int32_t(v);
 }
 
 int32_t ScreenStride() {

@@ -16,7 +16,7 @@ std::string ScriptLine();
 size_t FindAny(const std::string& line, size_t pos, const char* set);
 
 // The standard library's long conversion at pos (blanks skipped, optional
-// sign, digits), in 32 bits; npos or no digits give 0.
+// sign, digits), in 32 bits, saturating; npos or no digits give 0.
 int32_t ReadLong(const std::string& line, size_t pos);
 
 // Bytes per row of the converted screen (one plane for EGA), pixels a row

@@ -83,6 +83,9 @@ TEST_F(SpriteTest, ShiftsPerAdapter) {
         {'E', 4, "GRAB 0,0,1,1,0,0,0,0,S\r\n", 4}, {'C', 4, "GRAB 0,0,1,1,0,0,0,0,S\r\n", 2},
         {'V', 4, "GRAB 0,0,1,1,0,0,0,0,S\r\n", 1}, {'C', 4, "GRAB 0,0,1,1,0,0,0,0,S,SHIFTS=3\r\n", 1},
         {'E', 4, "GRAB 0,0,1,1,0,0,0,0,S SHIFTS=2\r\n", 2}, {'E', 8, "GRAB 0,0,1,1,0,0,0,0,S\r\n", 8},
+        // Read as a 32-bit long, which saturates, then kept in 16 bits.
+        {'E', 4, "GRAB 0,0,1,1,0,0,0,0,S,SHIFTS=4294967298\r\n", -1},
+        {'E', 4, "GRAB 0,0,1,1,0,0,0,0,S,SHIFTS=-4294967295\r\n", 0},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(::testing::Message() << k.fmt << " " << k.line);
