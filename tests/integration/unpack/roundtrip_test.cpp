@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <sstream>
 
@@ -26,6 +27,7 @@ std::string Lines(const std::vector<std::string>& lines) {
 struct Proj {
     char adapter;
     bool munge;
+    std::vector<std::string> flags = {};   // more options for tilmak
     int planes() const { return adapter == 'C' ? 2 : adapter == 'E' ? 4 : 8; }
     int colours() const { return 1 << planes(); }
     std::string L() const { return std::string(1, adapter); }
@@ -33,7 +35,8 @@ struct Proj {
 };
 
 uint8_t ArtColour(int x, int y, int n) { return uint8_t((x * 7 + y * 3 + x / 5 + y / 3) % n); }
-bool Hole(int x, int y) { return (x + 2 * y) % 5 == 0; }   // transparent in the mask screen
+// Transparent in the mask screen; the first 8x8 tile slot is wholly opaque.
+bool Hole(int x, int y) { return (x + 2 * y) % 5 == 0 && !(x >= 16 && x < 24 && y >= 16 && y < 24); }
 
 Picture Art(const Proj& s) {
     Picture p = MakePicture(320, 200);
@@ -134,6 +137,7 @@ TEST_P(UnpackRoundTrip, VerifyAndExportGiveBackTheScreens) {
     Project(dir, s);
     std::vector<std::string> args = {"-" + s.L(), "-F", "-L"};
     if (s.munge) args.push_back("-X");
+    args.insert(args.end(), s.flags.begin(), s.flags.end());
     args.push_back("RT.SCR");
     RunResult r = RunTilmak(dir.path(), args);
     ASSERT_EQ(r.status, 0) << r.out << r.err;
@@ -163,8 +167,17 @@ TEST_P(UnpackRoundTrip, VerifyAndExportGiveBackTheScreens) {
     const int n = s.colours();
     auto art = [&](int x, int y) { return int(ArtColour(x, y, n)); };
 
-    // Chunks: 0 STRUCTPIC, 1 STRUCTPICM, 2 STRUCTSPRITE, 3 the font, 4 TITLE, 5 LOGO, 6 HERO.
-    Png font = Load(png + "/0003_FONT.png", pal, n);
+    // The file of a chunk kind and name, whatever its number.
+    auto file = [&](const std::string& suffix) {
+        for (const auto& e : std::filesystem::directory_iterator(png)) {
+            const std::string name = e.path().filename().string();
+            if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+                return e.path().string();
+        }
+        ADD_FAILURE() << "no file *" << suffix;
+        return png + "/none";
+    };
+    Png font = Load(file("_FONT.png"), pal, n);
     const int cw = 11, ch = 9;   // widest character 10 and its mark column; height 8 and the mark row
     for (int c = 0, x0 = 16; c < 3; c++) {
         const int cx = ((65 + c) % 16) * cw, cy = ((65 + c) / 16) * ch;
@@ -177,16 +190,15 @@ TEST_P(UnpackRoundTrip, VerifyAndExportGiveBackTheScreens) {
         x0 = (x0 + fontWidths[c] + 7) / 8 * 8;
     }
 
-    Png title = Load(png + "/0004_PIC_TITLEPIC.png", pal, n);
+    Png title = Load(file("_PIC_TITLEPIC.png"), pal, n);
     ASSERT_EQ(title.w, 32);
     ASSERT_EQ(title.h, 24);
     for (int y = 0; y < 24; y++)
         for (int x = 0; x < 32; x++) ASSERT_EQ(title.At(x, y), art(8 + x, 8 + y)) << x << "," << y;
 
     struct Masked { const char* file; int x0, y0, w, h; };
-    for (const Masked& m : {Masked{"/0005_PICM_LOGOPICM.png", 48, 16, 16, 16},
-                            Masked{"/0006_SPRITE_HEROSPR.png", 80, 32, 16, 24}}) {
-        Png p = Load(png + m.file, pal, n);
+    for (const Masked& m : {Masked{"_PICM_LOGOPICM.png", 48, 16, 16, 16}, Masked{"_SPRITE_HEROSPR.png", 80, 32, 16, 24}}) {
+        Png p = Load(file(m.file), pal, n);
         ASSERT_EQ(p.w, m.w) << m.file;
         ASSERT_EQ(p.h, m.h) << m.file;
         for (int y = 0; y < m.h; y++)
@@ -214,14 +226,21 @@ TEST_P(UnpackRoundTrip, VerifyAndExportGiveBackTheScreens) {
     }
     const std::string manifest = dir.ReadText("png/manifest.json");
     EXPECT_NE(manifest.find("\"name\": \"HEROSPR\""), std::string::npos);
+    // With -BIT the wholly opaque first masked 8x8 tile is stored without its mask.
+    EXPECT_EQ(manifest.find("\"noMask\": true") != std::string::npos, !s.flags.empty()) << manifest;
     EXPECT_NE(manifest.find("\"kind\": \"TILE16\", \"title\": \"16x16 tile\", \"item\": 1, \"name\": \"\", \"sparse\": true"),
               std::string::npos)
         << manifest;
 }
 
 INSTANTIATE_TEST_SUITE_P(Adapters, UnpackRoundTrip,
-                         ::testing::Values(Proj{'C', false}, Proj{'E', false}, Proj{'V', false}, Proj{'V', true}),
-                         [](const auto& info) { return info.param.L() + (info.param.munge ? "X" : ""); });
+                         ::testing::Values(Proj{'C', false}, Proj{'E', false}, Proj{'V', false}, Proj{'V', true},
+                                           Proj{'E', false, {"-BIT", "-T8", "-4"}},
+                                           Proj{'C', false, {"-BIT", "-T8"}}, Proj{'V', true, {"-BIT", "-T8"}}),
+                         [](const auto& info) {
+                             return info.param.L() + (info.param.munge ? "X" : "") +
+                                    (info.param.flags.empty() ? "" : "_BIT_T8");
+                         });
 
 TEST(UnpackDamage, ReportedByTheExecutable) {
     const Proj s{'E', false};
