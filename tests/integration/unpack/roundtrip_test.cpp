@@ -74,10 +74,12 @@ void Project(const TempDir& dir, const Proj& s) {
     dir.Write("ART" + L + ".LBM", MakeILBM(Art(s), opt));
     dir.Write("ARTM" + L + ".LBM", MakeILBM(Mask(s), opt));
     dir.Write("FONT" + L + ".LBM", MakeILBM(FontPage(s), opt));
+    dir.Write("FONTM" + L + ".LBM", MakeILBM(Mask(s), opt));
     Picture t16 = Art(s);
     Mark(t16, 40, 16, s.adapter == 'C' ? 3 : 15);   // slot 1 of the TILE16 page
     dir.Write("T16" + L + ".LBM", MakeILBM(t16, opt));
-    dir.Write("RT.SCR", Lines({"BEGIN RT", "START FONT", "LOAD FONT", "GRAB 3,8,65", "START PIC", "LOAD ART",
+    dir.Write("RT.SCR", Lines({"BEGIN RT", "START FONT", "LOAD FONT", "GRAB 3,8,65", "START FONTM", "LOAD FONT",
+                               "GRAB 3,8,65", "START PIC", "LOAD ART",
                                "GRAB 1,1,4,3,TITLE", "START PICM", "LOAD ART", "GRAB 6,2,2,2,LOGO", "START SPRITES",
                                "LOAD ART", "GRAB 10,4,2,3,1,1,1,1,HERO", "START TILE8M", "LOAD ART", "GRAB 36",
                                "START TILE16", "LOAD T16", "GRAB 18", "START TILE32", "LOAD ART", "GRAB 9", "END"}));
@@ -177,17 +179,21 @@ TEST_P(UnpackRoundTrip, VerifyAndExportGiveBackTheScreens) {
         ADD_FAILURE() << "no file *" << suffix;
         return png + "/none";
     };
-    Png font = Load(file("_FONT.png"), pal, n);
-    const int cw = 11, ch = 9;   // widest character 10 and its mark column; height 8 and the mark row
-    for (int c = 0, x0 = 16; c < 3; c++) {
-        const int cx = ((65 + c) % 16) * cw, cy = ((65 + c) / 16) * ch;
-        for (int y = 0; y < 8; y++)
-            for (int x = 0; x < fontWidths[c]; x++) {
-                int want = art(x0 + x, 16 + y);
-                if (s.adapter == 'E') want = want & 1 ? 15 : 0;   // an EGA font is plane 0 alone
-                ASSERT_EQ(font.At(cx + x, cy + y), want) << "char " << 65 + c << " at " << x << "," << y;
-            }
-        x0 = (x0 + fontWidths[c] + 7) / 8 * 8;
+    for (bool masked : {false, true}) {
+        Png font = Load(file(masked ? "_FONTM.png" : "_FONT.png"), pal, n);
+        const int cw = 11, ch = 9;   // widest character 10 and its mark column; height 8 and the mark row
+        for (int c = 0, x0 = 16; c < 3; c++) {
+            const int cx = ((65 + c) % 16) * cw, cy = ((65 + c) / 16) * ch;
+            for (int y = 0; y < 8; y++)
+                for (int x = 0; x < fontWidths[c]; x++) {
+                    int want = art(x0 + x, 16 + y);
+                    if (s.adapter == 'E') want = want & 1 ? 15 : 0;   // an EGA font is plane 0 alone
+                    if (masked && Hole(x0 + x, 16 + y)) want = -1;
+                    ASSERT_EQ(font.At(cx + x, cy + y), want)
+                        << (masked ? "FONTM" : "FONT") << " char " << 65 + c << " at " << x << "," << y;
+                }
+            x0 = (x0 + fontWidths[c] + 7) / 8 * 8;
+        }
     }
 
     Png title = Load(file("_PIC_TITLEPIC.png"), pal, n);
