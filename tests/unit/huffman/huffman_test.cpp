@@ -118,12 +118,12 @@ TEST(Huffman, WorkedExampleAbc) {
     EXPECT_EQ(nodearray[1].bit1, 2);
     EXPECT_EQ(nodearray[251].bit1, 255);
 
-    EXPECT_EQ(huffbits['c'], 1);
-    EXPECT_EQ(huffstring['c'], 0u);
-    EXPECT_EQ(huffbits['b'], 2);
-    EXPECT_EQ(huffstring['b'], 3u);
-    EXPECT_EQ(huffbits['a'], 3);
-    EXPECT_EQ(huffstring['a'], 5u);
+    EXPECT_EQ(huffbits[uint8_t('c')], 1);
+    EXPECT_EQ(huffstring[uint8_t('c')], 0u);
+    EXPECT_EQ(huffbits[uint8_t('b')], 2);
+    EXPECT_EQ(huffstring[uint8_t('b')], 3u);
+    EXPECT_EQ(huffbits[uint8_t('a')], 3);
+    EXPECT_EQ(huffstring[uint8_t('a')], 5u);
 
     int codeless = 0;
     for (int v = 0; v < 256; v++) codeless += huffbits[v] == 0;
