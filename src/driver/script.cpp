@@ -29,7 +29,9 @@ namespace tilmak {
 namespace {
 
 const char* const NOEND = "You didn't put an END at the end of your script!";
-constexpr size_t EXTLEN = sizeof ext - 1;
+// The output names hold four characters of extension (EGAGRAPH.ABCD in a
+// 14-byte name); a longer one is refused here, before anything is grabbed.
+constexpr size_t EXTLEN = MAXEXT;
 
 // The reader's memory between calls: a lone LF is handed out as CR, then LF.
 int lastRaw = -1;

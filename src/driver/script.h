@@ -10,6 +10,7 @@ namespace tilmak {
 inline char string[80];       // the current script line
 inline int16_t begin = 0;
 inline char ext[10];          // extension from BEGIN
+inline constexpr int MAXEXT = 4;  // characters of it the output names hold
 inline grabtype type = FONTTYPE;
 inline int16_t end = 0;
 inline int16_t gotstr = 0;

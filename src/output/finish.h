@@ -17,7 +17,6 @@ inline char headname[14];                // header file, for the object modules
 inline int16_t vtab = 0;                 // window row of the first count line
 
 // Longest BEGIN extension the file names can hold ("?GAHEAD." + 4 = 12).
-inline constexpr int MAXEXT = 4;
 // Most chunks a 4-byte header can describe: (numall + 1) * 4 within 16 bits.
 inline constexpr int MAX4OFFS = 16382;
 // A 3-byte entry reaches 16 MB less one byte.

@@ -57,7 +57,7 @@ TEST(Interpreter, BeginExtension) {
     } cases[] = {
         {"BEGIN WL1\r\n", "WL1"},
         {"begin abc\n", "ABC"},
-        {"BEGIN ABCDEFGHI\r\n", "ABCDEFGHI"},   // nine characters, the most there is room for
+        {"BEGIN ABCD\r\n", "ABCD"},   // four characters, the most the output names hold
         {"BEGIN\r\n", ""},
         {"BEGIN", ""},
         {"BEGIN A B\r\n", "A B"},
