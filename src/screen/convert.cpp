@@ -1,5 +1,6 @@
 // Conversion of a screen file's body into the target adapter's layout:
 // CGA packed 2-bit pixels, EGA plane images, VGA one byte per pixel.
+#include <array>
 #include <cstring>
 
 #include "screen/lbmload.h"
@@ -62,6 +63,16 @@ void Do_EGA_Screen(const uint8_t* buffer, const uint8_t* end, int compress, int 
     }
 }
 
+// kSpread[b] holds bit 0 of byte k set where bit 0x80 >> k of b is set.
+constexpr auto MakeSpread() {
+    std::array<uint64_t, 256> t{};
+    for (int b = 0; b < 256; b++)
+        for (int k = 0; k < 8; k++)
+            if (b & (0x80 >> k)) t[size_t(b)] |= uint64_t(1) << (8 * k);
+    return t;
+}
+constexpr std::array<uint64_t, 256> kSpread = MakeSpread();
+
 void Do_MCGA_Screen(const uint8_t* buffer, const uint8_t* end, int compress, uint16_t width, uint16_t height,
                     uint8_t* scrnmem) {
     CheckRows(compress, 8, width);
@@ -75,10 +86,13 @@ void Do_MCGA_Screen(const uint8_t* buffer, const uint8_t* end, int compress, uin
         const uint8_t* src = NextRow(buffer, end, compress, srclen, 1);
         if (ilbm) {
             std::memset(unpacked1, 0, width);
-            for (uint32_t c = 0; c < uint32_t(width / 8); c++)
-                for (int k = 0; k < 8; k++)
-                    for (int p = 0; p < 8; p++)
-                        if (src[p * rowlen + c] & (0x80 >> k)) unpacked1[c * 8 + k] |= uint8_t(1 << p);
+            // Bit k of a plane byte (from the left) becomes bit p of pixel
+            // c * 8 + k: the eight pixels of a byte column are built at once.
+            for (uint32_t c = 0; c < uint32_t(width / 8); c++) {
+                uint64_t px = 0;
+                for (int p = 0; p < 8; p++) px |= kSpread[src[p * rowlen + c]] << p;
+                for (int k = 0; k < 8; k++) unpacked1[c * 8 + k] = uint8_t(px >> (8 * k));
+            }
             std::memcpy(dest, unpacked1, width);
         } else {
             std::memcpy(dest, src, width);
