@@ -3,7 +3,6 @@
 I/O floor of the same run (reading the same input files, writing output files
 of the same sizes). Prints both times, their ratio and the peak RSS."""
 import os
-import resource
 import shutil
 import subprocess
 import sys
@@ -44,6 +43,7 @@ def io_floor(d, inputs, outputs):
 
 
 total_run = total_floor = 0.0
+peak = 0
 grabbed = 0
 screens = 0
 for letter, pics, t16, t32 in projects:
@@ -54,16 +54,21 @@ for letter, pics, t16, t32 in projects:
     inputs = files_in(d)
     screens += sum(1 for f in inputs if f.endswith(".LBM"))
     args = [tilmak, "-" + letter, "-OFF", "-L", "-PICS=%d" % (pics + 10), "-NUM=16000", "BULK.SCR"]
+    log = open(os.path.join(d, "run.log"), "wb")
     t0 = time.perf_counter()
-    r = subprocess.run(args, cwd=d, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+    proc = subprocess.Popen(args, cwd=d, stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT)
+    _, status, usage = os.wait4(proc.pid, 0)
     t_run = time.perf_counter() - t0
-    if r.returncode != 0:
-        sys.stdout.write(r.stdout.decode("latin-1")[-2000:])
-        sys.exit("tilmak failed on the %s project (status %d)" % (letter, r.returncode))
+    log.close()
+    peak = max(peak, usage.ru_maxrss)
+    if os.waitstatus_to_exitcode(status) != 0:
+        sys.stdout.write(open(os.path.join(d, "run.log"), "rb").read().decode("latin-1")[-2000:])
+        sys.exit("tilmak failed on the %s project" % letter)
     after = files_in(d)
     tmp = sum(s for f, s in after.items() if f.endswith(".TMP"))
     grabbed += tmp
-    outputs = {f: s for f, s in after.items() if f not in inputs and not f.endswith(".TMP")}
+    outputs = {f: s for f, s in after.items()
+               if f not in inputs and not f.endswith(".TMP") and f != "run.log"}
     t_floor = io_floor(d, list(inputs), outputs)
     total_run += t_run
     total_floor += t_floor
@@ -71,8 +76,8 @@ for letter, pics, t16, t32 in projects:
         letter, sum(1 for f in inputs if f.endswith(".LBM")), tmp / 1e6,
         sum(outputs.values()) / 1e6, t_run, t_floor, t_run / t_floor if t_floor else float("inf")))
 
-peak = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss
 print("total: %d screens, %.1f MB of grabbed item data" % (screens, grabbed / 1e6))
 print("whole run %.3f s, I/O floor %.3f s, ratio %.2f (target: at most 2)" % (
     total_run, total_floor, total_run / total_floor if total_floor else float("inf")))
-print("peak RSS of the largest run: %.1f MB (includes the generator)" % (peak / 1024.0))
+print("peak RSS of tilmak: %.1f MB (grab buffer, screens, work buffer, and the extended-memory"
+      " cache of one section, bounded by --xms)" % (peak / 1024.0))
