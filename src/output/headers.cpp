@@ -2,6 +2,7 @@
 // chunk, lump and kind of the graphics file.
 #include "output/headers.h"
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -47,8 +48,18 @@ void WriteText(const std::string& name, const std::string& text) {
         if (c == '\n') out += '\r';
         out += c;
     }
-    std::fwrite(out.data(), 1, out.size(), f);
-    std::fclose(f);
+    // A file cut short (full disk) must not pass for a complete one.
+    errno = 0;
+    bool whole = std::fwrite(out.data(), 1, out.size(), f) == out.size();
+    int err = errno;
+    if (std::fclose(f) != 0 && whole) {
+        whole = false;
+        err = errno;
+    }
+    if (!whole) {
+        std::string msg = "Couldn't write '" + name + "': " + std::strerror(err ? err : ENOSPC) + "!";
+        errout(msg.c_str());
+    }
 }
 
 std::string Now() {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <cstring>
 #include <filesystem>
@@ -402,6 +405,29 @@ TEST_F(HeaderTest, AFileThatCannotBeCreated) {
     const std::string tail = "// Thank you for using TILMAK!\r\n//\r\n";
     ASSERT_GE(first.size(), tail.size());
     EXPECT_EQ(first.substr(first.size() - tail.size()), tail);
+}
+
+// A file that takes only part of its lines (a full disk, a size limit) must
+// not end the run as if it were complete.
+[[noreturn]] void HeadersPastASizeLimit(rlim_t limit) {
+    dup2(2, 1);
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit lim{limit, limit};
+    setrlimit(RLIMIT_FSIZE, &lim);
+    int status = 0;
+    try {
+        CreateHeaders();
+    } catch (const ProgramExit& e) {
+        status = e.status;
+    }
+    std::fflush(stdout);
+    std::_Exit(status);
+}
+
+TEST_F(HeaderTest, AFileThatCannotBeWrittenWhole) {
+    Number(0);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(HeadersPastASizeLimit(100), ::testing::ExitedWithCode(1), "Couldn't write 'GFXE_WL1.H': ");
 }
 
 }  // namespace
