@@ -1,12 +1,16 @@
 // The XMS driver over host memory and the program's calls into it.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <vector>
 
 #include "common/stop.h"
 #include "driver/extoptions.h"
 #include "platform/xmsdriver.h"
+#include "screen/lbmload.h"
 #include "store/xms.h"
 
 namespace tilmak {
@@ -164,6 +168,49 @@ TEST_F(XmsModule, WithoutDriverNothingIsCalled) {
     EXPECT_EQ(d, 0);
     FreeXMSbuffs(&s, &d, "NOFILE.OUT", 0, 10);
     EXPECT_EQ(pc::XMSCalls(), 0u);
+}
+
+// A 40000-byte file: two blocks of 40 KB, filled in portions of 32768 and
+// 7232 bytes. The free memory is compared in the KB the blocks take, so 79 KB
+// (enough bytes for twice the file, not for two 40 KB blocks) falls back to
+// the files instead of failing the second allocation.
+TEST_F(XmsModule, FortyThousandByteFile) {
+    const std::filesystem::path home = std::filesystem::current_path();
+    char tmpl[] = "/tmp/tilmak-xms-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    std::filesystem::current_path(tmpl);
+    std::vector<uint8_t> bytes(40000);
+    for (size_t i = 0; i < bytes.size(); i++) bytes[i] = uint8_t(i * 7 + i / 300);
+    std::ofstream("PIC.TMP", std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), 40000);
+    lbmscreen.assign(81922, 0);
+    struct Case {
+        int32_t kb;
+        int16_t cached;
+    } cases[] = {{80, 1}, {79, 0}};
+    for (const Case& c : cases) {
+        ResetXMS();
+        xmsFreeKB = c.kb;
+        ASSERT_EQ(InitXMS(), 0);
+        xms = 1;
+        uint16_t s = 0, d = 0;
+        EXPECT_EQ(CheckXMSamount("PIC.TMP", &s, &d, 40000), c.cached) << c.kb;
+        if (!c.cached) {
+            EXPECT_EQ(s | d, 0);
+            EXPECT_EQ(pc::XMSAllocations(), 0u);
+            continue;
+        }
+        EXPECT_EQ(pc::XMSFreeKB(), 0u);            // 40 KB each
+        EXPECT_EQ(pc::XMSCalls(), 1u + 2u + 2u);   // query, two allocations, two portions
+        std::vector<uint8_t> back(40000);
+        XMSmove(s, 0, 0, reinterpret_cast<uintptr_t>(back.data()), 40000);
+        EXPECT_EQ(back, bytes);
+        FreeXMSbuffs(&s, &d, "OUT.BIN", 0, 0);
+        EXPECT_EQ(s | d, 0);
+        EXPECT_EQ(pc::XMSBlocksInUse(), 0);
+    }
+    lbmscreen.clear();
+    std::filesystem::current_path(home);
+    std::filesystem::remove_all(tmpl);
 }
 
 }  // namespace
