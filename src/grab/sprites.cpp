@@ -19,6 +19,12 @@ namespace tilmak {
 static const char SIGNEDDIGITS[] = "-0123456789";
 static const char CAPITALS[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
 
+// An origin in pixels, number x frac x 8: only the low 16 bits are kept, so
+// the product is taken without signed overflow.
+static int16_t OriginOf(int32_t number) {
+    return int16_t(uint16_t(uint32_t(number) * uint32_t(int32_t(frac)) * 8u));
+}
+
 // The rows the trimming masked grab will store for this rectangle (byte
 // columns, pixel rows), worked out beforehand so that a sprite that would
 // not fit the buffer is refused before anything is written.
@@ -78,12 +84,12 @@ void GrabSprites() {
             const std::string opts = line.substr(sep);
             for (size_t i = 0; i < opts.size(); i++) {
                 if (opts.compare(i, 3, "OX=") == 0) {
-                    const int16_t o = int16_t(int16_t(ReadLong(opts, i + 3) * frac) * 8);
+                    const int16_t o = OriginOf(ReadLong(opts, i + 3));
                     spr.orgx = o;
                     spr.xl = int16_t(spr.xl + o);
                     spr.xh = int16_t(spr.xh + o);
                 } else if (opts.compare(i, 3, "OY=") == 0) {
-                    const int16_t o = int16_t(int16_t(ReadLong(opts, i + 3) * frac) * 8);
+                    const int16_t o = OriginOf(ReadLong(opts, i + 3));
                     spr.orgy = o;
                     spr.yl = int16_t(spr.yl + o);
                     spr.yh = int16_t(spr.yh + o);

@@ -75,6 +75,9 @@ TEST_F(SpriteTest, FracProducts) {
     // Products are kept in 16 bits: 300 x 8 x 16 = 38400 reads as -27136.
     const SprStruct& c = Grab("GRAB 2,3,2,4,0,0,0,0,C,OY=300\r\n");
     EXPECT_EQ(c.orgy, -27136);
+    // However large the number, only the low 16 bits of the product are kept.
+    const SprStruct& d = Grab("GRAB 2,3,2,4,0,0,0,0,D,OX=999999999\r\n");
+    EXPECT_EQ(d.orgx, -128);
 }
 
 TEST_F(SpriteTest, ShiftsPerAdapter) {
