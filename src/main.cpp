@@ -1,3 +1,10 @@
+#include <csignal>
+
 #include "driver/startup.h"
 
-int main(int argc, char** argv) { return tilmak::TilmakMain(argc, argv); }
+int main(int argc, char** argv) {
+    // Under a file size limit a write that passes it fails (EFBIG) and the
+    // run stops with the file's name, instead of dying without a word.
+    std::signal(SIGXFSZ, SIG_IGN);
+    return tilmak::TilmakMain(argc, argv);
+}
