@@ -24,6 +24,7 @@ namespace tilmak {
 namespace {
 
 int16_t crow = 0;   // window row the current section reports on
+int32_t cachedlen = 0;   // bytes of the .TMP file the cached section copied
 
 // Chunks a tile kind takes: one per tile, or one for a whole 8x8 set.
 uint32_t TileChunks(int k) {
@@ -98,6 +99,7 @@ void SectionCache(int k, int32_t nitems, bool prefix) {
     uint64_t room = bits / 8 + uint64_t(nitems) * (prefix ? 5 : 1);
     if (room > 0x7FFF0000) return;   // no driver has that much; write directly
     xmsok = CheckXMSamount(name, &xmsSource, &xmsDest, int32_t(room));
+    cachedlen = size;
     if (xmsok) {
         cprintf("       (XMS cache)");
         startlen = currentlen;
@@ -119,10 +121,21 @@ void EscTest() {
 
 void FetchItem(int k, int32_t pos, int32_t length) {
     if (length <= 0) return;
-    if (xmsok)
-        XMSmove(xmsSource, uintptr_t(pos), 0, reinterpret_cast<uintptr_t>(lbmscreen.data()), length);
-    else
-        LoadFile(tmpnames[k], lbmscreen.data(), pos, length);
+    // A .TMP file removed or cut short since the grab would make chunks of
+    // whatever the work buffer held before.
+    int64_t have;
+    if (xmsok) {
+        have = cachedlen;
+        if (int64_t(pos) + length <= have)
+            XMSmove(xmsSource, uintptr_t(pos), 0, reinterpret_cast<uintptr_t>(lbmscreen.data()), length);
+    } else {
+        have = LoadFile(tmpnames[k], lbmscreen.data(), pos, length);
+    }
+    if (int64_t(pos) + length > have) {
+        std::string m = std::string("The temporary file '") + tmpnames[k] +
+                        "' has lost the items grabbed into it!";
+        errout(m.c_str());
+    }
 }
 
 uint32_t CodedBound(const uint8_t* data, uint32_t length) {
@@ -349,6 +362,7 @@ void ResetOutput() {
     std::memset(headname, 0, sizeof headname);
     vtab = 0;
     crow = 0;
+    cachedlen = 0;
     ResetXMS();
 }
 
