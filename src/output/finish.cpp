@@ -337,17 +337,29 @@ void CreateGraphFiles() {
 
 void FinishUp() {
     SetupFinish();
-    CreateOffsets();
-    CompressSpecial();
-    CompressData();
-    CompressMisc();
-    CreateGraphFiles();
-    CreateHeaders();
-    UpdateWindow();
-    std::vector<uint8_t>().swap(lbmscreen);
-    std::vector<uint8_t>().swap(databuffer);
-    if (!leavetmp) DeleteTmpFiles();
-    CreateOBJs();
+    // From here on the package in the folder is being replaced. The header
+    // file is what every reader of it starts from, so a run that stops now
+    // takes it away (and its object module): a partly written graphics file,
+    // or the rest of an older package, never reads as complete.
+    try {
+        CreateOffsets();
+        CompressSpecial();
+        CompressData();
+        CompressMisc();
+        CreateGraphFiles();
+        CreateHeaders();
+        UpdateWindow();
+        std::vector<uint8_t>().swap(lbmscreen);
+        std::vector<uint8_t>().swap(databuffer);
+        if (!leavetmp) DeleteTmpFiles();
+        CreateOBJs();
+    } catch (const ProgramExit&) {
+        char head[13];
+        FileName(head, sizeof head, "?GAHEAD.", 12);
+        std::remove(head);
+        if (genobj) std::remove((std::string(ext, strnlen(ext, sizeof ext)) + format + "HEAD.OBJ").c_str());
+        throw;
+    }
     gotoxy(1, 23);
     pc::FlushTypeAhead();
     pc::SpeakerOff();
