@@ -262,6 +262,7 @@ void PrepareDiskRun(const TempDir& root, const std::string& out, const std::stri
     WriteFile(out + "/T.SCR", std::vector<uint8_t>(script.begin(), script.end()));
     WriteFile(out + "/NOISE.BIN", NoiseBytes(6000, 3));
     WriteOldPackage(out);
+    WriteFile(out + "/FLTEHEAD.OBJ", {'O', 'L', 'D'});   // the header's object module of -OBJ
 }
 
 void ExpectDiskStop(const DiskCase& c, const std::string& out, const Outcome& o, const std::string& message) {
@@ -270,9 +271,11 @@ void ExpectDiskStop(const DiskCase& c, const std::string& out, const Outcome& o,
     EXPECT_TRUE(TmpFilesIn(out).empty());
     if (c.outputStage) {
         EXPECT_FALSE(Exists(out + "/EGAHEAD.FLT")) << "a partly written package kept a header file";
+        EXPECT_FALSE(Exists(out + "/FLTEHEAD.OBJ")) << "and the header's object module";
     } else {
         for (const std::string& f : kPackage)
             EXPECT_EQ(ReadFile(out + "/" + f), std::vector<uint8_t>(f.begin(), f.end())) << f;
+        EXPECT_EQ(ReadFile(out + "/FLTEHEAD.OBJ"), (std::vector<uint8_t>{'O', 'L', 'D'}));
     }
 }
 
@@ -286,7 +289,7 @@ TEST(FullDisk, SmallFileSystemStopsWithTheDiskSpaceMessage) {
         if (!disk.ok()) GTEST_SKIP() << "no tmpfs for a full disk (" << disk.why()
                                      << "); the file size limit test stands in for it";
         PrepareDiskRun(root, root / "OUT", *c.script);
-        Outcome o = RunWithPauses(root / "OUT", {"-E", "-F", "--no-window", "-PATH=..", "T.SCR"});
+        Outcome o = RunWithPauses(root / "OUT", {"-E", "-F", "-OBJ", "--no-window", "-PATH=..", "T.SCR"});
         ExpectDiskStop(c, root / "OUT", o, "Not enough disk space!");
         if (c.outputStage) {
             // The stop came while the graphics file was written.
@@ -303,7 +306,8 @@ TEST(FullDisk, FileSizeLimitStopsWithTheFileAndReason) {
         PrepareDiskRun(root, root / "OUT", *c.script);
         // Room for one picture's temporary file (32000 bytes), not for two
         // nor for the graphics file with the noise file in it.
-        Outcome o = RunWithPauses(root / "OUT", {"-E", "-F", "--no-window", "-PATH=..", "T.SCR"}, {}, 36000);
+        Outcome o = RunWithPauses(root / "OUT", {"-E", "-F", "-OBJ", "--no-window", "-PATH=..", "T.SCR"}, {},
+                                  36000);
         ExpectDiskStop(c, root / "OUT", o,
                        std::string("Couldn't write '") + (c.outputStage ? "EGAGRAPH.FLT" : "PIC.TMP") +
                            "': " + std::strerror(EFBIG) + "!");
