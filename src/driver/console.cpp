@@ -240,6 +240,8 @@ void DisplayOff(bool atLoad) {
 
 void ScreenPause(bool atLoad) {
     ConsoleStartup();
+    // The display as the user sees it while the program waits.
+    if (pc::pausePointHook) pc::pausePointHook();
     pc::Key key;
     if (pc::KeyWaiting(&key)) pc::ReadKey();
     if (SkipToStart) return;

@@ -90,7 +90,9 @@ TEST_P(Snapshots, OnePerPausePointPixelForPixel) {
     ASSERT_EQ(plain.status, 0);
     for (const std::string& f : plainDir.Files()) {
         bool dated = f.find(".H") != std::string::npos || f.find(".EQU") != std::string::npos;  // carry the time
-        if (!dated) EXPECT_EQ(plainDir.Read(f), runDir.Read(f)) << f;
+        if (!dated) {
+            EXPECT_EQ(plainDir.Read(f), runDir.Read(f)) << f;
+        }
     }
 }
 

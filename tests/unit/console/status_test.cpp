@@ -3,6 +3,7 @@
 #include "console_fixture.h"
 #include "driver/statusimage.h"
 #include "output/finish.h"
+#include "platform/font8x16.h"
 
 namespace tilmak::test {
 
@@ -133,6 +134,58 @@ TEST_F(StatusScreen, TotalsGoRightAfterTheirLabels) {
     }
     numall = allsparse = 0;
     oldlen = currentlen = 0;
+}
+
+}  // namespace tilmak::test
+
+namespace tilmak::test {
+
+// The text screen as the window and snapshots draw it, in the 8x16 font.
+TEST_F(StatusScreen, TextPictureUsesTheFontAndTheTextColours) {
+    settext();
+    textcolor(14);
+    textbackground(1);
+    format = 'V';
+    DispStatusScreen();
+    std::vector<uint32_t> px = pc::TextToRGB(false);
+    ASSERT_EQ(px.size(), 640u * 400u);
+    auto at = [&](int x, int y) { return px[size_t(y) * 640 + size_t(x)]; };
+    // Cell (1,1) is C9h white on blue: blank above the line, white on it.
+    EXPECT_EQ(at(0, 0), pc::egaPalette[1]);
+    int lit = 0;
+    for (int y = 0; y < 16; y++)
+        for (int x = 0; x < 8; x++) {
+            bool on = pc::font8x16[0xC9][y] & (0x80 >> x);
+            ASSERT_EQ(at(x, y), on ? pc::egaPalette[15] : pc::egaPalette[1]) << x << "," << y;
+            lit += on;
+        }
+    EXPECT_GT(lit, 10);
+    // A block of the name is all foreground; the adapter in yellow.
+    for (int y = 16; y < 32; y++) EXPECT_EQ(at(8, y), pc::egaPalette[15]);
+    int yellow = 0;
+    for (int y = 4 * 16 + 0; y < 5 * 16; y++)
+        for (int x = 45 * 8; x < 48 * 8; x++) yellow += at(x, y) == pc::egaPalette[14];
+    EXPECT_GT(yellow, 20);
+    // Rows 24 and 25 are black; the cursor shows as an underline when asked.
+    EXPECT_EQ(at(0, 23 * 16 + 8), pc::egaPalette[0]);
+    std::vector<uint32_t> withCursor = pc::TextToRGB(true);
+    int cx = (pc::cursorX - 1) * 8, cy = (pc::cursorY - 1) * 16 + 15;
+    // In the colour of the character under it, as the PC draws it.
+    EXPECT_EQ(withCursor[size_t(cy) * 640 + size_t(cx)], pc::egaPalette[Attr(pc::cursorX, pc::cursorY) & 0x0F]);
+    EXPECT_EQ(px[size_t(cy) * 640 + size_t(cx)], pc::egaPalette[1]);
+}
+
+TEST(Font, PrintableGlyphsAreDrawnAndDistinct) {
+    for (int c = 0x21; c < 0x7F; c++) {
+        int lit = 0;
+        for (int y = 0; y < 16; y++) lit += __builtin_popcount(pc::font8x16[c][y]);
+        EXPECT_GT(lit, 1) << c;
+        for (int d = 0x21; d < c; d++) EXPECT_NE(std::memcmp(pc::font8x16[c], pc::font8x16[d], 16), 0) << c << " " << d;
+    }
+    for (int y = 0; y < 16; y++) {
+        EXPECT_EQ(pc::font8x16[' '][y], 0);
+        EXPECT_EQ(pc::font8x16[0xDB][y], 0xFF);
+    }
 }
 
 }  // namespace tilmak::test

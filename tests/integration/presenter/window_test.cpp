@@ -1,0 +1,151 @@
+// The window under Xvfb: it shows the grabbed items in their colours, and
+// Tab, Enter and Esc typed into it drive the run.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "presenter_support.h"
+
+namespace tilmak::test {
+namespace {
+
+class Window : public testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* tool : {"Xvfb", "xdotool", "import", "pngtopnm"})
+            if (!HaveTool(tool)) GTEST_SKIP() << tool << " is not installed";
+        std::string file = dir / "display.txt";
+        xvfb = std::atoi(Shell("Xvfb -displayfd 1 -screen 0 800x600x24 -nolisten tcp > '" + file +
+                               "' 2>/dev/null & echo $!").c_str());
+        for (int i = 0; i < 100 && display.empty(); i++) {
+            std::string d = dir.ReadText("display.txt");
+            if (!d.empty() && d.back() == '\n') display = ":" + d.substr(0, d.size() - 1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        ASSERT_FALSE(display.empty()) << "Xvfb did not start";
+        WriteFixture(dir, 'E');
+    }
+    void TearDown() override {
+        if (!window.empty()) Shell(X() + "timeout 5 xdotool key --window " + window + " Escape 2>/dev/null");
+        for (int i = 0; i < 50 && running && !dir.Exists("rc.txt"); i++)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (xvfb > 0) kill(xvfb, SIGTERM);
+    }
+    std::string X() const { return "DISPLAY=" + display + " "; }
+    // Starts tilmak with args; waits for its window.
+    void Start(const std::string& args) {
+        running = true;
+        Shell("(cd '" + dir.path() + "' && " + X() + "'" TILMAK_EXE "' " + args +
+              " </dev/null >out.txt 2>&1; echo $? >rc.txt) >/dev/null 2>&1 &");
+        window = Shell(X() + "timeout 10 xdotool search --sync --name '^TILMAK$' 2>/dev/null | head -1");
+        while (!window.empty() && window.back() == '\n') window.pop_back();
+        ASSERT_FALSE(window.empty()) << "no window";
+    }
+    Rgb Shot() {
+        std::string file = dir / "shot.png";
+        Shell(X() + "timeout 5 import -window " + window + " '" + file + "' 2>/dev/null");
+        return ReadImage(file);
+    }
+    static uint32_t Pixel(const Rgb& img, int x, int y) {
+        if (x >= img.width || y >= img.height) return 0xFFFFFFFFu;
+        return img.px[size_t(y) * size_t(img.width) + size_t(x)];
+    }
+    // The first pause: both pictures stacked at the top left, each display
+    // pixel two window pixels wide and high.
+    bool WaitForPictures() {
+        for (int i = 0; i < 100; i++) {
+            Rgb img = Shot();
+            if (Pixel(img, 10, 10) == 0x00AA00 && Pixel(img, 60, 70) == 0xFFFFFF) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return false;
+    }
+    void Key(const std::string& key) {
+        Shell(X() + "timeout 5 xdotool windowfocus " + window + " 2>/dev/null; " + X() + "timeout 5 xdotool key " + key);
+    }
+    int WaitForEnd() {
+        for (int i = 0; i < 200 && !dir.Exists("rc.txt"); i++)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        running = false;
+        window.clear();
+        std::string rc = dir.ReadText("rc.txt");
+        return rc.empty() ? -1 : std::atoi(rc.c_str());
+    }
+    size_t Snapshots() {
+        size_t n = 0;
+        if (std::filesystem::exists(dir / "shots"))
+            for (const auto& e : std::filesystem::directory_iterator(dir / "shots")) n += e.path().extension() == ".png";
+        return n;
+    }
+    TempDir dir;
+    int xvfb = 0;
+    std::string display, window;
+    bool running = false;
+};
+
+TEST_F(Window, ShowsTheStackedItemsInTheirColours) {
+    Start("-E T.SCR");
+    ASSERT_TRUE(WaitForPictures());
+    Rgb img = Shot();
+    EXPECT_EQ(img.width, 640);
+    EXPECT_EQ(img.height, 400);
+    // LEFT (green) from x 0, RIGHT (colour 15 beside it) from x 24; below
+    // and right of them the cleared display.
+    EXPECT_EQ(Pixel(img, 0, 0), 0x00AA00u);
+    EXPECT_EQ(Pixel(img, 47, 79), 0x00AA00u);
+    EXPECT_EQ(Pixel(img, 48, 0), 0xFFFFFFu);
+    EXPECT_EQ(Pixel(img, 95, 79), 0xFFFFFFu);
+    EXPECT_EQ(Pixel(img, 96, 0), 0x000000u);
+    EXPECT_EQ(Pixel(img, 0, 80), 0x000000u);
+    Key("Escape");
+    EXPECT_EQ(WaitForEnd(), 1);
+}
+
+TEST_F(Window, TabTurnsTheDisplayOff) {
+    Start("-E --snapshots=shots T.SCR");
+    ASSERT_TRUE(WaitForPictures());
+    Key("Tab");
+    // The run then goes to its end without waiting (the status screen shows
+    // in the window only for that moment; its drawing is tested on its own).
+    EXPECT_EQ(WaitForEnd(), 0);
+    // No pause waited after the Tab, and only the first was drawn: one snapshot.
+    EXPECT_EQ(Snapshots(), 1u);
+    EXPECT_NE(dir.ReadText("out.txt").find("Grabbing from PIC - BE.LBM"), std::string::npos) << dir.ReadText("out.txt");
+}
+
+TEST_F(Window, EnterSkipsTheRestOfTheSectionsPauses) {
+    Start("-E --snapshots=shots T.SCR");
+    ASSERT_TRUE(WaitForPictures());
+    Key("Return");
+    // The pause at the end of the section does not wait; the display stays
+    // on, but the second screen is neither cleared nor drawn: one snapshot.
+    EXPECT_EQ(WaitForEnd(), 0);
+    EXPECT_EQ(Snapshots(), 1u);
+    EXPECT_EQ(dir.ReadText("out.txt").find("Grabbing from"), std::string::npos);
+}
+
+TEST_F(Window, EscAborts) {
+    Start("-E T.SCR");
+    ASSERT_TRUE(WaitForPictures());
+    Key("Escape");
+    EXPECT_EQ(WaitForEnd(), 1);
+    std::string out = dir.ReadText("out.txt");
+    EXPECT_EQ(out.substr(out.size() >= 16 ? out.size() - 16 : 0), "TILMAK ABORTED!\n");
+    EXPECT_FALSE(dir.Exists("PIC.TMP"));
+}
+
+TEST_F(Window, NoWindowWithOffOrNoWindow) {
+    for (const char* args : {"-E -OFF T.SCR", "-E --no-window T.SCR"}) {
+        std::filesystem::remove(dir / "rc.txt");
+        Shell("cd '" + dir.path() + "' && " + X() + "'" TILMAK_EXE "' " + args + " </dev/null >out.txt 2>&1; echo $? >rc.txt");
+        EXPECT_EQ(dir.ReadText("rc.txt"), "0\n") << args;
+        // Nothing could be pressed in a window: the pauses went on by themselves.
+        EXPECT_EQ(Shell(X() + "xdotool search --name '^TILMAK$' 2>/dev/null"), "") << args;
+    }
+}
+
+}  // namespace
+}  // namespace tilmak::test
