@@ -7,6 +7,18 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+// g++ names AddressSanitizer with a macro, clang with a feature test.
+#if defined(__SANITIZE_ADDRESS__)
+#define TILMAK_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TILMAK_ASAN 1
+#endif
+#endif
+#ifndef TILMAK_ASAN
+#define TILMAK_ASAN 0
+#endif
+
 namespace tilmak::outtest {
 namespace {
 
@@ -260,7 +272,7 @@ TEST_F(FinishStage, FourCharacterExtensionFitsEveryName) {
     EXPECT_STREQ(headname, "EGAHEAD.ABCD");
 }
 
-#if !defined(__SANITIZE_ADDRESS__)
+#if !TILMAK_ASAN
 // No memory for the work buffer at END: a message, not a crash.
 [[noreturn]] void SetupWithoutMemory() {
     dup2(2, 1);
@@ -274,7 +286,7 @@ TEST_F(FinishStage, FourCharacterExtensionFitsEveryName) {
 #endif
 
 TEST_F(FinishStage, WorkBufferThatCannotBeHad) {
-#if defined(__SANITIZE_ADDRESS__)
+#if TILMAK_ASAN
     GTEST_SKIP() << "the address space limit does not mix with the sanitizer";
 #else
     GTEST_FLAG_SET(death_test_style, "threadsafe");
