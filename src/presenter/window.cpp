@@ -3,10 +3,13 @@
 // numbers. Keys typed in it are the program's keys; closing it is Esc.
 #include <SDL.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <vector>
 
+#include "driver/extoptions.h"
+#include "platform/speaker.h"
 #include "platform/display.h"
 #include "platform/font8x16.h"
 #include "platform/keyboard.h"
@@ -58,7 +61,51 @@ bool Changed() {
            (pc::InTextMode() && (seenText != pc::textChanges || seenCursorX != pc::cursorX || seenCursorY != pc::cursorY));
 }
 
+// --sound: the speaker's square wave through the window's audio device.
+SDL_AudioDeviceID audio = 0;
+std::atomic<int> toneHz{0};
+double phase = 0;
+constexpr int RATE = 48000;
+
+void Tone(void*, Uint8* stream, int len) {
+    auto* out = reinterpret_cast<int16_t*>(stream);
+    int hz = toneHz.load();
+    for (int i = 0; i < len / 2; i++) {
+        out[i] = hz ? (phase < 0.5 ? 2500 : -2500) : 0;
+        phase += double(hz) / RATE;
+        if (phase >= 1) phase -= 1;
+    }
+}
+
+void Speaker(bool on, int hz) { toneHz = on ? hz : 0; }
+
+void OpenSound() {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
+    SDL_AudioSpec want{}, have{};
+    want.freq = RATE;
+    want.format = AUDIO_S16SYS;
+    want.channels = 1;
+    want.samples = 512;
+    want.callback = Tone;
+    audio = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (audio == 0) {
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return;
+    }
+    SDL_PauseAudioDevice(audio, 0);
+    pc::speakerHook = Speaker;
+}
+
+void CloseSound() {
+    if (audio == 0) return;
+    pc::speakerHook = nullptr;
+    SDL_CloseAudioDevice(audio);
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    audio = 0;
+}
+
 void Close() {
+    CloseSound();
     if (texture) SDL_DestroyTexture(texture);
     if (renderer) SDL_DestroyRenderer(renderer);
     if (window) SDL_DestroyWindow(window);
@@ -160,6 +207,7 @@ bool Open() {
         return false;
     }
     SDL_StopTextInput();
+    if (soundOn) OpenSound();
     pc::AddPresenter(&windowPresenter);
     pc::windowEvents = Events;
     dirty = true;

@@ -189,3 +189,43 @@ TEST(Font, PrintableGlyphsAreDrawnAndDistinct) {
 }
 
 }  // namespace tilmak::test
+
+namespace tilmak::test {
+
+// While the output stage writes in the message window, the two lengths
+// follow it; the final totals land in the same places.
+TEST_F(StatusScreen, LengthsFollowTheOutputStage) {
+    settext();
+    textcolor(14);
+    textbackground(1);
+    DispStatusScreen();
+    oldlen = currentlen = 0;
+    cprintf("FONTs    grabbed: 1\n\r");
+    EXPECT_EQ(Text(30, 21, 3), "   ");  // nothing coded yet: the fields stay blank
+    oldlen = 1360;
+    currentlen = 4;
+    cprintf("1");
+    EXPECT_EQ(Text(30, 21, 5), "1360 ");
+    EXPECT_EQ(Text(64, 21, 2), "4 ");
+    EXPECT_EQ(Attr(30, 21), 0x1E);
+    currentlen = 341;
+    cprintf("2");
+    EXPECT_EQ(Text(64, 21, 4), "341 ");
+    // Progress writes are no lines of the message window.
+    int x = pc::cursorX, y = pc::cursorY;
+    currentlen = 345;
+    cprintf("3");
+    EXPECT_EQ(pc::cursorY, y);
+    EXPECT_EQ(pc::cursorX, x + 1);
+    numall = 2;
+    UpdateWindow();
+    EXPECT_EQ(Text(64, 21, 4), "345 ");
+    ConsoleShutdown();
+    EXPECT_EQ(Output(),
+              "FONTs    grabbed: 1\n123\nNumber of graphic chunks:2\nOriginal Length of graphics:1360\n"
+              "Compressed length:345\nNumber of SPARSE tiles:0\nSPARSE bytes:0\n");
+    numall = 0;
+    oldlen = currentlen = 0;
+}
+
+}  // namespace tilmak::test
