@@ -47,6 +47,13 @@ void HuffNoCode(uint8_t value) {
     errout(message);
 }
 
+void HuffNoCodeIn(const uint8_t* source, uint32_t length) {
+    for (uint32_t i = 0; i < length; i++) {
+        if (huffbits[source[i]] == 0) HuffNoCode(source[i]);
+    }
+    errout("Huffman error: a byte has no code!");  // not reached: the coder saw one
+}
+
 void CountBytes(const uint8_t* start, uint32_t length) {
     if (length < 4096) {
         for (uint32_t i = 0; i < length; i++) counts[start[i]]++;

@@ -323,3 +323,36 @@ TEST_F(HuffmanModel, DeepCountedValuesAnywhere) {
         if (HasFatalFailure()) return;
     }
 }
+
+// Bytes go through the coder two at a time: a byte without a code is named
+// whichever place of a pair it takes, and the first one is named.
+TEST_F(HuffmanModel, FirstByteWithoutCodeIsNamedAnywhere) {
+    Counts c(256, 0);
+    c['a'] = c['b'] = c['c'] = 1;
+    ASSERT_FALSE(BuildReal(c).stopped);
+    ASSERT_EQ(huffbits[0x10], 0);
+    ASSERT_EQ(huffbits[0x20], 0);
+    for (size_t len : {size_t(1), size_t(2), size_t(5), size_t(6), size_t(60001)}) {
+        for (size_t at : {size_t(0), len / 2, len - 1}) {
+            Bytes data(len, 'b');
+            data[at] = 0x10;
+            if (at + 1 < len) data[at + 1] = 0x20;  // a later one is not the one named
+            Bytes out(len * 3 + 8);
+            for (bool huge : {false, true}) {
+                if (!huge && len >= 60000) continue;
+                testing::internal::CaptureStdout();
+                bool stopped = false;
+                try {
+                    huge ? HuffCompressHuge(data.data(), uint32_t(len), out.data())
+                         : HuffCompress(data.data(), uint32_t(len), out.data());
+                } catch (const ProgramExit& e) {
+                    stopped = e.status == 1;
+                }
+                const std::string said = testing::internal::GetCapturedStdout();
+                EXPECT_TRUE(stopped) << len << " bytes, at " << at;
+                EXPECT_NE(said.find("Huffman error: byte value 16 has no code!"), std::string::npos)
+                    << len << " bytes, at " << at << ": " << said;
+            }
+        }
+    }
+}
