@@ -218,6 +218,13 @@ INSTANTIATE_TEST_SUITE_P(
                      databuffer.assign(1000, 0);
                  },
                  "PIC is too big for the output buffer (compression)!"},
+        StopCase{"HeaderCannotBeCreated",
+                 [] {
+                     // A folder in the way that cannot be deleted; the message has no closing quote.
+                     std::filesystem::create_directories("EGAHEAD.ABC/x");
+                     OutputTest::AddTiles(4, {0});
+                 },
+                 "Couldn't create 'EGAHEAD.ABC!"},
         StopCase{"FourByteHeaderFull",
                  [] {
                      Do4offs = 1;
