@@ -113,7 +113,17 @@ int FreeFd() {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    // The folder changes below: corpus folders and inputs named relative to
+    // where the fuzzer was started are made absolute first.
+    static std::vector<std::string> absolute;
+    absolute.reserve(size_t(*argc));
+    for (int a = 1; a < *argc; a++) {
+        std::string arg = (*argv)[a];
+        if (arg.empty() || arg[0] == '-' || arg[0] == '/') continue;
+        absolute.push_back(fs::absolute(arg).string());
+        (*argv)[a] = absolute.back().data();
+    }
     char tmpl[] = "/tmp/tilmak_fuzz_script_XXXXXX";
     if (!mkdtemp(tmpl) || chdir(tmpl) != 0) std::abort();
     folder = tmpl;

@@ -97,6 +97,17 @@ int main(int argc, char** argv) {
         {"BEGIN X", "START PIC", "LOAD TITLE", "GRAB 0,0,40,25,A", "GRAB 0,0,40,25,B", "END"},
     };
     for (const auto& s : stops) seed("-E -F", Lines(s));
+
+    // Numbers at the ends of what the conversion takes, in every argument.
+    for (const char* big : {"2147483647", "-2147483648", "99999999999", "65535", "-32768"}) {
+        std::string b = big;
+        seed("-V -F", Lines({"BEGIN X", "FRAC " + b, "SHIFTS " + b, "START SPRITES", "LOAD SPRITES",
+                             "GRAB 2,3,2,4," + b + ",2,3," + b + ",P OX=" + b + ",OY=" + b + ",SHIFTS=" + b,
+                             "START PIC", "LOAD TITLE", "GRAB " + b + ",0,4,4,A", "GRAB 0,0," + b + ",4,B",
+                             "START FONT", "LOAD FONTS", "GRAB " + b + ",10,32", "GRAB 5," + b + ",32",
+                             "GRAB 5,10," + b, "START TILE16", "LOAD TILES", "GRAB " + b, "END"}));
+        seed("-E -F -NUM=" + b + " -PICS=" + b, Lines({"BEGIN X", "START PIC", "LOAD TITLE", "GRAB 0,0,4,4,A", "END"}));
+    }
     std::printf("%d seeds written to %s\n", n, dir.c_str());
     return 0;
 }
