@@ -356,3 +356,19 @@ TEST_F(HuffmanModel, FirstByteWithoutCodeIsNamedAnywhere) {
         }
     }
 }
+
+// Under 60000 input bytes the coded length can still pass 16 bits when the
+// codes are long; the fast coder reports all of it.
+TEST_F(HuffmanModel, FastCoderLengthPastSixteenBits) {
+    const Counts c = Fibonacci(24, false);  // value 0 gets 24 bits
+    ASSERT_FALSE(BuildReal(c).stopped);
+    const Model m = BuildModel(c);
+    ASSERT_EQ(huffbits[0], 24);
+    const Bytes data(59999, 0);
+    const Bytes want = CodeModel(m, data);
+    ASSERT_EQ(want.size(), 59999u * 3 + 1);
+    Bytes out(want.size() + 4);
+    EXPECT_EQ(HuffCompress(data.data(), 59999, out.data()), want.size());
+    out.resize(want.size());
+    EXPECT_EQ(out, want);
+}
