@@ -112,7 +112,8 @@ void Close() {
     texture = nullptr;
     renderer = nullptr;
     window = nullptr;
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    // All of SDL, so the libraries it started (D-Bus and the like) let go too.
+    SDL_Quit();
 }
 
 void Update(bool force) {
@@ -195,7 +196,8 @@ bool Open() {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
     window = SDL_CreateWindow("TILMAK", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, VIEWW, VIEWH,
                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-    if (window) renderer = SDL_CreateRenderer(window, -1, 0);
+    // The software renderer: a 640x400 picture needs no GPU, and no GL driver gets loaded.
+    if (window) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
     if (renderer) {
         // Whole-number scaling with the 8:5 shape kept.
         SDL_RenderSetLogicalSize(renderer, VIEWW, VIEWH);
