@@ -1,5 +1,7 @@
 #include "platform/speaker.h"
 
+#include "platform/presenter.h"
+
 namespace tilmak::pc {
 
 // Silent: the tone only shows in the state (and in a sound hook, if one is set).
@@ -13,6 +15,8 @@ void SpeakerOn(int hz) {
 void SpeakerOff() {
     if (speakerOn && speakerHook) speakerHook(false, 0);
     speakerOn = false;
+    // The tone ends with every GRAB: the moment to show what it drew.
+    PresentUpdate(false);
 }
 
 void ResetSpeaker() {

@@ -57,7 +57,9 @@ static void InstallGuards() {
     installed = true;
     std::atexit(RestoreAtExit);
     for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGABRT, SIGSEGV, SIGBUS, SIGFPE}) {
-        struct sigaction sa;
+        struct sigaction sa, old;
+        // A signal the caller chose to ignore stays ignored.
+        if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
         std::memset(&sa, 0, sizeof sa);
         sa.sa_handler = RestoreOnSignal;
         sigemptyset(&sa.sa_mask);

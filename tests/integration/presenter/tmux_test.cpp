@@ -25,7 +25,8 @@ protected:
     std::string Tmux_() const { return "tmux -L " + socket + " -f /dev/null"; }
     // Starts tilmak with args in an 80x25 pane; the pane stays after it ends.
     void Start(const std::string& args) {
-        std::string cmd = "cd '" + dir.path() + "' && '" TILMAK_EXE "' --no-window " + args + "; echo \\$? > rc.txt; sleep 60";
+        // The shell outlives a Ctrl+C meant for the program.
+        std::string cmd = "trap true INT; cd '" + dir.path() + "' && '" TILMAK_EXE "' --no-window " + args + "; echo \\$? > rc.txt; stty -a > stty.txt; sleep 60";
         Shell(Tmux_() + " new-session -d -s t -x 80 -y 25 \"" + cmd + "\" \\; set-option -g status off");
     }
     std::vector<std::string> Screen() {
@@ -44,6 +45,14 @@ protected:
         return false;
     }
     bool Finished() { return dir.Exists("rc.txt"); }
+    // The terminal's own modes are back: line editing and echo.
+    bool TerminalRestored() {
+        for (int i = 0; i < 50 && dir.ReadText("stty.txt").empty(); i++)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        std::string s = " " + dir.ReadText("stty.txt");
+        return s.find(" icanon") != std::string::npos && s.find(" echo ") != std::string::npos &&
+               s.find(" icrnl") != std::string::npos;
+    }
     // The first pause: the grabbed pictures (green and white blocks) are on
     // the display, drawn in half blocks.
     bool WaitForPause() {
@@ -97,6 +106,7 @@ TEST_F(Tmux, StatusScreenLabelsAndValuesAtTheirColumns) {
     ASSERT_TRUE(WaitFor([&](const auto&) { return Finished(); }));
     std::vector<std::string> s = Screen();
     EXPECT_EQ(dir.ReadText("rc.txt"), "0\n");
+    EXPECT_TRUE(TerminalRestored()) << dir.ReadText("stty.txt");
     // The frame in code page 437 drawn as Unicode.
     std::u32string top = Row(s, 1);
     ASSERT_GE(top.size(), 80u);
@@ -152,6 +162,16 @@ TEST_F(Tmux, EscAtAPauseEndsWithTheMessageOnRow24) {
     EXPECT_EQ(dir.ReadText("rc.txt"), "1\n");
     EXPECT_EQ(At(s, 1, 24, 15), "TILMAK ABORTED!");
     EXPECT_EQ(At(s, 35, 5, 14), "Video Mode:EGA");
+    EXPECT_TRUE(TerminalRestored()) << dir.ReadText("stty.txt");
+}
+
+TEST_F(Tmux, CtrlCAtAPauseStillGivesTheTerminalBack) {
+    Start("-E T.SCR");
+    ASSERT_TRUE(WaitForPause());
+    Shell(Tmux_() + " send-keys -t t C-c");
+    ASSERT_TRUE(WaitFor([&](const auto&) { return Finished(); }));
+    EXPECT_EQ(dir.ReadText("rc.txt"), "130\n");  // ended by SIGINT
+    EXPECT_TRUE(TerminalRestored()) << dir.ReadText("stty.txt");
 }
 
 }  // namespace
