@@ -18,7 +18,8 @@ protected:
         for (const char* tool : {"Xvfb", "xdotool", "import", "pngtopnm"})
             if (!HaveTool(tool)) GTEST_SKIP() << tool << " is not installed";
         std::string file = dir / "display.txt";
-        xvfb = std::atoi(Shell("Xvfb -displayfd 1 -screen 0 800x600x24 -nolisten tcp > '" + file +
+        // timeout: the server goes away even if this test is killed first.
+        xvfb = std::atoi(Shell("timeout 300 Xvfb -displayfd 1 -screen 0 800x600x24 -nolisten tcp > '" + file +
                                "' 2>/dev/null & echo $!").c_str());
         for (int i = 0; i < 100 && display.empty(); i++) {
             std::string d = dir.ReadText("display.txt");
