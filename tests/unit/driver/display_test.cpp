@@ -18,6 +18,7 @@
 #include "platform/keyboard.h"
 #include "platform/presenter.h"
 #include "platform/speaker.h"
+#include "platform/textscreen.h"
 #include "screen/lbmload.h"
 #include "support/ilbm_writer.h"
 #include "support/run_tilmak.h"
@@ -42,6 +43,8 @@ struct Seen {
     uint8_t mapMask;
     int16_t screenColor;
     int16_t skip;
+    std::string row25, window;   // text rows: the last, and the message window's
+    pc::TextWindowStruct textWindow;
 } seen;
 int enterAt = 0;    // the key check at which two Enter keys are pressed
 int refillAt = 0;   // the key check at which the display is filled with OLD again
@@ -55,6 +58,10 @@ void AtKeyCheck() {
     seen.mapMask = pc::seqMapMask;
     seen.screenColor = ScreenColor;
     seen.skip = SkipToStart;
+    seen.row25 = pc::TextRowString(25, 1, 80);
+    seen.window.clear();
+    for (int row = 8; row <= 19; row++) seen.window += pc::TextRowString(row, 2, 78) + "\n";
+    seen.textWindow = pc::textWindow;
     // The next pause drops the one waiting and reads the other.
     if (enterAt > 0 && --enterAt == 0) {
         pc::PushKey(pc::KeyFromByte(13));
@@ -146,6 +153,19 @@ TEST(LoadDisplay, ClearedWithTheDisplayOn) {
             EXPECT_EQ(seen.vga[64000], OLD);
         }
         EXPECT_EQ(seen.screenColor, -1);
+        // What is being grabbed: at the foot of the screen, or in the
+        // message window when the display is off.
+        std::string what = std::string("PIC - A") + c.format + ".LBM";
+        if (c.off) {
+            EXPECT_NE(seen.window.find("Grabbing from " + what + "\n"), std::string::npos) << seen.window;
+        } else {
+            EXPECT_EQ(seen.row25, what);
+            EXPECT_EQ(seen.window.find("PIC"), std::string::npos) << seen.window;
+        }
+        EXPECT_EQ(seen.textWindow.left, 2);
+        EXPECT_EQ(seen.textWindow.top, 8);
+        EXPECT_EQ(seen.textWindow.right, 78);
+        EXPECT_EQ(seen.textWindow.bottom, 19);
     }
 }
 
