@@ -17,7 +17,10 @@ for letter in E V C; do
   (cd "$dir" && "$bin/tilmak" -"$letter" -F DEMO.SCR </dev/null)
   if [ -x "$bin/tilmak-unpack" ]; then
     (cd "$dir" && "$bin/tilmak-unpack" verify . -"$letter" DEM)
-    (cd "$dir" && "$bin/tilmak-unpack" export . -"$letter" DEM --out "$dir/png" >/dev/null)
+    # VGA colours come from the screens' own palette (all pages share one).
+    palette=()
+    [ "$letter" = V ] && palette=(--palette TITLEV.LBM)
+    (cd "$dir" && "$bin/tilmak-unpack" export . -"$letter" DEM --out "$dir/png" "${palette[@]}" >/dev/null)
     echo "PNG export: $dir/png"
   fi
 done
