@@ -38,6 +38,42 @@ TEST(Allocation, EachTableHasItsMessage) {
     }
 }
 
+TEST(Allocation, StopsComeInStartUpOrder) {
+    // Every table fails with the limit at 1 byte; the first check in the
+    // order of start-up is the one reported.
+    struct Case {
+        uint64_t limit;
+        std::vector<std::string> args;
+        bool script;
+        const char* message;
+    } cases[] = {
+        {1, {"-X", "-BIT"}, false, "The graphics type can ONLY be CGA,EGA or VGA!"},
+        {1, {"-E", "-X", "-BIT"}, false, "Can't munge non-VGA graphics!"},
+        {1, {"-E", "-BIT"}, false, "Not enough memory for BITARRAY for TILE16's!"},   // before the script
+        {1, {"-E"}, false, "Having problems opening NOPE.SCR!"},                     // before the tables
+        {1, {"-E"}, true, "Not enough memory for the picture tables!"},
+        {700, {"-E", "-NUM=0"}, true, "Not enough memory for the picture tables!"},
+        {1u << 20, {"-E", "-NUM=0", "-PICS=0"}, true, "Not enough memory for SPARSE table allocation!"},
+        {60000, {"-E", "-PICS=0"}, true, "Memory allocation for data buffer failed!"},  // before the names
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        InProcess run;
+        startmemmax = c.limit;
+        run.dir.Write("T.SCR", "BEGIN X\r\nEND\r\n");
+        std::vector<std::string> args = c.args;
+        args.push_back(c.script ? "T.SCR" : "NOPE.SCR");
+        testing::internal::CaptureStdout();
+        int status = run.Run(args);
+        std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(status, 1);
+        while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+        std::string want = c.message;
+        EXPECT_TRUE(out.size() >= want.size() && out.compare(out.size() - want.size(), want.size(), want) == 0)
+            << out;
+    }
+}
+
 TEST(Allocation, TablesHaveTheirSizes) {
     InProcess run;
     EXPECT_EQ(run.RunScript("BEGIN X\r\n", {"-BIT", "-PICS=20000", "-NUM=65535", "-HUGE"}), 1);
