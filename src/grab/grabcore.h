@@ -1,6 +1,7 @@
 // Pieces the three adapters' grab and blit routines share.
 #pragma once
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace tilmak::grabcore {
@@ -10,6 +11,18 @@ namespace tilmak::grabcore {
 // mask screen of another size never reads past either buffer.
 inline uint8_t ScreenByte(const std::vector<uint8_t>& screen, int64_t index, uint8_t outside) {
     return (index >= 0 && uint64_t(index) < screen.size()) ? screen[size_t(index)] : outside;
+}
+
+// n bytes of a screen row from index on, as ScreenByte reads them: one block
+// move when the row lies inside the buffer, byte by byte at its edges.
+inline void CopyScreenRow(uint8_t* dest, const std::vector<uint8_t>& screen, int64_t index, int n,
+                          uint8_t outside) {
+    if (n <= 0) return;
+    if (index >= 0 && uint64_t(index) + uint64_t(n) <= screen.size()) {
+        std::memcpy(dest, screen.data() + index, size_t(n));
+        return;
+    }
+    for (int c = 0; c < n; c++) dest[c] = ScreenByte(screen, index + c, outside);
 }
 
 // Number of bytes of a w x h block, 0 for a negative size.

@@ -24,9 +24,8 @@ void EGAgrab(int16_t x, int16_t y, int16_t width, int16_t height, uint32_t off) 
     std::vector<uint8_t> item(4 * wh);
     for (int p = 0; p < 4 && wh; p++)
         for (int r = 0; r < height; r++)
-            for (int c = 0; c < width; c++)
-                item[p * wh + size_t(r) * width + c] =
-                    ScreenByte(lbmscreen, p * plane + int64_t(y + r) * stride + x + c, 0);
+            CopyScreenRow(&item[p * wh + size_t(r) * width], lbmscreen, p * plane + int64_t(y + r) * stride + x,
+                          width, 0);
     StoreItem(off, item);
 }
 

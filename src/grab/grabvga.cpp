@@ -18,8 +18,7 @@ void VGAgrab(int16_t x, int16_t y, int16_t width, int16_t height, uint32_t off) 
     int32_t stride = CurrentLBM.width;
     std::vector<uint8_t> item(BlockSize(width, height));
     for (int r = 0; r < height && !item.empty(); r++)
-        for (int c = 0; c < width; c++)
-            item[size_t(r) * width + c] = ScreenByte(lbmscreen, int64_t(y + r) * stride + x + c, 0);
+        CopyScreenRow(&item[size_t(r) * width], lbmscreen, int64_t(y + r) * stride + x, width, 0);
     StoreItem(off, item);
 }
 
