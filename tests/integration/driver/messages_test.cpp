@@ -161,13 +161,25 @@ TEST(Messages, Script) {
 }
 
 TEST(Messages, StartWords) {
-    // The word is shown as read: upper case, with the rest of the line.
-    TempDir dir;
-    dir.Write("T.SCR", "BEGIN X\r\nSTART sprite\r\nEND\r\n");
-    RunResult r = RunTilmak(dir.path(), {"-E", "-F", "T.SCR"});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.out.find("YOU CAN'T 'START SPRITE"), std::string::npos) << r.out;
-    EXPECT_TRUE(EndsWith(TrimEnd(r.out), "'!")) << r.out;
+    // The word is shown as read: upper case, with the rest of the line and
+    // its line end (a lone LF is read as CR LF).
+    struct Word {
+        const char* script;
+        const char* message;
+    } cases[] = {
+        {"BEGIN X\r\nSTART sprite\r\nEND\r\n", "YOU CAN'T 'START SPRITE\r\n'!"},
+        {"BEGIN X\nSTART tiles 8\nEND\n", "YOU CAN'T 'START TILES 8\r\n'!"},
+        {"BEGIN X\r\nSTART\r\nEND\r\n", "YOU CAN'T 'START \n'!"},   // column 7 is the LF
+        {"BEGIN X\r\nSTART PIC\r\nSTART ALT\r\nEND\r\n", "YOU CAN'T 'START ALT\r\n'!"},
+    };
+    for (const Word& c : cases) {
+        SCOPED_TRACE(c.script);
+        TempDir dir;
+        dir.Write("T.SCR", c.script);
+        RunResult r = RunTilmak(dir.path(), {"-E", "-F", "T.SCR"});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_TRUE(EndsWith(TrimEnd(r.out), c.message)) << r.out;
+    }
 }
 
 TEST(Messages, LumpTwice) {
