@@ -12,10 +12,20 @@
 
 using namespace tilmak;
 
+namespace {
+char folder[] = "/tmp/tilmak_fuzz_lbm_XXXXXX";
+
+// Every process of a run makes a folder (-fork starts one a minute): leave none behind.
+void RemoveFolder() {
+    std::remove((std::string(folder) + "/FUZZ.LBM").c_str());
+    ::rmdir(folder);
+}
+}  // namespace
+
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // LoadLBM reads a named file: give it a folder of its own.
-    char tmpl[] = "/tmp/tilmak_fuzz_lbm_XXXXXX";
-    if (!mkdtemp(tmpl) || chdir(tmpl) != 0) std::abort();
+    if (!mkdtemp(folder) || chdir(folder) != 0) std::abort();
+    std::atexit(RemoveFolder);
     lbmmemmax = 1u << 20;   // huge headers would only spend the time zeroing memory
     return 0;
 }
