@@ -183,7 +183,7 @@ TEST(Font, PrintableGlyphsAreDrawnAndDistinct) {
         for (int d = 0x21; d < c; d++) EXPECT_NE(std::memcmp(pc::font8x16[c], pc::font8x16[d], 16), 0) << c << " " << d;
     }
     for (int y = 0; y < 16; y++) {
-        EXPECT_EQ(pc::font8x16[' '][y], 0);
+        EXPECT_EQ(pc::font8x16[uint8_t(' ')][y], 0);
         EXPECT_EQ(pc::font8x16[0xDB][y], 0xFF);
     }
 }
