@@ -3,8 +3,10 @@
 
 #include "output/munge.h"
 #include "platform/keyboard.h"
+#include "platform/textscreen.h"
 
 #include <sys/resource.h>
+#include <regex>
 #include <unistd.h>
 
 // g++ names AddressSanitizer with a macro, clang with a feature test.
@@ -334,6 +336,45 @@ TEST_F(FinishStage, EscDuringASection) {
     AddFont(0, Art(100, 1));
     pc::PushKey(pc::Key{13, 28});
     EXPECT_EQ(Finish().status, 0);
+}
+
+// Each section reports on its kind's count line from column 30 of the window,
+// the external data on the last line; a kind without items keeps its bare
+// count line. The counter and the cache line are gone under the totals.
+TEST_F(FinishStage, SectionsReportOnTheirCountLines) {
+    xmsFreeKB = 65535;
+    AddFont(0, Art(300, 1));
+    AddPic(8, 2, 2, Art(16, 2));
+    AddSprite(SprStruct{1, 2, 0, 0, 0, 0, 7, 1, 4}, Art(20, 3));
+    AddTiles(2, {0, 1, 0}, 4);
+    AddTiles(4, {0, 1, 0, 0}, 5);
+    AddTiles(7, {0}, 6);
+    AddExtern("A.BIN", {1, 2, 3});
+    ASSERT_EQ(Finish().status, 0);
+    const char* const lines[12] = {"FONTs    grabbed: 1",  "FONTMs   grabbed: 0",  "PICs     grabbed: 1",
+                                   "PICMs    grabbed: 0",  "SPRITEs  grabbed: 1",  "TILE8s   grabbed: 3",
+                                   "TILE8Ms  grabbed: 0",  "TILE16s  grabbed: 4",  "TILE16Ms grabbed: 0",
+                                   "TILE32s  grabbed: 0",  "TILE32Ms grabbed: 1",  "MISC DATA import: 1"};
+    const int totals[12] = {300, -1, 16, -1, 20, 64, -1, 384, -1, -1, 640, 3};
+    int top = 0, left = 0;
+    for (int row = 1; row <= pc::TEXTROWS && !top; row++) {
+        size_t at = pc::TextRowString(row, 1, pc::TEXTCOLS).find(lines[0]);
+        if (at != std::string::npos) top = row, left = int(at) + 1;
+    }
+    ASSERT_NE(top, 0);
+    for (int i = 0; i < 12; i++) {
+        // Up to column 58 of the screen: the status fields start at 59.
+        std::string row = pc::TextRowString(top + i, left, 58);
+        std::string want = lines[i];
+        if (totals[i] >= 0) {
+            want.resize(29, ' ');
+            want += "Compressed " + std::to_string(totals[i]) + " to ";
+            EXPECT_EQ(row.substr(0, want.size()), want) << i;
+            EXPECT_TRUE(std::regex_match(row.substr(want.size()), std::regex("\\d+\\.\\s*"))) << row;
+        } else {
+            EXPECT_EQ(row.substr(0, row.find_last_not_of(' ') + 1), want) << i;
+        }
+    }
 }
 
 }  // namespace
