@@ -228,27 +228,27 @@ void BulkProject(const std::string& dir, const Adapter& a, int pics, int tiles16
                 int dx = x - 160 + n % 50, dy = y - 100 + n / 3 % 40;
                 p.set(x, y, a.art((dx * dx + dy * dy) / (200 + n) + x / (20 + n % 30) + (x ^ y) % 3));
             }
-        std::string name = "P" + std::to_string(n);
+        std::string name = std::string("P").append(std::to_string(n));
         Save(dir, name, a, p, n % 2 == 0);
-        script += "LOAD " + name + "\r\nGRAB 0,0,40,25," + name + "\r\n";
+        script.append("LOAD ").append(name).append("\r\nGRAB 0,0,40,25,").append(name).append("\r\n");
     }
     script += "START TILE16\r\n";
     for (int n = 0; n < tiles16; n++) {
-        std::string name = "T" + std::to_string(n);
+        std::string name = std::string("T").append(std::to_string(n));
         Page page;
         for (int r = 0; r < 8; r++)
             for (int c = 0; c < 12; c++) Tile(page, a, c * 24 + 16, r * 24 + 16, 16, n * 96 + r * 12 + c);
         Save(dir, name, a, page, false);
-        script += "LOAD " + name + "\r\nGRAB\r\n";
+        script.append("LOAD ").append(name).append("\r\nGRAB\r\n");
     }
     script += "START TILE32\r\n";
     for (int n = 0; n < tiles32; n++) {
-        std::string name = "B" + std::to_string(n);
+        std::string name = std::string("B").append(std::to_string(n));
         Page page;
         for (int r = 0; r < 4; r++)
             for (int c = 0; c < 7; c++) Tile(page, a, c * 40 + 16, r * 40 + 16, 32, n * 28 + r * 7 + c);
         Save(dir, name, a, page, false);
-        script += "LOAD " + name + "\r\nGRAB\r\n";
+        script.append("LOAD ").append(name).append("\r\nGRAB\r\n");
     }
     script += "END\r\n";
     std::FILE* f = std::fopen((dir + "/BULK.SCR").c_str(), "wb");

@@ -171,10 +171,10 @@ TEST_P(UnpackRoundTrip, VerifyAndExportGiveBackTheScreens) {
 
     // The file of a chunk kind and name, whatever its number.
     auto file = [&](const std::string& suffix) {
-        for (const auto& e : std::filesystem::directory_iterator(png)) {
-            const std::string name = e.path().filename().string();
+        for (const auto& entry : std::filesystem::directory_iterator(png)) {
+            const std::string name = entry.path().filename().string();
             if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
-                return e.path().string();
+                return entry.path().string();
         }
         ADD_FAILURE() << "no file *" << suffix;
         return png + "/none";
@@ -243,9 +243,9 @@ INSTANTIATE_TEST_SUITE_P(Adapters, UnpackRoundTrip,
                          ::testing::Values(Proj{'C', false}, Proj{'E', false}, Proj{'V', false}, Proj{'V', true},
                                            Proj{'E', false, {"-BIT", "-T8", "-4"}},
                                            Proj{'C', false, {"-BIT", "-T8"}}, Proj{'V', true, {"-BIT", "-T8"}}),
-                         [](const auto& info) {
-                             return info.param.L() + (info.param.munge ? "X" : "") +
-                                    (info.param.flags.empty() ? "" : "_BIT_T8");
+                         [](const auto& test) {
+                             return test.param.L() + (test.param.munge ? "X" : "") +
+                                    (test.param.flags.empty() ? "" : "_BIT_T8");
                          });
 
 TEST(UnpackDamage, ReportedByTheExecutable) {

@@ -120,10 +120,10 @@ TEST_F(IndependentTest, PpmtoilbmFilesRefused) {
 // One IFF file, big-endian lengths filled in: FORM length, then chunks.
 std::vector<uint8_t> Form(std::vector<uint8_t> chunks) {
     uint32_t n = uint32_t(chunks.size() + 4);
-    std::vector<uint8_t> f = {'F', 'O', 'R', 'M', uint8_t(n >> 24), uint8_t(n >> 16), uint8_t(n >> 8), uint8_t(n),
+    const uint8_t head[12] = {'F', 'O', 'R', 'M', uint8_t(n >> 24), uint8_t(n >> 16), uint8_t(n >> 8), uint8_t(n),
                               'I', 'L', 'B', 'M'};
-    f.insert(f.end(), chunks.begin(), chunks.end());
-    return f;
+    chunks.insert(chunks.begin(), head, head + 12);
+    return chunks;
 }
 
 // A 16 x 2 CGA screen, coded, byte by byte. In row 0 a run of 3 in plane 0

@@ -116,7 +116,9 @@ TEST_P(RoundTrip, EveryChunkDecodesToItsBytes) {
     }
     ASSERT_EQ(p.picTable.size(), 2u);
     EXPECT_EQ(p.spriteTable[0].yh, 27);
-    if (!c.t8) EXPECT_EQ(p.chunks[10].tiles, 4u);
+    if (!c.t8) {
+        EXPECT_EQ(p.chunks[10].tiles, 4u);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Packages, RoundTrip,
