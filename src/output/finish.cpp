@@ -287,8 +287,9 @@ void CreateGraphFiles() {
 
     if (!Do4offs) {
         // Offsets past 16 MB would keep only their low 24 bits and point
-        // into the wrong chunks.
-        if (currentlen > MAX3OFFS) {
+        // into the wrong chunks; an end entry of FFFFFFh would read as a
+        // sparse tile.
+        if (currentlen >= MAX3OFFS) {
             std::string m = "The graphics file is " + std::to_string(currentlen) +
                             " bytes: 3-byte offsets reach 16 MB. Use -4 for 4-byte offsets!";
             errout(m.c_str());

@@ -257,12 +257,13 @@ TEST_F(FinishStage, ThreeByteOffsetsStopAt16MB) {
         CompressMisc();
     });
     ASSERT_EQ(r.status, -1) << r.out;
-    for (int32_t len : {0xFFFFFF, 0x1000000}) {
+    for (int32_t len : {0xFFFFFE, 0xFFFFFF, 0x1000000}) {
         for (int four = 0; four < 2; four++) {
             Do4offs = int16_t(four);
             currentlen = len;
             Result g = Run([] { CreateGraphFiles(); });
-            bool stops = !four && len > 0xFFFFFF;
+            // FFFFFFh is the sparse mark: the end entry can't take it either.
+            bool stops = !four && len >= 0xFFFFFF;
             EXPECT_EQ(g.status, stops ? 1 : -1) << len << " " << four << g.out;
             if (stops) {
                 EXPECT_NE(g.out.find("3-byte offsets reach 16 MB. Use -4 for 4-byte offsets!"), std::string::npos)
