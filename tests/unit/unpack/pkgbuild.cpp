@@ -40,7 +40,7 @@ static void Put16(std::vector<uint8_t>& v, uint16_t x) {
     v.push_back(uint8_t(x >> 8));
 }
 
-unpack::PackageFiles BuildPackage(const PackageSpec& s) {
+unpack::PackageFiles BuildPackage(const PackagePlan& s) {
     std::memset(counts, 0, sizeof counts);
     std::vector<uint8_t> picTable, picmTable, sprTable;
     for (const auto& p : s.pics) Put16(picTable, p.width), Put16(picTable, p.height);

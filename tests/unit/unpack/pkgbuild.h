@@ -18,7 +18,7 @@ struct NamedItem {
     SprStruct spr{};                  // sprites: table entry
 };
 
-struct PackageSpec {
+struct PackagePlan {
     char adapter = 'E';
     std::string ext = "TST";
     bool four = false;       // -4
@@ -32,7 +32,7 @@ struct PackageSpec {
 };
 
 // The package's files as tilmak would write them.
-unpack::PackageFiles BuildPackage(const PackageSpec& spec);
+unpack::PackageFiles BuildPackage(const PackagePlan& plan);
 
 // A font chunk of the given widths (codes from first on), every pixel row
 // filled with a pattern that depends on code, row and byte.

@@ -13,7 +13,7 @@ namespace {
 using test::BuildPackage;
 using test::MakeFont;
 using test::NamedItem;
-using test::PackageSpec;
+using test::PackagePlan;
 using test::Pattern;
 
 std::string Faults(const Package& p) {
@@ -29,8 +29,8 @@ bool HasFault(const Package& p, const std::string& file, const std::string& word
 }
 
 // A package with every kind of chunk. Pictures are w byte columns by h rows.
-PackageSpec FullSpec(char a, bool four, bool t8) {
-    PackageSpec s;
+PackagePlan FullSpec(char a, bool four, bool t8) {
+    PackagePlan s;
     s.adapter = a;
     s.four = four;
     s.t8PerTile = t8;
@@ -64,7 +64,7 @@ class RoundTrip : public ::testing::TestWithParam<Case> {};
 
 TEST_P(RoundTrip, EveryChunkDecodesToItsBytes) {
     const Case c = GetParam();
-    PackageSpec s = FullSpec(c.adapter, c.four, c.t8);
+    PackagePlan s = FullSpec(c.adapter, c.four, c.t8);
     s.writeH = c.h;
     // Sparse slots exist only in per-tile sets; a whole 8x8 set just leaves them out.
     const Package p = ReadPackage(BuildPackage(s), true);
@@ -129,7 +129,7 @@ INSTANTIATE_TEST_SUITE_P(Packages, RoundTrip,
 
 TEST(Reader, BitArraysShrinkTheirTiles) {
     // With -BIT a masked tile whose bit is set is stored at the unmasked size.
-    PackageSpec s;
+    PackagePlan s;
     s.adapter = 'E';
     s.tiles[3] = {Pattern(128, 1), Pattern(160, 2), std::nullopt};
     s.bits[1] = std::vector<uint8_t>{0x80};
@@ -147,7 +147,7 @@ TEST(Reader, BitArraysShrinkTheirTiles) {
 }
 
 TEST(Reader, OnlyMaskedFontsWithoutHeaderSource) {
-    PackageSpec s;
+    PackagePlan s;
     s.fontms.push_back(MakeFont('E', true, 8, 65, {6, 6}));
     s.writeH = false;
     const Package p = ReadPackage(BuildPackage(s), true);
@@ -157,7 +157,7 @@ TEST(Reader, OnlyMaskedFontsWithoutHeaderSource) {
 }
 
 TEST(Reader, EmptyRunHasNoGraphicsFile) {
-    PackageSpec s;
+    PackagePlan s;
     PackageFiles f = BuildPackage(s);
     EXPECT_FALSE(f.graph);
     const Package p = ReadPackage(f, true);
@@ -166,7 +166,7 @@ TEST(Reader, EmptyRunHasNoGraphicsFile) {
 }
 
 TEST(Reader, AllSparseTileSectionKeepsItsMarker) {
-    PackageSpec s;
+    PackagePlan s;
     s.tiles[2] = {std::nullopt, std::nullopt};
     s.tiles[4] = {Pattern(512, 3)};
     const Package p = ReadPackage(BuildPackage(s), true);
@@ -201,7 +201,7 @@ TEST(Damage, TruncatedGraphicsFile) {
 
 TEST(Damage, WrongDictionary) {
     // The dictionary of another package: a valid tree, the wrong code.
-    PackageSpec other;
+    PackagePlan other;
     other.externs.push_back({"X", Pattern(500, 77)});
     other.externs[0].data.assign(500, 0x41);
     PackageFiles f = Good();

@@ -18,7 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::NamedItem;
-using test::PackageSpec;
+using test::PackagePlan;
 using test::Pattern;
 
 void WriteBytes(const std::string& name, const std::vector<uint8_t>& v) {
@@ -45,8 +45,8 @@ Outcome Unpack(const std::vector<std::string>& args) {
 
 // EGA: a 16x8 masked picture whose left half is transparent, two 16x16 tiles
 // with a sparse slot between them, a font.
-PackageSpec Spec() {
-    PackageSpec s;
+PackagePlan Plan() {
+    PackagePlan s;
     s.adapter = 'E';
     std::vector<uint8_t> picm(5 * 2 * 8, 0);
     for (int y = 0; y < 8; y++) {
@@ -63,7 +63,7 @@ PackageSpec Spec() {
 
 TEST(Tool, ListNamesEveryChunk) {
     test::ScratchDir dir;
-    WritePackage(test::BuildPackage(Spec()));
+    WritePackage(test::BuildPackage(Plan()));
     const Outcome r = Unpack({"list"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("EGAGRAPH.TST: 7 chunks"), std::string::npos) << r.out;
@@ -79,7 +79,7 @@ TEST(Tool, ListNamesEveryChunk) {
 
 TEST(Tool, VerifyAndItsFaults) {
     test::ScratchDir dir;
-    PackageFiles f = test::BuildPackage(Spec());
+    PackageFiles f = test::BuildPackage(Plan());
     WritePackage(f);
     Outcome r = Unpack({"verify", ".", "-E", "TST"});
     EXPECT_EQ(r.status, 0) << r.err;
@@ -107,7 +107,7 @@ TEST(Tool, VerifyAndItsFaults) {
 
 TEST(Tool, CompareWithTmpFiles) {
     test::ScratchDir dir;
-    const PackageSpec s = Spec();
+    const PackagePlan s = Plan();
     WritePackage(test::BuildPackage(s));
     WriteBytes("PICM.TMP", s.picms[0].data);
     std::vector<uint8_t> tiles = *s.tiles[2][0];
@@ -132,7 +132,7 @@ uint32_t At(const std::vector<uint32_t>& px, int w, int x, int y) { return px[si
 
 TEST(Tool, ExportWritesPicturesSheetsAndManifest) {
     test::ScratchDir dir;
-    WritePackage(test::BuildPackage(Spec()));
+    WritePackage(test::BuildPackage(Plan()));
     const Outcome r = Unpack({"export", "--out", "png"});
     ASSERT_EQ(r.status, 0) << r.err;
     int w, h;
@@ -161,7 +161,7 @@ TEST(Tool, ExportWritesPicturesSheetsAndManifest) {
 
 TEST(Tool, ExportUnmungesVgaItems) {
     test::ScratchDir dir;
-    PackageSpec s;
+    PackagePlan s;
     s.adapter = 'V';
     std::vector<uint8_t> linear(8 * 2);
     for (int i = 0; i < 16; i++) linear[size_t(i)] = uint8_t(i + 16);
@@ -210,7 +210,7 @@ TEST(Tool, CommandLineAndFolderErrors) {
         EXPECT_EQ(r.status, c.status) << c.words;
         EXPECT_NE(r.err.find(c.words), std::string::npos) << r.err;
     }
-    PackageSpec s = Spec();
+    PackagePlan s = Plan();
     WritePackage(test::BuildPackage(s));
     s.adapter = 'V';
     s.picms.clear();
@@ -233,7 +233,7 @@ namespace {
 
 TEST(FindPackage, NamesInAnyCaseAndTheCutHeaderName) {
     test::ScratchDir dir;
-    PackageSpec s = Spec();
+    PackagePlan s = Plan();
     s.ext = "LONG";
     PackageFiles f = test::BuildPackage(s);
     EXPECT_EQ(f.headName, "EGAHEAD.LONG");
