@@ -2,6 +2,8 @@
 // marker byte, the display in the adapter's mode, in a fresh working folder.
 #pragma once
 #include <gtest/gtest.h>
+
+#include "support/stops.h"
 #include <unistd.h>
 
 #include <cstdio>
@@ -26,10 +28,7 @@ namespace tilmak::grabtest {
 
 constexpr uint8_t UNTOUCHED = 0xEE;  // grab buffer fill: bytes no grab wrote
 
-struct Stop {
-    int status = -1;  // -1: no stop
-    std::string output;
-};
+using Stop = test::Stopped;
 
 // The item sizes of a tile kind, per adapter (CGA, EGA, VGA, SGA).
 inline void TileLengths() {
@@ -47,15 +46,7 @@ inline void TileLengths() {
 // Runs f and catches a stop, with what it printed.
 template <class F>
 Stop Stopped(F&& f) {
-    Stop s;
-    ::testing::internal::CaptureStdout();
-    try {
-        f();
-    } catch (const ProgramExit& e) {
-        s.status = e.status;
-    }
-    s.output = ::testing::internal::GetCapturedStdout();
-    return s;
+    return test::CatchStop(f);
 }
 
 class GrabTest : public ::testing::Test {

@@ -52,7 +52,7 @@ TEST(Munge, AWidthNotDivisibleByFourStops) {
     std::vector<uint8_t> v(12, 1);
     Stop s = Stopped([&] { VL_MungePic(v.data(), 6, 0); });
     EXPECT_EQ(s.status, 1);
-    EXPECT_NE(s.output.find("VL_MungePic: Not divisable by 4!\n"), std::string::npos) << s.output;
+    EXPECT_NE(s.out.find("VL_MungePic: Not divisable by 4!\n"), std::string::npos) << s.out;
     EXPECT_EQ(v, std::vector<uint8_t>(12, 1));
 }
 

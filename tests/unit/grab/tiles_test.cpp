@@ -191,7 +191,7 @@ TEST_F(Tiles, CountsAboveTheLimitOrBelowZeroStop) {
         Data[d].num = 5;
         Stop s = Stopped([&] { Grab(k.t, k.line); });
         EXPECT_EQ(s.status, 1);
-        EXPECT_NE(s.output.find(k.message), std::string::npos) << s.output;
+        EXPECT_NE(s.out.find(k.message), std::string::npos) << s.out;
         EXPECT_EQ(Data[d].num, 5);
         EXPECT_EQ(offset, 0);
         EXPECT_EQ(Sparse[size_t(d) * totalobjects + 5], UNTOUCHED);
@@ -322,9 +322,9 @@ TEST_F(Tiles, AGrabThatWouldPassTheSparseTableStops) {
     Grab(TILE16TYPE, "GRAB 18\r\n");
     Stop s = Stopped([&] { Grab(TILE16TYPE, "GRAB 18\r\n"); });
     EXPECT_EQ(s.status, 1);
-    EXPECT_NE(s.output.find("ERROR: The SPARSE table has no room for 36 TILE16 tiles! Raise -NUM= above 20."),
+    EXPECT_NE(s.out.find("ERROR: The SPARSE table has no room for 36 TILE16 tiles! Raise -NUM= above 20."),
               std::string::npos)
-        << s.output;
+        << s.out;
     EXPECT_EQ(Data[4].num, 18);
     EXPECT_EQ(Sparse[size_t(4) * 20 + 18], UNTOUCHED);
     EXPECT_EQ(Sparse[size_t(5) * 20], UNTOUCHED);
@@ -339,9 +339,9 @@ TEST_F(Tiles, AGrabThatWouldPassABitArrayStops) {
     Grab(TILE32MTYPE, "GRAB 9\r\n");
     Stop s = Stopped([&] { Grab(TILE32MTYPE, "GRAB 9\r\n"); });
     EXPECT_EQ(s.status, 1);
-    EXPECT_NE(s.output.find("ERROR: The T32 bit array can't hold more than 16 masked tiles!"),
+    EXPECT_NE(s.out.find("ERROR: The T32 bit array can't hold more than 16 masked tiles!"),
               std::string::npos)
-        << s.output;
+        << s.out;
     EXPECT_EQ(T32whichbit, 9);
     EXPECT_EQ(Data[7].num, 9);
     EXPECT_EQ(T32bit.size(), 2u);
@@ -356,8 +356,8 @@ TEST_F(Tiles, SlotsOutsideASmallScreenStopBeforeAnythingIsRead) {
         // Row 3 of the 16x16 grid lies at y = 88 to 103.
         Stop s = Stopped([&] { Grab(TILE16TYPE, "GRAB\r\n"); });
         EXPECT_EQ(s.status, 1);
-        EXPECT_NE(s.output.find("ERROR: Slot 54 of this TILE16 grab lies outside the screen!"), std::string::npos)
-            << s.output;
+        EXPECT_NE(s.out.find("ERROR: Slot 54 of this TILE16 grab lies outside the screen!"), std::string::npos)
+            << s.out;
         EXPECT_EQ(Data[4].num, 0);
         EXPECT_EQ(offset, 0);
         // Three rows fit.
@@ -371,8 +371,8 @@ TEST_F(Tiles, ANarrowScreenStopsAtTheFirstColumnOffIt) {
     Build(false);
     Stop s = Stopped([&] { Grab(ALT16TYPE, "GRAB 18\r\n"); });
     // Column 11 lies at x = 200 to 215.
-    EXPECT_NE(s.output.find("ERROR: Slot 11 of this TILE16 grab lies outside the screen!"), std::string::npos)
-        << s.output;
+    EXPECT_NE(s.out.find("ERROR: Slot 11 of this TILE16 grab lies outside the screen!"), std::string::npos)
+        << s.out;
 }
 
 TEST_F(Tiles, AFullPagePastTheFlushLevelReachesItsFileWhole) {

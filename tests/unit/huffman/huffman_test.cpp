@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/stops.h"
+
 #include <cstring>
 #include <functional>
 #include <random>
@@ -29,24 +31,6 @@ void BuildFromCounts(const std::vector<uint32_t>& c) {
     Huffmanize();
 }
 
-struct Stop {
-    bool stopped = false;
-    int status = 0;
-    std::string out;
-};
-
-Stop RunStopping(const std::function<void()>& f) {
-    Stop s;
-    testing::internal::CaptureStdout();
-    try {
-        f();
-    } catch (const ProgramExit& e) {
-        s.stopped = true;
-        s.status = e.status;
-    }
-    s.out = testing::internal::GetCapturedStdout();
-    return s;
-}
 
 // The stream written bit by bit: stream bit k is bit k%8 of byte k/8, and a
 // code's first bit is bit 0 of its huffstring.
@@ -272,7 +256,7 @@ TEST(Huffman, CorruptDictionaryIsRefused) {
     huffnode table[256] = {};
     table[254] = {0x41, 511};
     EXPECT_FALSE(DictionaryValid(table));
-    Stop s = RunStopping([&] { OptimizeNodes(table); });
+    test::Stopped s = test::CatchStop([&] { OptimizeNodes(table); });
     EXPECT_TRUE(s.stopped);
     EXPECT_EQ(s.status, 1);
     EXPECT_NE(s.out.find("dictionary is corrupt"), std::string::npos) << s.out;
@@ -298,7 +282,7 @@ TEST(Huffman, CountedValueDeeperThanTwentyFourLevelsStops) {
     test::ScratchDir dir;
     test::WriteWholeFile("TILE16.TMP", "x");
     BuildFromCounts(FibonacciCounts(24));  // 24 levels: fine
-    Stop s = RunStopping([] { BuildFromCounts(FibonacciCounts(25)); });
+    test::Stopped s = test::CatchStop([] { BuildFromCounts(FibonacciCounts(25)); });
     EXPECT_TRUE(s.stopped);
     EXPECT_EQ(s.status, 1);
     EXPECT_NE(s.out.find("Error: Huffman bit string went over 32 bits!\n"), std::string::npos) << s.out;
@@ -321,7 +305,7 @@ TEST(Huffman, WeirdoErrors) {
          "Weirdo huffman error: headnode wasn't 254!"},
     };
     for (const auto& c : cases) {
-        Stop s = RunStopping([&] { BuildFromCounts(c.counts); });
+        test::Stopped s = test::CatchStop([&] { BuildFromCounts(c.counts); });
         EXPECT_TRUE(s.stopped) << c.message;
         EXPECT_EQ(s.status, 1);
         EXPECT_NE(s.out.find(c.message), std::string::npos) << s.out;
@@ -334,7 +318,7 @@ TEST(Huffman, ByteWithoutCodeIsFatal) {
     const Bytes in = {'a', 0, 'b'};
     uint8_t out[16];
     for (auto coder : {HuffCompress, HuffCompressHuge}) {
-        Stop s = RunStopping([&] { coder(in.data(), 3, out); });
+        test::Stopped s = test::CatchStop([&] { coder(in.data(), 3, out); });
         EXPECT_TRUE(s.stopped);
         EXPECT_EQ(s.status, 1);
         EXPECT_NE(s.out.find("Huffman error: byte value 0 has no code!"), std::string::npos) << s.out;

@@ -262,10 +262,10 @@ TEST_F(FontTest, AtMost256Characters) {
     Line("GRAB 7,8,250\r\n");
     Stop s = Run([] { GrabFont(FONTTYPE); });
     EXPECT_EQ(s.status, 1);
-    EXPECT_NE(s.output.find("ERROR! You can't grab more than 256 chars in a FONT!  You're starting\n"
+    EXPECT_NE(s.out.find("ERROR! You can't grab more than 256 chars in a FONT!  You're starting\n"
                             "       at ASCII 250 and grabbing 7 chars! TOO MUCH!\n"),
               std::string::npos)
-        << s.output;
+        << s.out;
     EXPECT_FALSE(pc::speakerOn);
     EXPECT_TRUE(std::filesystem::exists("FONT.TMP"));
     EXPECT_EQ(Data[0].num, 1);
@@ -277,10 +277,10 @@ TEST_F(FontTest, TooFewMarksReportsTheNumberFound) {
     Line("GRAB 10,8,32\r\n");
     Stop s = Run([] { GrabFont(FONTTYPE); });
     EXPECT_EQ(s.status, 1);
-    EXPECT_NE(s.output.find("ERROR!  You specified 10 FONT CHARS to grab, but I could\n"
+    EXPECT_NE(s.out.find("ERROR!  You specified 10 FONT CHARS to grab, but I could\n"
                             "        only find 5!\n"),
               std::string::npos)
-        << s.output;
+        << s.out;
     EXPECT_TRUE(std::filesystem::exists("FONT.TMP"));
     EXPECT_EQ(Data[0].num, 0);
 }
@@ -296,13 +296,13 @@ TEST_F(FontTest, FatalLineErrors) {
         Line(k.line);
         Stop s = Run([] { GrabFont(FONTTYPE); });
         EXPECT_EQ(s.status, 1) << k.line;
-        EXPECT_NE(s.output.find(k.message), std::string::npos) << s.output;
+        EXPECT_NE(s.out.find(k.message), std::string::npos) << s.out;
     }
     // A first code of 40000 is -25536 in 16 bits: refused like too many characters.
     Line("GRAB 1,8,40000\r\n");
     Stop s = Run([] { GrabFont(FONTTYPE); });
     EXPECT_EQ(s.status, 1);
-    EXPECT_NE(s.output.find("at ASCII -25536 and grabbing 1 chars! TOO MUCH!"), std::string::npos) << s.output;
+    EXPECT_NE(s.out.find("at ASCII -25536 and grabbing 1 chars! TOO MUCH!"), std::string::npos) << s.out;
 }
 
 TEST_F(FontTest, NineFontsOfAKindAndNoMore) {
@@ -313,7 +313,7 @@ TEST_F(FontTest, NineFontsOfAKindAndNoMore) {
     EXPECT_EQ(FontOffs[9], 9 * (770 + 8));
     Stop s = Run([] { GrabFont(FONTTYPE); });
     EXPECT_EQ(s.status, 1);
-    EXPECT_NE(s.output.find("ERROR!: You can't grab more than 9 FONTs in one run!"), std::string::npos) << s.output;
+    EXPECT_NE(s.out.find("ERROR!: You can't grab more than 9 FONTs in one run!"), std::string::npos) << s.out;
     EXPECT_EQ(Data[0].num, 9);
 }
 
@@ -322,7 +322,7 @@ TEST_F(FontTest, MaskedFontNeedsAMaskScreen) {
     Line("GRAB 1,8,0\r\n");
     Stop s = Run([] { GrabFont(FONTMTYPE); });
     EXPECT_EQ(s.status, 1);
-    EXPECT_NE(s.output.find("You haven't loaded a mask screen for FONTM yet!"), std::string::npos) << s.output;
+    EXPECT_NE(s.out.find("You haven't loaded a mask screen for FONTM yet!"), std::string::npos) << s.out;
 }
 
 TEST_F(FontTest, WidthAbove127IsRefused) {
@@ -336,8 +336,8 @@ TEST_F(FontTest, WidthAbove127IsRefused) {
     Pixel(lbmscreen, 16 + 128, 24, 1);
     Stop s = Run([] { GrabFont(FONTTYPE); });
     EXPECT_EQ(s.status, 1);
-    EXPECT_NE(s.output.find("ERROR!: FONT char 0 is 128 pixels wide; 127 is the most!"), std::string::npos)
-        << s.output;
+    EXPECT_NE(s.out.find("ERROR!: FONT char 0 is 128 pixels wide; 127 is the most!"), std::string::npos)
+        << s.out;
 }
 
 TEST_F(FontTest, MarkRowsBelowTheScreenHoldNoMarks) {
@@ -347,7 +347,7 @@ TEST_F(FontTest, MarkRowsBelowTheScreenHoldNoMarks) {
     Line("GRAB 2,180,0\r\n");
     Stop s = Run([] { GrabFont(FONTTYPE); });
     EXPECT_EQ(s.status, 1);
-    EXPECT_NE(s.output.find("only find 1!"), std::string::npos) << s.output;
+    EXPECT_NE(s.out.find("only find 1!"), std::string::npos) << s.out;
 }
 
 TEST_F(FontTest, AFontLargerThanTheBufferStopsBeforeItIsWritten) {
@@ -360,9 +360,9 @@ TEST_F(FontTest, AFontLargerThanTheBufferStopsBeforeItIsWritten) {
     Line("GRAB 2,150,0\r\n");
     Stop s = Run([] { GrabFont(FONTTYPE); });
     EXPECT_EQ(s.status, 1);
-    EXPECT_NE(s.output.find("ERROR!: The VGA data buffer is too small!\nContact Zelvane for a full refund!\n"),
+    EXPECT_NE(s.out.find("ERROR!: The VGA data buffer is too small!\nContact Zelvane for a full refund!\n"),
               std::string::npos)
-        << s.output;
+        << s.out;
     EXPECT_EQ(databuffer.size(), size_t(bufmax));
     EXPECT_EQ(offset, 770 + 120 * 150);
     EXPECT_EQ(Data[0].num, 0);

@@ -2,6 +2,8 @@
 // grab buffer and the tables, in a fresh working folder.
 #pragma once
 #include <gtest/gtest.h>
+
+#include "support/stops.h"
 #include <unistd.h>
 
 #include <cstdio>
@@ -27,10 +29,7 @@
 
 namespace tilmak::testing_items {
 
-struct Stop {
-    int status = -1;     // -1: no stop
-    std::string output;  // what reached standard output
-};
+using Stop = test::Stopped;
 
 class ItemTest : public ::testing::Test {
 protected:
@@ -119,15 +118,7 @@ protected:
 
     template <class F>
     static Stop Run(F&& f) {
-        Stop s;
-        ::testing::internal::CaptureStdout();
-        try {
-            f();
-        } catch (const ProgramExit& e) {
-            s.status = e.status;
-        }
-        s.output = ::testing::internal::GetCapturedStdout();
-        return s;
+        return test::CatchStop(f);
     }
 
     // The kind's data as it stands: the temporary file when the store has

@@ -69,9 +69,9 @@ TEST_F(PicTest, NamesOf32CharactersAreRefused) {
     Line("GRAB 0,0,1,1,ABCDEFGHIJKLMNOPQRSTUVWXYZABCDEF\r\n");
     Stop s = Run([] { GrabPics(PICTYPE); });
     EXPECT_EQ(s.status, 1);
-    EXPECT_NE(s.output.find("ERROR: The PIC name 'ABCDEFGHIJKLMNOPQRSTUVWXYZABCDEF' is longer than 31 characters!"),
+    EXPECT_NE(s.out.find("ERROR: The PIC name 'ABCDEFGHIJKLMNOPQRSTUVWXYZABCDEF' is longer than 31 characters!"),
               std::string::npos)
-        << s.output;
+        << s.out;
     EXPECT_EQ(Data[8].num, 0);
     EXPECT_EQ(offset, 0);
 }
@@ -113,10 +113,10 @@ TEST_F(PicTest, TheTableLimit) {
         type = t;
         Stop s = Run([t] { GrabPics(t); });
         EXPECT_EQ(s.status, 1);
-        EXPECT_NE(s.output.find("ERROR: You have reached the limit of PICS that can be grabbed.\n"
+        EXPECT_NE(s.out.find("ERROR: You have reached the limit of PICS that can be grabbed.\n"
                                 "       A change to TILMAK is required -- contact Zelvane!\n"),
                   std::string::npos)
-            << s.output;
+            << s.out;
     }
     EXPECT_FALSE(pc::speakerOn);
     EXPECT_TRUE(std::filesystem::exists("PIC.TMP"));
@@ -130,7 +130,7 @@ TEST_F(PicTest, RectanglesOutsideTheScreenAreRefused) {
         Line(line);
         Stop s = Run([] { GrabPics(PICTYPE); });
         EXPECT_EQ(s.status, 1) << line;
-        EXPECT_NE(s.output.find("ERROR: The PIC 'WIDE' reaches outside the screen!"), std::string::npos) << s.output;
+        EXPECT_NE(s.out.find("ERROR: The PIC 'WIDE' reaches outside the screen!"), std::string::npos) << s.out;
     }
     EXPECT_EQ(Data[8].num, 0);
     for (const char* line : {"GRAB 39,24,1,1,CORNER\r\n", "GRAB 40,25,0,0,EMPTY\r\n", "GRAB 5,5,0,3,EMPTY\r\n"}) {
@@ -145,15 +145,15 @@ TEST_F(PicTest, ScreensMustBeLoaded) {
     lbmscreen.clear();
     Line("GRAB 0,0,1,1,P\r\n");
     Stop s = Run([] { GrabPics(PICTYPE); });
-    EXPECT_NE(s.output.find("You haven't loaded a screen for PIC yet!"), std::string::npos) << s.output;
+    EXPECT_NE(s.out.find("You haven't loaded a screen for PIC yet!"), std::string::npos) << s.out;
     Screen('E');
     s = Run([] { GrabPics(PICMTYPE); });
-    EXPECT_NE(s.output.find("You haven't loaded a mask screen for PICM yet!"), std::string::npos) << s.output;
+    EXPECT_NE(s.out.find("You haven't loaded a mask screen for PICM yet!"), std::string::npos) << s.out;
     // A mask screen smaller than the size both are addressed with.
     Screen('E', 320, 200, true);
     maskscreen.resize(100);
     s = Run([] { GrabPics(PICMTYPE); });
-    EXPECT_NE(s.output.find("ERROR: The screen and its mask screen differ in size!"), std::string::npos) << s.output;
+    EXPECT_NE(s.out.find("ERROR: The screen and its mask screen differ in size!"), std::string::npos) << s.out;
     EXPECT_EQ(Data[9].num, 0);
 }
 
@@ -162,9 +162,9 @@ TEST_F(PicTest, APictureThatWouldPassTheBufferStopsBeforeItIsWritten) {
     Line("GRAB 0,0,40,25,FULL\r\n");
     Stop s = Run([] { GrabPics(PICMTYPE); });  // 128000 bytes never fit
     EXPECT_EQ(s.status, 1);
-    EXPECT_NE(s.output.find("ERROR!: The VGA data buffer is too small!\nContact Zelvane for a full refund!\n"),
+    EXPECT_NE(s.out.find("ERROR!: The VGA data buffer is too small!\nContact Zelvane for a full refund!\n"),
               std::string::npos)
-        << s.output;
+        << s.out;
     EXPECT_EQ(offset, 0);
     EXPECT_EQ(Data[9].num, 0);
 

@@ -128,9 +128,9 @@ TEST_F(SpriteTest, Names) {
     Line("GRAB 0,0,1,1,0,0,0,0,ABCDEFGHIJKLMNOPQRSTUVWXYZABCDEF,OX=1\r\n");
     Stop s = Run([] { GrabSprites(); });
     EXPECT_EQ(s.status, 1);
-    EXPECT_NE(s.output.find("ERROR: The SPRITE name 'ABCDEFGHIJKLMNOPQRSTUVWXYZABCDEF' is longer than 31 characters!"),
+    EXPECT_NE(s.out.find("ERROR: The SPRITE name 'ABCDEFGHIJKLMNOPQRSTUVWXYZABCDEF' is longer than 31 characters!"),
               std::string::npos)
-        << s.output;
+        << s.out;
     EXPECT_EQ(Data[10].num, 4);
 }
 
@@ -141,14 +141,14 @@ TEST_F(SpriteTest, RectanglesOutsideTheScreenAreRefused) {
         Line(line);
         Stop s = Run([] { GrabSprites(); });
         EXPECT_EQ(s.status, 1) << line;
-        EXPECT_NE(s.output.find("ERROR: The SPRITE 'OUT' reaches outside the screen!"), std::string::npos)
-            << s.output;
+        EXPECT_NE(s.out.find("ERROR: The SPRITE 'OUT' reaches outside the screen!"), std::string::npos)
+            << s.out;
     }
     EXPECT_EQ(Data[10].num, 0);
     maskscreen.clear();
     Line("GRAB 0,0,1,1,0,0,0,0,S\r\n");
     Stop s = Run([] { GrabSprites(); });
-    EXPECT_NE(s.output.find("You haven't loaded a mask screen for SPRITES yet!"), std::string::npos) << s.output;
+    EXPECT_NE(s.out.find("You haven't loaded a mask screen for SPRITES yet!"), std::string::npos) << s.out;
 }
 
 TEST_F(SpriteTest, TheSpriteLimit) {
@@ -160,10 +160,10 @@ TEST_F(SpriteTest, TheSpriteLimit) {
     pc::SpeakerOn(1500);
     Stop s = Run([] { GrabSprites(); });
     EXPECT_EQ(s.status, 1);
-    EXPECT_NE(s.output.find("ERROR: You have reached the limit of SPRITES that can be grabbed.\n"
+    EXPECT_NE(s.out.find("ERROR: You have reached the limit of SPRITES that can be grabbed.\n"
                             "       A change to TILMAK is required -- contact Zelvane!\n"),
               std::string::npos)
-        << s.output;
+        << s.out;
     EXPECT_FALSE(pc::speakerOn);
     EXPECT_TRUE(std::filesystem::exists("SPRITE.TMP"));
     EXPECT_EQ(Data[10].num, 800);
@@ -183,9 +183,9 @@ TEST_F(SpriteTest, ASpriteThatWouldPassTheBufferStopsBeforeItIsWritten) {
         for (int x = 0; x < 320; x++) Pixel(maskscreen, x, y, 0);
     Stop s = Run([] { GrabSprites(); });
     EXPECT_EQ(s.status, 1);
-    EXPECT_NE(s.output.find("ERROR!: The VGA data buffer is too small!\nContact Zelvane for a full refund!\n"),
+    EXPECT_NE(s.out.find("ERROR!: The VGA data buffer is too small!\nContact Zelvane for a full refund!\n"),
               std::string::npos)
-        << s.output;
+        << s.out;
     EXPECT_EQ(offset, 5120);
     EXPECT_EQ(Data[10].num, 1);
 
@@ -196,7 +196,7 @@ TEST_F(SpriteTest, ASpriteThatWouldPassTheBufferStopsBeforeItIsWritten) {
     Line("GRAB 0,0,2048,1,0,0,0,0,WIDE\r\n");
     s = Run([] { GrabSprites(); });
     EXPECT_EQ(s.status, 1);
-    EXPECT_NE(s.output.find("ERROR!: The VGA data buffer is too small!\n"), std::string::npos) << s.output;
+    EXPECT_NE(s.out.find("ERROR!: The VGA data buffer is too small!\n"), std::string::npos) << s.out;
     EXPECT_EQ(offset, 0);
     EXPECT_EQ(Data[10].num, 1);
 }

@@ -3,6 +3,8 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include "support/stops.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -65,10 +67,7 @@ inline std::vector<uint8_t> Noise(size_t n, uint32_t seed) {
     return v;
 }
 
-struct Result {
-    int status = -1;
-    std::string out;
-};
+using Result = test::Stopped;
 
 // Every test runs in a fresh folder from the state at the end of a grab
 // phase with nothing grabbed.
@@ -207,15 +206,7 @@ public:
     // FinishUp, or any step that may stop, with its exit status and output.
     template <typename F>
     static Result Run(F step) {
-        Result r;
-        testing::internal::CaptureStdout();
-        try {
-            step();
-        } catch (const ProgramExit& e) {
-            r.status = e.status;
-        }
-        r.out = testing::internal::GetCapturedStdout();
-        return r;
+        return test::CatchStop(step);
     }
     static Result Finish() { return Run([] { FinishUp(); }); }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/stops.h"
+
 #include <sys/stat.h>
 
 #include <cstring>
@@ -22,24 +24,6 @@ using Bytes = std::vector<uint8_t>;
 
 namespace {
 
-struct Stop {
-    bool stopped = false;
-    int status = 0;
-    std::string out;
-};
-
-Stop RunStopping(const std::function<void()>& f) {
-    Stop s;
-    testing::internal::CaptureStdout();
-    try {
-        f();
-    } catch (const ProgramExit& e) {
-        s.stopped = true;
-        s.status = e.status;
-    }
-    s.out = testing::internal::GetCapturedStdout();
-    return s;
-}
 
 Bytes Pattern(size_t n, uint8_t seed) {
     Bytes b(n);
@@ -182,7 +166,7 @@ TEST_F(Store, OverflowStopsWithItsTwoLinesAndKeepsTheFiles) {
     test::WriteWholeFile("TILE16.TMP", "kept");
     pc::SpeakerOn(1500);
     offset = bufmax + 1;
-    Stop s = RunStopping([] { CheckBuffer(); });
+    test::Stopped s = test::CatchStop([] { CheckBuffer(); });
     EXPECT_TRUE(s.stopped);
     EXPECT_EQ(s.status, 1);
     EXPECT_NE(s.out.find("ERROR!: The EGA data buffer is too small!\nContact Zelvane for a full refund!\n"),
@@ -201,7 +185,7 @@ TEST_F(Store, FontsCannotBeFlushed) {
     for (grabtype t : {FONTTYPE, FONTMTYPE}) {
         type = t;
         offset = 10;
-        Stop s = RunStopping([] { FlushData(); });
+        test::Stopped s = test::CatchStop([] { FlushData(); });
         EXPECT_TRUE(s.stopped);
         EXPECT_EQ(s.status, 1);
         EXPECT_NE(s.out.find("Tried to FLUSHDATA for a type not supported!"), std::string::npos) << s.out;
@@ -286,7 +270,7 @@ TEST_F(Store, FileFailuresStopNamingTheFile) {
         {"read a negative size", [&] { LoadFile("AFILE", buf, 0, -1); }, "Couldn't read 'AFILE': Invalid argument!"},
     };
     for (const auto& c : cases) {
-        Stop s = RunStopping(c.call);
+        test::Stopped s = test::CatchStop(c.call);
         testfreespace = -1;
         EXPECT_TRUE(s.stopped) << c.what;
         EXPECT_EQ(s.status, 1) << c.what;
@@ -299,7 +283,7 @@ TEST_F(Store, FileFailuresStopNamingTheFile) {
 TEST_F(Store, TemporaryFileThatCannotBeWrittenStopsTheFlush) {
     mkdir("TILE16.TMP", 0777);  // in the way of the temporary file
     Grab(Pattern(20, 1));
-    Stop s = RunStopping([] { FlushData(); });
+    test::Stopped s = test::CatchStop([] { FlushData(); });
     EXPECT_TRUE(s.stopped);
     EXPECT_NE(s.out.find("'TILE16.TMP': Is a directory!"), std::string::npos) << s.out;
 }
@@ -307,7 +291,7 @@ TEST_F(Store, TemporaryFileThatCannotBeWrittenStopsTheFlush) {
 TEST_F(Store, NotEnoughDiskSpace) {
     const Bytes data = Pattern(100, 2);
     testfreespace = 99;
-    Stop s = RunStopping([&] { SaveFile("OUT.BIN", data.data(), 100, 0); });
+    test::Stopped s = test::CatchStop([&] { SaveFile("OUT.BIN", data.data(), 100, 0); });
     EXPECT_TRUE(s.stopped);
     EXPECT_EQ(s.status, 1);
     EXPECT_NE(s.out.find("Not enough disk space!"), std::string::npos) << s.out;
