@@ -1,6 +1,7 @@
 // Screens built in memory from colour numbers, the grab buffer filled with a
 // marker byte, the display in the adapter's mode, in a fresh working folder.
 #pragma once
+#include <memory>
 #include <gtest/gtest.h>
 
 #include "support/stops.h"
@@ -23,6 +24,7 @@
 #include "platform/display.h"
 #include "screen/lbmload.h"
 #include "store/databuffer.h"
+#include "support/scratchdir.h"
 
 namespace tilmak::grabtest {
 
@@ -51,15 +53,12 @@ Stop Stopped(F&& f) {
 
 class GrabTest : public ::testing::Test {
 protected:
-    std::filesystem::path oldcwd, dir;
+    std::unique_ptr<test::ScratchDir> scratch;  // the working folder of one test
     int W = 320, H = 200;
     std::vector<uint8_t> px, mpx;  // colour numbers of the screen and of the mask screen
 
     void SetUp() override {
-        oldcwd = std::filesystem::current_path();
-        char tmpl[] = "/tmp/tilmak-grab-XXXXXX";
-        dir = mkdtemp(tmpl);
-        std::filesystem::current_path(dir);
+        scratch = std::make_unique<test::ScratchDir>();
 
         ResetGrab();
         pc::ResetDisplay();
@@ -81,8 +80,7 @@ protected:
     }
 
     void TearDown() override {
-        std::filesystem::current_path(oldcwd);
-        std::filesystem::remove_all(dir);
+        scratch.reset();
         lbmscreen.clear();
         maskscreen.clear();
     }

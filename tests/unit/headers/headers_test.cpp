@@ -1,3 +1,4 @@
+#include <memory>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -18,19 +19,17 @@
 #include "grab/primitives.h"
 #include "output/finish.h"
 #include "output/headers.h"
+#include "support/scratchdir.h"
 
 namespace tilmak {
 namespace {
 
 class HeaderTest : public ::testing::Test {
 protected:
-    std::filesystem::path oldcwd, dir;
+    std::unique_ptr<test::ScratchDir> scratch;  // the working folder of one test
 
     void SetUp() override {
-        oldcwd = std::filesystem::current_path();
-        char tmpl[] = "/tmp/tilmak-headers-XXXXXX";
-        dir = mkdtemp(tmpl);
-        std::filesystem::current_path(dir);
+        scratch = std::make_unique<test::ScratchDir>();
         std::memset(Data, 0, sizeof Data);
         format = 'E';
         std::snprintf(ext, sizeof ext, "WL1");
@@ -46,8 +45,7 @@ protected:
         T8whichbit = T16whichbit = T32whichbit = 0;
     }
     void TearDown() override {
-        std::filesystem::current_path(oldcwd);
-        std::filesystem::remove_all(dir);
+        scratch.reset();
     }
 
     // First chunk numbers laid out as the output stage numbers them.

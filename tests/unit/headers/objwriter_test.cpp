@@ -1,3 +1,4 @@
+#include <memory>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include "driver/settings.h"
 #include "output/headers.h"
 #include "support/omf_reader.h"
+#include "support/scratchdir.h"
 
 namespace tilmak {
 namespace {
@@ -134,20 +136,16 @@ TEST(ObjWriter, ModulesThatDoNotFitTheWorkArea) {
 
 class WrenletFiles : public ::testing::Test {
 protected:
-    std::filesystem::path oldcwd, dir;
+    std::unique_ptr<test::ScratchDir> scratch;  // the working folder of one test
     void SetUp() override {
-        oldcwd = std::filesystem::current_path();
-        char tmpl[] = "/tmp/tilmak-obj-XXXXXX";
-        dir = mkdtemp(tmpl);
-        std::filesystem::current_path(dir);
+        scratch = std::make_unique<test::ScratchDir>();
         format = 'E';
         std::snprintf(ext, sizeof ext, "ABC");
         genobj = 1;
     }
     void TearDown() override {
         genobj = 0;
-        std::filesystem::current_path(oldcwd);
-        std::filesystem::remove_all(dir);
+        scratch.reset();
     }
     static void File(const char* name, size_t n) {
         std::ofstream out(name, std::ios::binary);

@@ -1,6 +1,7 @@
 // A grab set up in memory: a converted screen of the chosen adapter, the
 // grab buffer and the tables, in a fresh working folder.
 #pragma once
+#include <memory>
 #include <gtest/gtest.h>
 
 #include "support/stops.h"
@@ -26,6 +27,7 @@
 #include "platform/speaker.h"
 #include "screen/lbmload.h"
 #include "store/databuffer.h"
+#include "support/scratchdir.h"
 
 namespace tilmak::testing_items {
 
@@ -33,13 +35,10 @@ using Stop = test::Stopped;
 
 class ItemTest : public ::testing::Test {
 protected:
-    std::filesystem::path oldcwd, dir;
+    std::unique_ptr<test::ScratchDir> scratch;  // the working folder of one test
 
     void SetUp() override {
-        oldcwd = std::filesystem::current_path();
-        char tmpl[] = "/tmp/tilmak-items-XXXXXX";
-        dir = mkdtemp(tmpl);
-        std::filesystem::current_path(dir);
+        scratch = std::make_unique<test::ScratchDir>();
 
         ResetItems();
         pc::ResetDisplay();
@@ -68,8 +67,7 @@ protected:
     }
 
     void TearDown() override {
-        std::filesystem::current_path(oldcwd);
-        std::filesystem::remove_all(dir);
+        scratch.reset();
         lbmscreen.clear();
         maskscreen.clear();
     }
