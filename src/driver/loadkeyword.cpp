@@ -36,6 +36,15 @@ void BuildName(char* dest, const std::string& name) {
     std::memcpy(dest, name.data(), name.size());
 }
 
+void CheckDepth(const ScreenFile& file) {
+    const int16_t planes = format == 'C' ? 2 : format == 'E' ? 4 : 8;
+    if (file.lbm.planes == planes) return;
+    const char* tail = format == 'C'   ? "' isn't a CGA screen!"
+                       : format == 'E' ? "' isn't an EGA screen!"
+                                       : "' isn't a VGA screen!";
+    errout(("The screen '" + file.name + tail).c_str());
+}
+
 }  // namespace
 
 void LoadKeyword(const char* name, int16_t grabbed) {
@@ -52,7 +61,9 @@ void LoadKeyword(const char* name, int16_t grabbed) {
 
     std::vector<uint8_t>().swap(lbmscreen);
     std::vector<uint8_t>().swap(maskscreen);
+    screenfile = maskfile = ScreenFile{};
     lbmscreen = LoadLBM(picname, &CurrentLBM);
+    screenfile = ScreenFile{CurrentLBM, picname};
 
     if (!noshow && !SkipToStart) pc::ClearGraphics(format);
 
@@ -64,6 +75,7 @@ void LoadKeyword(const char* name, int16_t grabbed) {
             if (format == 'E') ScreenColor = colour;
         }
         maskscreen = LoadLBM(maskname, &CurrentLBM);
+        maskfile = ScreenFile{CurrentLBM, maskname};
     }
 
     if (!noshow) {
@@ -77,14 +89,10 @@ void LoadKeyword(const char* name, int16_t grabbed) {
         clreol();
     }
 
-    int16_t planes = format == 'C' ? 2 : format == 'E' ? 4 : 8;
-    if (CurrentLBM.planes != planes) {
-        const char* tail = format == 'C'   ? "' isn't a CGA screen!"
-                           : format == 'E' ? "' isn't an EGA screen!"
-                                           : "' isn't a VGA screen!";
-        std::string m = std::string("The screen '") + picname + tail;
-        errout(m.c_str());
-    }
+    // Both files must suit the adapter, the screen first: the mask is read
+    // in the same layout.
+    CheckDepth(screenfile);
+    if (MaskedType(type)) CheckDepth(maskfile);
 }
 
 }  // namespace tilmak

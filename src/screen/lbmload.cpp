@@ -206,6 +206,8 @@ void ResetScreen() {
     lbmscreen.clear();
     maskscreen.clear();
     CurrentLBM = LBMtype{};
+    screenfile = ScreenFile{};
+    maskfile = ScreenFile{};
     std::memset(typestr, 0, sizeof typestr);
     std::vector<uint8_t>().swap(startbuff);
     lbmname.clear();

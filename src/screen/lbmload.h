@@ -14,6 +14,15 @@ inline std::vector<uint8_t> maskscreen;
 inline LBMtype CurrentLBM;
 inline char typestr[5];   // form type of the last file read
 
+// The screen and the mask screen of the last LOAD, each with its completed
+// file name (empty when not loaded). CurrentLBM is whichever was read last;
+// these tell the two apart, for the checks that compare them.
+struct ScreenFile {
+    LBMtype lbm{};
+    std::string name;
+};
+inline ScreenFile screenfile, maskfile;
+
 // The largest block the reader takes for a file or a converted screen; a
 // larger one counts as a failed allocation, as it would have in DOS memory.
 inline uint32_t lbmmemmax = 64u << 20;

@@ -21,11 +21,11 @@ bool EndsWith(const std::string& s, const std::string& tail) {
     return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
 
-std::string Screen(int planes) {
+std::string Screen(int planes, int width = 320, int height = 200) {
     IlbmOptions o;
     o.planes = planes;
     o.pbm = planes == 8;
-    auto b = MakeILBM(MakePicture(320, 200, 0), o);
+    auto b = MakeILBM(MakePicture(width, height, 0), o);
     return std::string(b.begin(), b.end());
 }
 
@@ -199,8 +199,8 @@ TEST(Messages, Screens) {
          "The ILBM file 'R XE.LBM' doesn't exist!"},
         {"main screen of the wrong depth", EGA, "BEGIN X\r\nSTART PIC\r\nLOAD A\r\nEND\r\n",
          "The screen 'AE.LBM' isn't an EGA screen!", {{"AE.LBM", cga}}},
-        {"mask of the wrong depth names the main screen", EGA, "BEGIN X\r\nSTART PICM\r\nLOAD A\r\nEND\r\n",
-         "The screen 'AE.LBM' isn't an EGA screen!", {{"AE.LBM", ega}, {"AME.LBM", vga}}},
+        {"mask of the wrong depth is named", EGA, "BEGIN X\r\nSTART PICM\r\nLOAD A\r\nEND\r\n",
+         "The screen 'AME.LBM' isn't an EGA screen!", {{"AE.LBM", ega}, {"AME.LBM", vga}}},
         {"CGA depth", {"-C", "-F"}, "BEGIN X\r\nSTART PIC\r\nLOAD A\r\nEND\r\n",
          "The screen 'AC.LBM' isn't a CGA screen!", {{"AC.LBM", ega}}},
         {"VGA depth", {"-V", "-F"}, "BEGIN X\r\nSTART PIC\r\nLOAD A\r\nEND\r\n",
@@ -224,6 +224,50 @@ TEST(Messages, Screens) {
          {{std::string(58, 'A') + "E.LBM", ega}}},
     };
     for (const Case& c : cases) Check(c);
+}
+
+// One screen and its mask: a LOAD that does not suit the adapter stops
+// naming the file.
+TEST(Messages, MaskScreensThatDoNotMatchTheirScreen) {
+    struct Geometry {
+        int planes, width, height;
+    };
+    struct Pair {
+        const char* what;
+        char adapter;
+        const char* section;
+        const char* grab;
+        Geometry screen, mask;
+        std::string message;
+    };
+    const char* const font = "GRAB 1,8,32";
+    const char* const pic = "GRAB 0,0,1,1,P";
+    const char* const sprite = "GRAB 0,0,1,1,0,0,0,0,S";
+    const char* const tiles = "GRAB 18";
+    const Pair pairs[] = {
+        {"EGA: an 8-plane screen", 'E', "PICM", pic, {8, 320, 200}, {4, 320, 200},
+         "The screen 'AE.LBM' isn't an EGA screen!"},
+        {"EGA: an 8-plane screen for masked tiles", 'E', "TILE16M", tiles, {8, 320, 200}, {4, 320, 200},
+         "The screen 'AE.LBM' isn't an EGA screen!"},
+        {"EGA: a 2-plane mask", 'E', "SPRITES", sprite, {4, 320, 200}, {2, 320, 200},
+         "The screen 'AME.LBM' isn't an EGA screen!"},
+        {"EGA: both wrong, the screen first", 'E', "FONTM", font, {2, 320, 200}, {8, 320, 200},
+         "The screen 'AE.LBM' isn't an EGA screen!"},
+        {"CGA: a 4-plane screen", 'C', "PICM", pic, {4, 320, 200}, {2, 320, 200},
+         "The screen 'AC.LBM' isn't a CGA screen!"},
+        {"CGA: a 4-plane mask", 'C', "ALT8M", tiles, {2, 320, 200}, {4, 320, 200},
+         "The screen 'AMC.LBM' isn't a CGA screen!"},
+        {"VGA: a 4-plane mask", 'V', "TILE32M", tiles, {8, 320, 200}, {4, 320, 200},
+         "The screen 'AMV.LBM' isn't a VGA screen!"},
+    };
+    for (const Pair& p : pairs) {
+        const std::string a(1, p.adapter);
+        const std::string script = std::string("BEGIN X\r\nSTART ") + p.section + "\r\nLOAD A\r\n" + p.grab +
+                                   "\r\nEND\r\n";
+        Check({p.what, {"-" + a, "-F"}, script, p.message,
+               {{"A" + a + ".LBM", Screen(p.screen.planes, p.screen.width, p.screen.height)},
+                {"AM" + a + ".LBM", Screen(p.mask.planes, p.mask.width, p.mask.height)}}});
+    }
 }
 
 TEST(Messages, StopsDeleteTheTmpFilesOfTheRunEvenWithL) {
