@@ -7,6 +7,7 @@
 #include "driver/script.h"
 #include "driver/settings.h"
 #include "grab/grabbers.h"
+#include "grab/grabcore.h"
 #include "grab/itemscan.h"
 #include "grab/items.h"
 #include "grab/primitives.h"
@@ -16,6 +17,8 @@
 #include "store/databuffer.h"
 
 namespace tilmak {
+
+using grabcore::ScreenByte;
 
 static const char DIGITS[] = "0123456789";
 constexpr int32_t FONTHEADER = 770;   // height, 256 offsets, 256 widths
@@ -185,15 +188,19 @@ void GrabFont(grabtype gtype) {
         }
         CheckRoom(bpr * fheight * (masked ? 2 : 1));
         const int32_t record = offset;
-        // The rows lie above the mark row, which is inside the screen.
+        // The rows lie above the mark row, which is inside the screen; read
+        // as the grab primitives read, so neither buffer is ever passed.
         if (masked) {
             for (int32_t r = y; r < y + fheight; r++)
-                for (int32_t c = 0; c < bpr; c++)
-                    databuffer[size_t(offset++)] = uint8_t(~maskscreen[size_t(r * stride + first + c)]);
+                for (int32_t c = 0; c < bpr; c++) {
+                    const uint8_t m = ScreenByte(maskscreen, int64_t(r) * stride + first + c, 0xFF);
+                    databuffer[size_t(offset++)] = uint8_t(~m);
+                }
             CheckBuffer();
         }
         for (int32_t r = y; r < y + fheight; r++)
-            for (int32_t c = 0; c < bpr; c++) databuffer[size_t(offset++)] = lbmscreen[size_t(r * stride + first + c)];
+            for (int32_t c = 0; c < bpr; c++)
+                databuffer[size_t(offset++)] = ScreenByte(lbmscreen, int64_t(r) * stride + first + c, 0);
 
         x = (x + width + 7) & ~7;
         if (!noshow && !SkipToStart) ShowChar(&databuffer[size_t(record)], bpr, width, fheight, masked);

@@ -53,11 +53,6 @@ int32_t ScreenPixels() {
     }
 }
 
-int32_t ScreenBytes() {
-    int32_t h = CurrentLBM.height < 0 ? 0 : CurrentLBM.height;
-    return ScreenStride() * h * (format == 'E' ? 4 : 1);
-}
-
 void CheckScreens(const char* kind, bool masked) {
     char msg[200];
     if (lbmscreen.empty()) {
@@ -68,10 +63,21 @@ void CheckScreens(const char* kind, bool masked) {
         std::snprintf(msg, sizeof msg, "You haven't loaded a mask screen for %s yet!", kind);
         errout(msg);
     }
-    // Both screens are addressed with the size of the last one read.
-    size_t need = size_t(ScreenBytes());
-    if (lbmscreen.size() < need || (masked && maskscreen.size() < need))
-        errout("ERROR: The screen and its mask screen differ in size!");
+    CheckMaskScreen();
+}
+
+void CheckMaskScreen() {
+    if (maskscreen.empty()) return;
+    const LBMtype& s = screenfile.lbm;
+    const LBMtype& m = maskfile.lbm;
+    if (s.width == m.width && s.height == m.height && s.planes == m.planes) return;
+    // Widths and heights as the files give them, 16 bits unsigned.
+    char msg[300];
+    std::snprintf(msg, sizeof msg,
+                  "ERROR: The mask screen '%s' is %ux%u with %d planes, but its screen '%s' is %ux%u with %d planes!",
+                  maskfile.name.c_str(), unsigned(uint16_t(m.width)), unsigned(uint16_t(m.height)), m.planes,
+                  screenfile.name.c_str(), unsigned(uint16_t(s.width)), unsigned(uint16_t(s.height)), s.planes);
+    errout(msg);
 }
 
 void CheckRectangle(const char* kind, const char* name, int32_t x, int32_t y, int32_t w, int32_t h) {

@@ -19,15 +19,19 @@ size_t FindAny(const std::string& line, size_t pos, const char* set);
 // sign, digits), in 32 bits, saturating; npos or no digits give 0.
 int32_t ReadLong(const std::string& line, size_t pos);
 
-// Bytes per row of the converted screen (one plane for EGA), pixels a row
-// can hold, and the size of a whole converted screen, all from CurrentLBM.
+// Bytes per row of the converted screen (one plane for EGA) and pixels a
+// row can hold, both from CurrentLBM.
 int32_t ScreenStride();
 int32_t ScreenPixels();
-int32_t ScreenBytes();
 
-// The screens a grab of kind "PIC", "SPRITES" ... needs are loaded and both
-// hold a whole screen of CurrentLBM's size; otherwise a fatal stop.
+// The screens a grab of kind "PIC", "SPRITES" ... needs are loaded, and a
+// loaded mask screen matches its screen (CheckMaskScreen); otherwise a fatal stop.
 void CheckScreens(const char* kind, bool masked);
+
+// Both screens are read with CurrentLBM, the size of the one loaded last, so
+// a mask screen whose width, height or planes differ from its screen's is a
+// fatal stop naming both files. Every grab calls it before it reads a screen.
+void CheckMaskScreen();
 
 // A rectangle in pixels lies inside the loaded screen (width and height
 // may be 0); otherwise a fatal stop naming the item.

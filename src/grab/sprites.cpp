@@ -8,6 +8,7 @@
 #include "driver/script.h"
 #include "driver/settings.h"
 #include "grab/grabbers.h"
+#include "grab/grabcore.h"
 #include "grab/itemscan.h"
 #include "grab/items.h"
 #include "grab/primitives.h"
@@ -32,7 +33,7 @@ static int32_t StoredRows(int32_t xb, int32_t y, int32_t wb, int32_t h) {
     const int32_t stride = ScreenStride();
     auto empty = [&](int32_t r) {
         for (int32_t c = 0; c < wb; c++)
-            if (maskscreen[size_t(r * stride + xb + c)] != 0xFF) return false;
+            if (grabcore::ScreenByte(maskscreen, int64_t(r) * stride + xb + c, 0xFF) != 0xFF) return false;
         return true;
     };
     int32_t opty = 0, opth = 0;

@@ -8,6 +8,7 @@
 #include "driver/script.h"
 #include "driver/settings.h"
 #include "grab/grabbers.h"
+#include "grab/itemscan.h"
 #include "grab/primitives.h"
 #include "huffman/huffman.h"
 #include "output/munge.h"
@@ -100,6 +101,7 @@ void GrabTile(grabtype t) {
         errout(("ERROR: The " + std::string(bits.name) + " bit array can't hold more than " +
                 std::to_string(bits.bits->size() * 8) + " masked tiles!")
                    .c_str());
+    CheckMaskScreen();
     // The grid is laid out for a 320x200 page; a smaller screen must not be
     // read past its end.
     const int ppb = PixelsPerByte();

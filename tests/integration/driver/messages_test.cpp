@@ -226,8 +226,8 @@ TEST(Messages, Screens) {
     for (const Case& c : cases) Check(c);
 }
 
-// One screen and its mask: a LOAD that does not suit the adapter stops
-// naming the file.
+// One screen and its mask: a LOAD that does not suit the adapter, or a grab
+// from a pair that differs in width, height or planes, stops naming the file.
 TEST(Messages, MaskScreensThatDoNotMatchTheirScreen) {
     struct Geometry {
         int planes, width, height;
@@ -259,6 +259,33 @@ TEST(Messages, MaskScreensThatDoNotMatchTheirScreen) {
          "The screen 'AMC.LBM' isn't a CGA screen!"},
         {"VGA: a 4-plane mask", 'V', "TILE32M", tiles, {8, 320, 200}, {4, 320, 200},
          "The screen 'AMV.LBM' isn't a VGA screen!"},
+        {"EGA: 640x350 with a 320x200 mask", 'E', "PICM", pic, {4, 640, 350}, {4, 320, 200},
+         "ERROR: The mask screen 'AME.LBM' is 320x200 with 4 planes, but its screen 'AE.LBM' is 640x350 with 4 "
+         "planes!"},
+        {"EGA: 328 wide with a 320-wide mask", 'E', "SPRITES", sprite, {4, 328, 200}, {4, 320, 200},
+         "ERROR: The mask screen 'AME.LBM' is 320x200 with 4 planes, but its screen 'AE.LBM' is 328x200 with 4 "
+         "planes!"},
+        {"EGA: a mask shorter than its font page", 'E', "FONTM", font, {4, 320, 200}, {4, 320, 100},
+         "ERROR: The mask screen 'AME.LBM' is 320x100 with 4 planes, but its screen 'AE.LBM' is 320x200 with 4 "
+         "planes!"},
+        {"EGA: a 640-wide mask for 320-wide tiles", 'E', "TILE16M", tiles, {4, 320, 200}, {4, 640, 200},
+         "ERROR: The mask screen 'AME.LBM' is 640x200 with 4 planes, but its screen 'AE.LBM' is 320x200 with 4 "
+         "planes!"},
+        {"CGA: a taller mask", 'C', "ALT8M", tiles, {2, 320, 200}, {2, 320, 208},
+         "ERROR: The mask screen 'AMC.LBM' is 320x208 with 2 planes, but its screen 'AC.LBM' is 320x200 with 2 "
+         "planes!"},
+        {"CGA: a shorter mask", 'C', "SPRITES", sprite, {2, 320, 200}, {2, 320, 192},
+         "ERROR: The mask screen 'AMC.LBM' is 320x192 with 2 planes, but its screen 'AC.LBM' is 320x200 with 2 "
+         "planes!"},
+        {"VGA: 640x480 with a 320x200 mask", 'V', "PICM", pic, {8, 640, 480}, {8, 320, 200},
+         "ERROR: The mask screen 'AMV.LBM' is 320x200 with 8 planes, but its screen 'AV.LBM' is 640x480 with 8 "
+         "planes!"},
+        {"VGA: a narrower mask for sprites", 'V', "SPRITES", sprite, {8, 320, 200}, {8, 312, 200},
+         "ERROR: The mask screen 'AMV.LBM' is 312x200 with 8 planes, but its screen 'AV.LBM' is 320x200 with 8 "
+         "planes!"},
+        {"VGA: a wider mask for a font", 'V', "FONTM", font, {8, 320, 200}, {8, 328, 200},
+         "ERROR: The mask screen 'AMV.LBM' is 328x200 with 8 planes, but its screen 'AV.LBM' is 320x200 with 8 "
+         "planes!"},
     };
     for (const Pair& p : pairs) {
         const std::string a(1, p.adapter);
@@ -268,6 +295,12 @@ TEST(Messages, MaskScreensThatDoNotMatchTheirScreen) {
                {{"A" + a + ".LBM", Screen(p.screen.planes, p.screen.width, p.screen.height)},
                 {"AM" + a + ".LBM", Screen(p.mask.planes, p.mask.width, p.mask.height)}}});
     }
+    // An unmasked section grabbing from the pair the masked one left.
+    Check({"a PIC after a PICM LOAD", EGA,
+           "BEGIN X\r\nSTART PICM\r\nLOAD A\r\nSTART PIC\r\nGRAB 0,0,1,1,P\r\nEND\r\n",
+           "ERROR: The mask screen 'AME.LBM' is 640x350 with 4 planes, but its screen 'AE.LBM' is 320x200 with 4 "
+           "planes!",
+           {{"AE.LBM", Screen(4)}, {"AME.LBM", Screen(4, 640, 350)}}});
 }
 
 TEST(Messages, StopsDeleteTheTmpFilesOfTheRunEvenWithL) {

@@ -117,5 +117,30 @@ TEST(ItemsRun, FontStopsLeaveTheTemporaryFiles) {
     }
 }
 
+TEST(ItemsRun, AMaskScreenOfTheScreensOwnLargeSizeIsTaken) {
+    // 640x350 on EGA: both screens are read with that size, the bottom-right cell included.
+    TempDir dir;
+    IlbmOptions opt;
+    opt.planes = 4;
+    Picture screen = MakePicture(640, 350, 0);
+    Put(screen, 639, 343, 5);
+    Picture mask = MakePicture(640, 350, 0);
+    Put(mask, 632, 336, 1);
+    dir.Write("BIGE.LBM", MakeILBM(screen, opt));
+    dir.Write("BIGME.LBM", MakeILBM(mask, opt));
+    dir.Write("GAME.SCR", Lines({"BEGIN ABC", "START PICM", "LOAD BIG", "GRAB 79,42,1,1,CORNER", "START SPRITES",
+                                 "LOAD BIG", "GRAB 78,40,2,2,0,0,0,0,S", "START TILE16M", "LOAD BIG", "GRAB 18",
+                                 "END"}));
+    RunResult r = RunTilmak(dir.path(), {"-E", "-F", "-L", "GAME.SCR"});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    // Mask block, then planes 0 to 3, 8 rows of one byte each.
+    std::vector<uint8_t> want(40, 0);
+    want[0] = 0x80;
+    want[8 + 7] = want[24 + 7] = 0x01;
+    EXPECT_EQ(dir.Read("PICM.TMP"), want);
+    EXPECT_EQ(dir.Read("SPRITE.TMP").size(), 5u * 2 * 16);
+    EXPECT_EQ(dir.Read("TILE16M.TMP").size(), 160u * 12);
+}
+
 }  // namespace
 }  // namespace tilmak::test

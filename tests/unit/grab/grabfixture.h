@@ -81,8 +81,7 @@ protected:
 
     void TearDown() override {
         scratch.reset();
-        lbmscreen.clear();
-        maskscreen.clear();
+        ResetScreen();
     }
 
     static int Planes(char fmt) { return fmt == 'E' ? 4 : 1; }
@@ -112,6 +111,9 @@ protected:
             maskscreen = Convert(mpx);
         else
             maskscreen.clear();
+        // As LOAD records them: the files the screens came from.
+        screenfile = ScreenFile{CurrentLBM, "SCREEN.LBM"};
+        maskfile = withMask ? ScreenFile{CurrentLBM, "SCREENM.LBM"} : ScreenFile{};
     }
 
     // The byte of plane p holding pixels xb*ppb.. of row y, packed from colours.

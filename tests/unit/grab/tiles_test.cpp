@@ -375,6 +375,44 @@ TEST_F(Tiles, ANarrowScreenStopsAtTheFirstColumnOffIt) {
         << s.out;
 }
 
+TEST_F(Tiles, AMaskScreenUnlikeItsScreenStopsBeforeAnythingIsRead) {
+    // The mask was loaded last, so CurrentLBM is its size.
+    struct Case {
+        char fmt;
+        grabtype t;
+        LBMtype mask;
+        const char* message;
+    };
+    const Case cases[] = {
+        {'E', TILE16MTYPE, {640, 200, 4},
+         "ERROR: The mask screen 'SCREENM.LBM' is 640x200 with 4 planes, but its screen 'SCREEN.LBM' is 320x200 "
+         "with 4 planes!"},
+        {'C', ALT8MTYPE, {320, 100, 2},
+         "ERROR: The mask screen 'SCREENM.LBM' is 320x100 with 2 planes, but its screen 'SCREEN.LBM' is 320x200 "
+         "with 2 planes!"},
+        {'V', TILE32MTYPE, {320, 200, 4},
+         "ERROR: The mask screen 'SCREENM.LBM' is 320x200 with 4 planes, but its screen 'SCREEN.LBM' is 320x200 "
+         "with 8 planes!"},
+        // An unmasked page reads the screen with the mask's size too.
+        {'E', TILE8TYPE, {328, 200, 4},
+         "ERROR: The mask screen 'SCREENM.LBM' is 328x200 with 4 planes, but its screen 'SCREEN.LBM' is 320x200 "
+         "with 4 planes!"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(1, k.fmt) + " " + typelist[k.t]);
+        Screen(k.fmt);
+        maskfile.lbm = CurrentLBM = k.mask;
+        Stop s = Stopped([&] { Grab(k.t, "GRAB 18\r\n"); });
+        EXPECT_EQ(s.status, 1);
+        EXPECT_NE(s.out.find(k.message), std::string::npos) << s.out;
+        const int d = newtype[k.t];
+        EXPECT_EQ(Data[d].num, 0);
+        EXPECT_EQ(offset, 0);
+        EXPECT_EQ(databuffer[0], UNTOUCHED);
+        EXPECT_EQ(Sparse[size_t(d) * totalobjects], UNTOUCHED);
+    }
+}
+
 TEST_F(Tiles, AFullPagePastTheFlushLevelReachesItsFileWhole) {
     // 54 masked 32x32 VGA tiles are 110592 bytes: the buffer is flushed on the way.
     Screen('V');

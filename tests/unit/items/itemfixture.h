@@ -68,8 +68,7 @@ protected:
 
     void TearDown() override {
         scratch.reset();
-        lbmscreen.clear();
-        maskscreen.clear();
+        ResetScreen();
     }
 
     // A blank converted screen (and mask screen when masked) for an adapter.
@@ -83,6 +82,9 @@ protected:
             maskscreen.assign(bytes, 0);
         else
             maskscreen.clear();
+        // As LOAD records them: the files the screens came from.
+        screenfile = ScreenFile{CurrentLBM, "SCREEN.LBM"};
+        maskfile = masked ? ScreenFile{CurrentLBM, "SCREENM.LBM"} : ScreenFile{};
         pc::SetBiosMode(fmt == 'C' ? 0x04 : fmt == 'E' ? 0x0D : 0x13);
     }
 

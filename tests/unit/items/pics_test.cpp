@@ -149,12 +149,6 @@ TEST_F(PicTest, ScreensMustBeLoaded) {
     Screen('E');
     s = Run([] { GrabPics(PICMTYPE); });
     EXPECT_NE(s.out.find("You haven't loaded a mask screen for PICM yet!"), std::string::npos) << s.out;
-    // A mask screen smaller than the size both are addressed with.
-    Screen('E', 320, 200, true);
-    maskscreen.resize(100);
-    s = Run([] { GrabPics(PICMTYPE); });
-    EXPECT_NE(s.out.find("ERROR: The screen and its mask screen differ in size!"), std::string::npos) << s.out;
-    EXPECT_EQ(Data[9].num, 0);
 }
 
 TEST_F(PicTest, APictureThatWouldPassTheBufferStopsBeforeItIsWritten) {
