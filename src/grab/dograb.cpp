@@ -29,11 +29,11 @@ void DoGrab(int16_t x, int16_t y, int16_t width, int16_t height, uint32_t off) {
     }
 }
 
-void DoMGrab(int16_t x, int16_t y, int16_t width, int16_t height, uint32_t off, int16_t opt) {
+void DoMGrab(int16_t x, int16_t y, int16_t width, int16_t height, uint32_t off, int16_t opt, grabtype kind) {
     switch (format) {
-    case 'C': CGAMgrab(int16_t(x / 4), y, int16_t(width / 4), height, off, opt); break;
-    case 'E': EGAMgrab(int16_t(x / 8), y, int16_t(width / 8), height, off, opt); break;
-    case 'V': VGAMgrab(x, y, width, height, off, opt); break;
+    case 'C': CGAMgrab(int16_t(x / 4), y, int16_t(width / 4), height, off, opt, kind); break;
+    case 'E': EGAMgrab(int16_t(x / 8), y, int16_t(width / 8), height, off, opt, kind); break;
+    case 'V': VGAMgrab(x, y, width, height, off, opt, kind); break;
     default: break;
     }
 }
@@ -84,7 +84,7 @@ void TrimRows(const std::vector<uint8_t>& mask, int64_t base, int32_t stride, in
     if (Optimum.y != 0) y = int16_t(Optimum.y);
 }
 
-void FinishMaskedItem(std::vector<uint8_t>& item, size_t maskBytes) {
+void FinishMaskedItem(std::vector<uint8_t>& item, size_t maskBytes, grabtype kind) {
     bool anyTransparent = std::any_of(item.begin(), item.begin() + long(maskBytes),
                                       [](uint8_t b) { return b != 0; });
     setbit = anyTransparent ? 0 : 1;
@@ -92,7 +92,7 @@ void FinishMaskedItem(std::vector<uint8_t>& item, size_t maskBytes) {
 
     std::vector<uint8_t>* array = nullptr;
     uint16_t n = 0;
-    switch (type) {
+    switch (kind) {
     case TILE8MTYPE:
     case ALT8MTYPE:
         if (cmpt8) array = &T8bit, n = T8whichbit;

@@ -24,7 +24,8 @@ void CGAgrab(int16_t x, int16_t y, int16_t width, int16_t height, uint32_t off) 
     StoreItem(off, item);
 }
 
-void CGAMgrab(int16_t x, int16_t y, int16_t width, int16_t height, uint32_t off, int16_t optimize) {
+void CGAMgrab(int16_t x, int16_t y, int16_t width, int16_t height, uint32_t off, int16_t optimize,
+              grabtype kind) {
     int32_t stride = CurrentLBM.width / 4;
     if (optimize) TrimRows(maskscreen, 0, stride, x, y, width, height);
     size_t wh = BlockSize(width, height);
@@ -37,7 +38,7 @@ void CGAMgrab(int16_t x, int16_t y, int16_t width, int16_t height, uint32_t off,
             item[i] = m;
             item[wh + i] = uint8_t(ScreenByte(lbmscreen, at, 0) & ~m);
         }
-    FinishMaskedItem(item, wh);
+    FinishMaskedItem(item, wh, kind);
     StoreItem(off, item);
 }
 

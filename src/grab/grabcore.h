@@ -4,6 +4,8 @@
 #include <cstring>
 #include <vector>
 
+#include "common/types.h"
+
 namespace tilmak::grabcore {
 
 // Byte of a converted screen; positions outside the buffer read as `outside`
@@ -36,8 +38,9 @@ void TrimRows(const std::vector<uint8_t>& mask, int64_t base, int32_t stride, in
               int16_t width, int16_t& height);
 
 // Sets setbit from the mask block (the first maskBytes bytes of item); under
-// -BIT, a fully opaque masked tile gets its bit and loses its mask.
-void FinishMaskedItem(std::vector<uint8_t>& item, size_t maskBytes);
+// -BIT, a fully opaque masked tile (kind: the grab type of the item) gets its
+// bit and loses its mask.
+void FinishMaskedItem(std::vector<uint8_t>& item, size_t maskBytes, grabtype kind);
 
 // Puts an item into databuffer at off. Bytes that would fall past the end of
 // the buffer are not written: the caller's CheckBuffer then stops the run

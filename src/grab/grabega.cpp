@@ -29,7 +29,8 @@ void EGAgrab(int16_t x, int16_t y, int16_t width, int16_t height, uint32_t off) 
     StoreItem(off, item);
 }
 
-void EGAMgrab(int16_t x, int16_t y, int16_t width, int16_t height, uint32_t off, int16_t optimize) {
+void EGAMgrab(int16_t x, int16_t y, int16_t width, int16_t height, uint32_t off, int16_t optimize,
+              grabtype kind) {
     int32_t stride = CurrentLBM.width / 8;
     int64_t plane = PlaneSize();
     // The mask is plane 0 of the mask screen: odd colours are transparent.
@@ -46,7 +47,7 @@ void EGAMgrab(int16_t x, int16_t y, int16_t width, int16_t height, uint32_t off,
                 uint8_t s = ScreenByte(lbmscreen, p * plane + int64_t(y + r) * stride + x + c, 0);
                 item[(1 + p) * wh + i] = uint8_t(s & ~item[i]);
             }
-    FinishMaskedItem(item, wh);
+    FinishMaskedItem(item, wh, kind);
     StoreItem(off, item);
 }
 

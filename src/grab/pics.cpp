@@ -66,7 +66,7 @@ void GrabPics(grabtype gtype) {
     switch (format) {
     case 'C':
         if (masked) {
-            CGAMgrab(int16_t(2 * x), Y, int16_t(2 * w), H, uint32_t(offset), 0);
+            CGAMgrab(int16_t(2 * x), Y, int16_t(2 * w), H, uint32_t(offset), 0, gtype);
             DoCGAMblit(int16_t(2 * x), Y, int16_t(2 * w), H, 0, 0);
         } else {
             CGAgrab(int16_t(2 * x), Y, int16_t(2 * w), H, uint32_t(offset));
@@ -75,7 +75,7 @@ void GrabPics(grabtype gtype) {
         break;
     case 'E':
         if (masked) {
-            EGAMgrab(X, Y, w, H, uint32_t(offset), 0);
+            EGAMgrab(X, Y, w, H, uint32_t(offset), 0, gtype);
             DoEGAMblit(X, Y, w, H, 0, 0);
         } else {
             EGAgrab(X, Y, w, H, uint32_t(offset));
@@ -84,7 +84,7 @@ void GrabPics(grabtype gtype) {
         break;
     default:
         if (masked) {
-            VGAMgrab(int16_t(8 * x), Y, int16_t(8 * w), H, uint32_t(offset), 0);
+            VGAMgrab(int16_t(8 * x), Y, int16_t(8 * w), H, uint32_t(offset), 0, gtype);
             DoVGAMblit(int16_t(8 * x), Y, int16_t(8 * w), H, 0, 0);
         } else {
             VGAgrab(int16_t(8 * x), Y, int16_t(8 * w), H, uint32_t(offset));

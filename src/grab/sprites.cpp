@@ -127,9 +127,9 @@ void GrabSprites() {
     CheckRoom(perrow * StoredRows(xb, y, wb, h));
 
     switch (format) {
-    case 'C': CGAMgrab(xb, y, wb, h, uint32_t(offset), 1); break;
-    case 'E': EGAMgrab(xb, y, wb, h, uint32_t(offset), 1); break;
-    default: VGAMgrab(xb, y, wb, h, uint32_t(offset), 1); break;
+    case 'C': CGAMgrab(xb, y, wb, h, uint32_t(offset), 1, SPRITETYPE); break;
+    case 'E': EGAMgrab(xb, y, wb, h, uint32_t(offset), 1, SPRITETYPE); break;
+    default: VGAMgrab(xb, y, wb, h, uint32_t(offset), 1, SPRITETYPE); break;
     }
 
     const int16_t ychng = Optimum.y != 0 ? int16_t(Optimum.y - y) : int16_t(0);

@@ -129,7 +129,7 @@ void GrabTile(grabtype t) {
                 VL_MungePic(databuffer.data() + offset, uint16_t(kind.hw), uint16_t(kind.hw));
             offset += len;
         } else if (!sparse) {
-            DoMGrab(x, y, kind.hw, kind.hw, uint32_t(offset), 0);
+            DoMGrab(x, y, kind.hw, kind.hw, uint32_t(offset), 0, t);
             if (bits.bits && setbit) {
                 // The primitive has set the bit and dropped the mask.
                 DoBlit(x, y, kind.hw, kind.hw);

@@ -23,7 +23,7 @@ TEST_F(Primitives, ItemSizesAndLayoutsPerAdapter) {
         Build();
         databuffer.assign(size_t(bufmax), UNTOUCHED);
         if (k.masked)
-            DoMGrab(16, 8, 16, 16, 10, 0);
+            DoMGrab(16, 8, 16, 16, 10, 0, TILE16MTYPE);
         else
             DoGrab(16, 8, 16, 16, 10);
         int ppb = PixelsPerByte(k.fmt);
@@ -64,7 +64,7 @@ TEST_F(Primitives, VgaMaskIsFFForEveryColourButZero) {
         px[i] = uint8_t(0x21 + i);
     }
     Build();
-    VGAMgrab(0, 0, 6, 1, 0, 0);
+    VGAMgrab(0, 0, 6, 1, 0, 0, PICMTYPE);
     EXPECT_EQ(Buffer(0, 12), (std::vector<uint8_t>{0xFF, 0, 0xFF, 0xFF, 0, 0xFF, 0, 0x22, 0, 0, 0x25, 0}));
     EXPECT_EQ(setbit, 0);
 }
@@ -74,7 +74,7 @@ TEST_F(Primitives, CgaMask30MakesOnlyTheSecondPixelTransparent) {
     Fill(px, 0, 0, 4, 1, 3);  // screen byte FF
     mpx[1] = 3;               // mask byte 30
     Build();
-    CGAMgrab(0, 0, 1, 1, 0, 0);
+    CGAMgrab(0, 0, 1, 1, 0, 0, PICMTYPE);
     EXPECT_EQ(databuffer[0], 0x30);
     EXPECT_EQ(databuffer[1], 0xCF);
     pc::FillB800(0, 0xAA, 16384);  // background colour 2
@@ -88,7 +88,7 @@ TEST_F(Primitives, EgaMaskIsPlaneZeroOfTheMaskScreen) {
     for (int i = 0; i < 8; i++) mpx[i] = maskColours[i];
     Fill(px, 0, 0, 8, 1, 15);
     Build();
-    EGAMgrab(0, 0, 1, 1, 0, 0);
+    EGAMgrab(0, 0, 1, 1, 0, 0, PICMTYPE);
     EXPECT_EQ(Buffer(0, 5), (std::vector<uint8_t>{0xAA, 0x55, 0x55, 0x55, 0x55}));
 }
 
@@ -122,7 +122,7 @@ TEST_F(Primitives, TrimmingFollowsTheTablePerAdapter) {
             databuffer.assign(size_t(bufmax), UNTOUCHED);
             Optimum = OptStruct{99, 99};
             int ppb = PixelsPerByte(fmt);
-            DoMGrab(16, int16_t(k.y0), 16, 16, 0, 1);
+            DoMGrab(16, int16_t(k.y0), 16, 16, 0, 1, SPRITETYPE);
             EXPECT_EQ(Optimum.y, k.optY);
             EXPECT_EQ(Optimum.height, k.optH);
             auto want = Masked(16 / ppb, k.y, 16 / ppb, k.h);
@@ -140,7 +140,7 @@ TEST_F(Primitives, VgaTrimmingComparesRawMaskBytesWithFF) {
     Fill(mpx, 0, 20, 16, 4, 7);
     Fill(mpx, 0, 32, 16, 4, 7);
     Build();
-    VGAMgrab(0, 20, 16, 16, 0, 1);
+    VGAMgrab(0, 20, 16, 16, 0, 1, SPRITETYPE);
     EXPECT_EQ(Optimum.y, 20);
     EXPECT_EQ(Optimum.height, 15);
     auto want = Masked(0, 20, 16, 16);
@@ -167,13 +167,13 @@ TEST_F(Primitives, BitDropsTheMaskOfOpaqueTilesWithABitArray) {
         Build();  // mask all colour 0: no transparent pixel
         bit = 1;
         cmpt8 = k.withT8;
-        type = k.t;
+        type = PICTYPE;  // the section's type does not decide, the item's does
         T8bit.assign(600, 0);
         T16bit.assign(600, 0);
         T32bit.assign(600, 0);
         T8whichbit = T16whichbit = T32whichbit = 11;
         databuffer.assign(size_t(bufmax), UNTOUCHED);
-        DoMGrab(16, 16, 16, 16, 0, 0);
+        DoMGrab(16, 16, 16, 16, 0, 0, k.t);
         EXPECT_EQ(setbit, 1);
         auto want = k.dropped ? Unmasked(2, 16, 2, 16) : Masked(2, 16, 2, 16);
         EXPECT_EQ(Buffer(0, want.size()), want);
@@ -189,9 +189,8 @@ TEST_F(Primitives, BitKeepsTheMaskOfATileWithATransparentPixel) {
     mpx[size_t(20) * W + 30] = 9;
     Build();
     bit = 1;
-    type = TILE16MTYPE;
     T16bit.assign(600, 0);
-    VGAMgrab(16, 16, 16, 16, 0, 0);
+    VGAMgrab(16, 16, 16, 16, 0, 0, TILE16MTYPE);
     EXPECT_EQ(setbit, 0);
     EXPECT_EQ(T16bit[0], 0);
     auto want = Masked(16, 16, 16, 16);
@@ -458,7 +457,7 @@ TEST_F(Primitives, MaskScreenOfAnotherSizeIsNeverReadOutside) {
     maskscreen = Convert(mpx);
     CurrentLBM.height = 100;
     H = 200;
-    VGAMgrab(0, 96, 1, 8, 0, 0);
+    VGAMgrab(0, 96, 1, 8, 0, 0, PICMTYPE);
     for (int r = 0; r < 8; r++) {
         EXPECT_EQ(databuffer[size_t(r)], r < 4 ? 0x00 : 0xFF) << r;
         EXPECT_EQ(databuffer[size_t(8 + r)], r < 4 ? 6 : 0) << r;
@@ -474,7 +473,7 @@ TEST_F(Primitives, MaskScreenOfAnotherSizeIsNeverReadOutside) {
     CurrentLBM.height = 400;
     H = 200;
     databuffer.assign(size_t(bufmax), UNTOUCHED);
-    EGAMgrab(0, 10, 1, 1, 0, 0);
+    EGAMgrab(0, 10, 1, 1, 0, 0, PICMTYPE);
     // plane 1 at 16000 is plane 2 of the 200-row screen; planes 2 and 3 lie beyond it.
     EXPECT_EQ(databuffer[0], 0);
     EXPECT_EQ(databuffer[1], lbmscreen[size_t(10 * 40)]);
@@ -498,7 +497,7 @@ TEST_F(Primitives, AnItemPastTheEndOfTheBufferIsNotWrittenBeyondIt) {
     Fill(px, 0, 0, W, H, 3);
     Build();
     databuffer.assign(100, UNTOUCHED);
-    VGAMgrab(0, 0, 16, 16, 90, 0);
+    VGAMgrab(0, 0, 16, 16, 90, 0, PICMTYPE);
     ASSERT_EQ(databuffer.size(), 100u);
     EXPECT_EQ(Buffer(90, 10), std::vector<uint8_t>(10, 0));  // the start of its mask block
     offset = 90;

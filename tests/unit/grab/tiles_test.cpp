@@ -413,6 +413,21 @@ TEST_F(Tiles, AMaskScreenUnlikeItsScreenStopsBeforeAnythingIsRead) {
     }
 }
 
+TEST_F(Tiles, BitFollowsTheGrabbedKindNotTheSectionType) {
+    Screen('E');
+    Pattern(px, 16);
+    Build();  // mask colour 0: every tile opaque
+    bit = 1;
+    T16bit.assign(600, 0);
+    type = PICMTYPE;
+    Line("GRAB 18\r\n");
+    GrabTile(TILE16MTYPE);
+    EXPECT_EQ(Grabbed(5), Expected(TILE16MTYPE, 18, {}, false));
+    EXPECT_EQ(T16bit[0], 0xFF);  // the twelve grid columns of the page
+    EXPECT_EQ(T16bit[1], 0xF0);
+    EXPECT_EQ(T16whichbit, 18);
+}
+
 TEST_F(Tiles, AFullPagePastTheFlushLevelReachesItsFileWhole) {
     // 54 masked 32x32 VGA tiles are 110592 bytes: the buffer is flushed on the way.
     Screen('V');
