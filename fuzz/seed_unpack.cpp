@@ -12,7 +12,7 @@ int main(int argc, char** argv) {
     int n = 0;
     for (char a : {'C', 'E', 'V'})
         for (bool t8 : {false, true}) {
-            test::PackageSpec s;
+            test::PackagePlan s;
             s.adapter = a;
             s.t8PerTile = t8;
             s.four = t8;
