@@ -3,7 +3,7 @@ BUILD    ?= build
 JOBS     ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKEGEN := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 
-.PHONY: all deps configure build test demo bench fuzz test-sanitize install clean
+.PHONY: all deps configure build test demo bench fuzz fuzz-build fuzz-smoke test-sanitize install clean
 
 all: build
 
@@ -30,10 +30,18 @@ bench: deps
 	@for b in $(BUILD)-bench/bench/bench_*; do [ -x "$$b" ] && "$$b"; done; true
 	@python3 bench/e2e.py $(BUILD)-bench
 
-fuzz: deps
+fuzz-build: deps
 	CXX=clang++ cmake -S . -B $(BUILD)-fuzz $(CMAKEGEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTILMAK_FUZZ=ON -DTILMAK_TESTS=OFF
 	cmake --build $(BUILD)-fuzz -j $(JOBS)
+
+# The long run, for looking for faults.
+fuzz: fuzz-build
 	@bash fuzz/run-fuzz.sh $(BUILD)-fuzz $${FUZZ_SECONDS:-60}
+
+# A short run of every target from its seeds, so CI sees a target that no
+# longer builds or a fault its seeds lead to.
+fuzz-smoke: fuzz-build
+	@bash fuzz/run-fuzz.sh $(BUILD)-fuzz $${FUZZ_SMOKE_SECONDS:-20}
 
 test-sanitize: deps
 	cmake -S . -B $(BUILD)-san $(CMAKEGEN) -DCMAKE_BUILD_TYPE=Debug -DTILMAK_SANITIZE=ON

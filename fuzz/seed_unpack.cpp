@@ -1,4 +1,5 @@
-// Writes the seed corpus of fuzz_unpack: small sound packages of every adapter.
+// Writes the seed corpus of fuzz_unpack: small sound packages of every
+// adapter, and one whose graphics file is empty.
 #include <fstream>
 #include <string>
 
@@ -10,9 +11,13 @@ using namespace tilmak;
 int main(int argc, char** argv) {
     if (argc != 2) return 2;
     int n = 0;
+    auto seed = [&](const std::vector<uint8_t>& bytes) {
+        std::ofstream(std::string(argv[1]) + "/seed" + std::to_string(n++) + ".bin", std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    };
     for (char a : {'C', 'E', 'V'})
         for (bool t8 : {false, true}) {
-            test::PackageSpec s;
+            test::PackagePlan s;
             s.adapter = a;
             s.t8PerTile = t8;
             s.four = t8;
@@ -26,11 +31,13 @@ int main(int argc, char** argv) {
             if (t8) s.bits[1] = std::vector<uint8_t>{0x00};
             s.externs.push_back({"EXT", {1, 2, 3, 4}});
             s.writeH = n % 2 == 0;
-            for (bool verify : {false, true}) {
-                const auto bytes = fuzz::WriteInput(test::BuildPackage(s), verify);
-                std::ofstream(std::string(argv[1]) + "/seed" + std::to_string(n++) + ".bin", std::ios::binary)
-                    .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-            }
+            for (bool verify : {false, true}) seed(fuzz::WriteInput(test::BuildPackage(s), verify));
         }
+    // Not even the first section's marker: the reader walks on past the end.
+    test::PackagePlan font;
+    font.fonts.push_back(test::MakeFont('E', false, 8, 65, {6}));
+    unpack::PackageFiles empty = test::BuildPackage(font);
+    empty.graph->clear();
+    seed(fuzz::WriteInput(empty, true));
     return 0;
 }

@@ -11,10 +11,11 @@ namespace tilmak::pc {
 // Text written while a graphics mode is set.
 static uint8_t offscreenPage[TEXTCOLS * TEXTROWS * 2];
 
-// The row console output is writing on and not yet reported (0: none), and
-// the window columns it was written in.
+// The row console output is writing on and not yet reported (0: none), the
+// columns its line may take, and the last column written on it since.
 static int dirtyRow = 0;
 static int dirtyLeft = 1, dirtyRight = TEXTCOLS;
+static int dirtyLast = 0;
 
 bool InTextMode() { return biosMode <= 3 || biosMode == 7; }
 
@@ -52,7 +53,9 @@ void TextFinishLine() {
     if (dirtyRow == 0) return;
     int row = dirtyRow;
     dirtyRow = 0;
-    PresentLine(TextRowString(row, dirtyLeft, dirtyRight).c_str());
+    // What stands beyond the last column written is left from an earlier
+    // line ("OBJ files created." over the last section's totals).
+    PresentLine(TextRowString(row, dirtyLeft, dirtyLast < dirtyRight ? dirtyLast : dirtyRight).c_str());
 }
 
 // Called whenever the cursor may have left the row being written.
@@ -60,20 +63,32 @@ static void LeftRow() {
     if (dirtyRow != 0 && cursorY != dirtyRow) TextFinishLine();
 }
 
+// The status screen's message window.
+static constexpr TextWindowStruct messageWindow = {2, 8, 78, 19};
+
 static bool RowIsLine(int row) {
     // With the status screen up only the message window holds lines; its
     // value fields are reported by the status update itself.
-    return !statusScreenUp || (row >= 8 && row <= 19);
+    return !statusScreenUp || (row >= messageWindow.top && row <= messageWindow.bottom);
 }
 
-static void MarkDirty(int row) {
+// Marks the cell at x of row as written.
+static void MarkDirty(int x, int row) {
     if (dirtyRow != row) {
         TextFinishLine();
         if (!RowIsLine(row)) return;
         dirtyRow = row;
         dirtyLeft = textWindow.left;
         dirtyRight = textWindow.right;
+        // Text put in the message window with the whole screen as window
+        // (the -OBJ line) must not take the frame with it.
+        if (statusScreenUp) {
+            if (dirtyLeft < messageWindow.left) dirtyLeft = messageWindow.left;
+            if (dirtyRight > messageWindow.right) dirtyRight = messageWindow.right;
+        }
+        dirtyLast = 0;
     }
+    if (x > dirtyLast) dirtyLast = x;
 }
 
 static void ScrollUp(int left, int top, int right, int bottom, uint8_t attr) {
@@ -142,7 +157,7 @@ void TextWrite(const char* s, size_t n) {
             break;
         default:
             if (cursorX >= 1 && cursorX <= TEXTCOLS && cursorY >= 1 && cursorY <= TEXTROWS) {
-                MarkDirty(cursorY);
+                MarkDirty(cursorX, cursorY);
                 PutCell(cursorX, cursorY, c, textAttr);
             }
             cursorX++;
@@ -234,6 +249,7 @@ void TextCopyImage(const uint8_t* image) {
 
 void ResetTextScreen() {
     dirtyRow = 0;
+    dirtyLast = 0;
     textWindow = {1, 1, TEXTCOLS, TEXTROWS};
     textAttr = 0x07;
     statusScreenUp = false;

@@ -52,8 +52,10 @@ void TextCopyImage(const uint8_t* image);
 
 // Finished lines, for the plain presenter: a row that console output wrote
 // to is reported once when the cursor leaves it (line feed, scroll, move to
-// another row, clear, mode set, standard output, shutdown). Rows whose
-// report is off (the status screen's fields) are never reported.
+// another row, clear, mode set, standard output, shutdown), as its text from
+// the window's left column to the last column written; with the status
+// screen up that is within the message window's columns, never the frame.
+// Rows whose report is off (the status screen's fields) are never reported.
 void TextFinishLine();
 inline bool statusScreenUp = false;   // rows outside the message window are not lines
 // The text of a row from column left to right, trailing blanks cut, CP437

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "platform/display.h"
+#include "pngfile/pngfile.h"
 #include "unpack/font.h"
 
 namespace tilmak::unpack {
@@ -121,11 +122,6 @@ bool PaletteFromLBM(const std::vector<uint8_t>& f, Palette& pal, std::string& wh
 }
 
 namespace {
-struct PngWrite {
-    png_structp png = nullptr;
-    png_infop info = nullptr;
-    ~PngWrite() { png_destroy_write_struct(&png, &info); }
-};
 struct PngRead {
     png_structp png = nullptr;
     png_infop info = nullptr;
@@ -139,32 +135,8 @@ struct File {
 };
 }  // namespace
 
-// Only plain values live across the error jump of libpng.
-static bool WriteRows(FILE* f, png_uint_32 w, png_uint_32 h, png_bytepp rows) {
-    PngWrite pw;
-    pw.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    if (pw.png) pw.info = png_create_info_struct(pw.png);
-    if (!pw.png || !pw.info) return false;
-    if (setjmp(png_jmpbuf(pw.png))) return false;
-    png_init_io(pw.png, f);
-    png_set_IHDR(pw.png, pw.info, w, h, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
-    png_set_rows(pw.png, pw.info, rows);
-    png_write_png(pw.png, pw.info, PNG_TRANSFORM_IDENTITY, nullptr);
-    return true;
-}
-
 bool WritePNG(const std::string& path, const Image& img, const Palette& pal, std::string& why) {
-    if (img.width <= 0 || img.height <= 0) {
-        why = "has no pixels";
-        return false;
-    }
-    File file{std::fopen(path.c_str(), "wb")};
-    if (!file.f) {
-        why = "cannot be created";
-        return false;
-    }
-    std::vector<uint8_t> rgba(size_t(img.width) * img.height * 4);
+    std::vector<uint8_t> rgba(img.colour.size() * 4);
     for (size_t i = 0; i < img.colour.size(); i++) {
         const uint32_t c = pal.rgb[img.colour[i]];
         rgba[4 * i] = uint8_t(c >> 16);
@@ -172,13 +144,7 @@ bool WritePNG(const std::string& path, const Image& img, const Palette& pal, std
         rgba[4 * i + 2] = uint8_t(c);
         rgba[4 * i + 3] = img.opaque[i] ? 255 : 0;
     }
-    std::vector<png_bytep> rows(size_t(img.height));
-    for (int y = 0; y < img.height; y++) rows[size_t(y)] = rgba.data() + size_t(y) * img.width * 4;
-    if (!WriteRows(file.f, png_uint_32(img.width), png_uint_32(img.height), rows.data())) {
-        why = "could not be written";
-        return false;
-    }
-    return true;
+    return pngfile::WritePngFile(path, img.width, img.height, true, rgba.data(), why);
 }
 
 bool ReadPNG(const std::string& path, int& width, int& height, std::vector<uint32_t>& rgba, std::string& why) {

@@ -584,6 +584,10 @@ void Reader::ReadTables() {
 }
 
 bool Reader::DecodeAt(Chunk& c, int64_t at, int64_t avail, bool walk, bool quiet) {
+    // The walk steps over a missing section marker and may stand past the
+    // end of the file: there are no bytes there, and no pointer into it.
+    const int64_t size = int64_t(graph().size());
+    if (at > size) at = size;
     const uint8_t* src = graph().data() + at;
     uint64_t coded = uint64_t(std::max<int64_t>(0, avail));
     uint32_t length;

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <random>
 
 #include "driver/console.h"
 #include "driver/script.h"
@@ -97,6 +98,32 @@ TEST_P(Snapshots, OnePerPausePointPixelForPixel) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Adapters, Snapshots, testing::Values('C', 'E', 'V'));
+
+// A snapshot that cannot be written (its name taken by a link to /dev/full,
+// and a display busy enough that libpng's own writes fail) is reported; the
+// run goes on and the next snapshot is written.
+TEST(SnapshotsFailing, AFullTargetIsReportedAndTheRunGoesOn) {
+    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    TempDir dir;
+    Picture noise = MakePicture(320, 200);
+    std::mt19937 rng(5);
+    for (uint8_t& px : noise.pixels) px = uint8_t(rng() & 15);
+    dir.Write("NE.LBM", MakeILBM(noise));
+    dir.Write("T.SCR", "BEGIN TST\r\nSTART PIC\r\nLOAD N\r\nGRAB 0,0,20,12,NOISE\r\n"
+                       "LOAD N\r\nGRAB 0,0,1,1,DOT\r\nEND\r\n");
+    std::filesystem::create_directories(dir / "shots");
+    std::filesystem::create_symlink("/dev/full", dir / "shots/0001-NE.png");
+    RunResult r = RunTilmak(dir.path(), {"-E", "-F", "--snapshots=shots", "T.SCR"});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_NE(r.err.find("TILMAK: cannot write snapshot shots/0001-NE.png\n"), std::string::npos) << r.err;
+    EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
+    ASSERT_TRUE(dir.Exists("shots/0002-NE.png"));
+    if (HaveTool("pngtopnm")) {
+        Rgb img = ReadImage(dir / "shots/0002-NE.png");
+        EXPECT_EQ(img.width, 320);
+        EXPECT_EQ(img.height, 200);
+    }
+}
 
 TEST(SnapshotsOff, NoSnapshotsWithoutTheOption) {
     TempDir dir;

@@ -1,5 +1,9 @@
+#include <cstdio>
+
 #include "console_fixture.h"
 #include "output/finish.h"
+#include "output/headers.h"
+#include "support/scratchdir.h"
 
 namespace tilmak::test {
 
@@ -55,6 +59,30 @@ TEST_F(PlainOutput, StatusFieldsAreNoLinesButTheTotalsAre) {
               "Number of SPARSE tiles:2\nSPARSE bytes:8\n");
     numall = allsparse = 0;
     oldlen = currentlen = 0;
+}
+
+TEST_F(PlainOutput, TheObjLineIsItsTextAlone) {
+    test::ScratchDir scratch;
+    test::WriteWholeFile("EGAHEAD.ABC", std::string(30, '\1'));
+    test::WriteWholeFile("EGADICT.ABC", std::string(1024, '\2'));
+    std::snprintf(ext, sizeof ext, "ABC");
+    genobj = 1;
+    settext();
+    DispStatusScreen();
+    // The output stage leaves its last section's line on the window's last row.
+    for (int row = 1; row < 12; row++) cprintf("line %d\n\r", row);
+    cprintf("MISC DATA import: %d", 2);
+    gotoxy(30, 12);
+    cprintf("Compressed %lu to %lu.", 1008ul, 796ul);
+    UpdateWindow();
+    const size_t before = Output().size();
+    CreateOBJs();
+    ConsoleShutdown();
+    genobj = 0;
+    ext[0] = 0;
+    EXPECT_EQ(Output().substr(before), "OBJ files created.\n");
+    // The status screen keeps what the line did not overwrite.
+    EXPECT_EQ(Text(1, 19, 23), "\xBAOBJ files created.2   ");
 }
 
 TEST_F(PlainOutput, StandardOutputIsWrittenAsIs) {

@@ -197,6 +197,15 @@ TEST(Damage, TruncatedGraphicsFile) {
     f.graph->resize(10);
     const Package p = ReadPackage(f, false);
     EXPECT_TRUE(HasFault(p, f.headName, "lies past the end of EGAGRAPH.TST")) << Faults(p);
+    // Nothing left, not even the marker of the first section: the walk goes
+    // on past the end and must find no bytes there.
+    PackagePlan font;
+    font.fonts.push_back(MakeFont('E', false, 8, 65, {6}));
+    PackageFiles e = BuildPackage(font);
+    e.graph->clear();
+    const Package q = ReadPackage(e, true);
+    EXPECT_TRUE(HasFault(q, e.graphName, "no section marker at 0 before the FONT section")) << Faults(q);
+    EXPECT_TRUE(HasFault(q, e.graphName, "chunk 0 (FONT 0): 0 bytes, too short for its length prefix")) << Faults(q);
 }
 
 TEST(Damage, WrongDictionary) {
