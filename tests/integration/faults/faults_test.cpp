@@ -14,21 +14,14 @@
 // are skipped with the reason.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <sched.h>
-#include <signal.h>
-#include <sys/ioctl.h>
 #include <sys/mount.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
@@ -36,6 +29,7 @@
 
 #include "support/ilbm_writer.h"
 #include "support/run_tilmak.h"
+#include "support/tilmak_process.h"
 
 namespace tilmak::test {
 namespace {
@@ -140,101 +134,28 @@ struct Outcome {
     int pausesReached = 0;
 };
 
-// The program waits for a key at a pause: blocked reading its standard input.
-bool WaitingForKey(pid_t pid) {
-    std::ifstream sc("/proc/" + std::to_string(pid) + "/syscall");
-    std::string line;
-    std::getline(sc, line);
-#if defined(__x86_64__)
-    if (line.rfind("0 0x0 ", 0) == 0) return true;   // read(0, ...)
-#endif
-    std::ifstream wc("/proc/" + std::to_string(pid) + "/wchan");
-    std::string wchan;
-    std::getline(wc, wchan);
-    return wchan.find("pipe_read") != std::string::npos || wchan == "pipe_wait";
-}
-
 // Runs tilmak in dir with its standard input a pipe held open: at each
 // pause the next action runs, then a plain key goes on. After the last
 // action the input ends, and later pauses go on by themselves. fileLimit >= 0
 // sets a file size limit (bytes) for the run.
 Outcome RunWithPauses(const std::string& dir, const std::vector<std::string>& args,
                       const std::vector<std::function<void()>>& atPauses = {}, long fileLimit = -1) {
-    TempDir logs;
-    int in[2];
-    if (pipe(in) != 0) throw std::runtime_error("pipe failed");
-    signal(SIGPIPE, SIG_IGN);
-    pid_t pid = fork();
-    if (pid < 0) throw std::runtime_error("fork failed");
-    if (pid == 0) {
-        dup2(in[0], 0);
-        close(in[0]);
-        close(in[1]);
-        int out = open((logs / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        int err = open((logs / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        dup2(out, 1);
-        dup2(err, 2);
-        if (fileLimit >= 0) {
-            rlimit r{rlim_t(fileLimit), rlim_t(fileLimit)};
-            setrlimit(RLIMIT_FSIZE, &r);
-        }
-        unsetenv("DISPLAY");
-        unsetenv("WAYLAND_DISPLAY");
-        if (chdir(dir.c_str()) != 0) _exit(126);
-        std::vector<char*> argv = {const_cast<char*>(TILMAK_EXE)};
-        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(TILMAK_EXE, argv.data());
-        _exit(127);
-    }
-    close(in[0]);
-
+    TilmakProcess run(dir, args, fileLimit);
     Outcome o;
-    int wstatus = 0;
-    bool ended = false;
     auto deadline = Clock::now() + std::chrono::seconds(60);
     for (const auto& action : atPauses) {
-        while (!ended && !WaitingForKey(pid) && Clock::now() < deadline) {
-            if (waitpid(pid, &wstatus, WNOHANG) == pid) ended = true;
-            else std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        if (ended || Clock::now() >= deadline) break;
+        while (!run.Ended() && !run.WaitingForKey() && Clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        if (run.Ended() || Clock::now() >= deadline) break;
         o.pausesReached++;
         action();
-        const char key = ' ';
-        if (write(in[1], &key, 1) != 1) break;
-        // Taken once the pipe is empty; the next wait is then the next pause.
-        int left = 1;
-        while (ioctl(in[1], FIONREAD, &left) == 0 && left > 0 && Clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (!run.SendKey(' ')) break;
     }
-    close(in[1]);
-    while (!ended) {
-        pid_t r = waitpid(pid, &wstatus, WNOHANG);
-        if (r == pid) {
-            ended = true;
-        } else if (Clock::now() >= deadline) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &wstatus, 0);
-            break;
-        } else {
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-    }
-    if (ended && WIFEXITED(wstatus)) o.status = WEXITSTATUS(wstatus);
-    o.out = logs.ReadText("out");
-    o.err = logs.ReadText("err");
-    for (const char* report : {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer", ": runtime error: "})
-        if (o.err.find(report) != std::string::npos) ADD_FAILURE() << "sanitizer report:\n" << o.err;
+    run.CloseInput();
+    o.status = run.Wait(60);
+    o.out = run.Out();
+    o.err = run.Err();
     return o;
-}
-
-// The message a stop prints is the last line of standard output.
-std::string LastLine(const std::string& out) {
-    std::string s = out;
-    while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
-    size_t nl = s.find_last_of('\n');
-    return nl == std::string::npos ? s : s.substr(nl + 1);
 }
 
 // ------------------------------------------------------------ full disk
