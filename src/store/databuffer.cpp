@@ -18,6 +18,7 @@
 #include "huffman/huffman.h"
 #include "platform/dosname.h"
 #include "platform/speaker.h"
+#include "store/commit.h"
 
 namespace tilmak {
 
@@ -26,7 +27,7 @@ namespace {
 constexpr int32_t PIECE = 32768;
 
 [[noreturn]] void FileError(const char* what, const std::string& name, int err) {
-    std::string message = std::string("Couldn't ") + what + " '" + name + "': " + std::strerror(err) + "!";
+    std::string message = std::string("Couldn't ") + what + " '" + ShownName(name) + "': " + std::strerror(err) + "!";
     errout(message.c_str());
 }
 
@@ -227,6 +228,7 @@ void DeleteTmpFiles() {
 }
 
 void ResetStore() {
+    ResetCommit();
     offset = 0;
     databuffer.clear();
     testfreespace = -1;

@@ -1,12 +1,9 @@
 // Runs that the machine lets down: a full disk, a read-only folder, files
 // taken away while the run waits at a pause. Each must stop with a message
-// that says what went wrong, exit status 1, and leave no package that reads
-// as complete. The header file (?GAHEAD.ext) is what every reader of a
-// package starts from and is written only after the whole graphics file;
-// once the output stage has begun, a stop takes it away, so a partly written
-// graphics file, or what is left of an older package, never has one. A stop
-// before the output stage leaves an older package as it was: nothing of it
-// has been touched.
+// that says what went wrong, exit status 1, and leave the older package as
+// it was: the new one is written under temporary names and takes its place
+// only when it is whole, so a stop in the output stage removes those and
+// touches nothing else.
 //
 // The disk and folder faults use tmpfs mounts in a mount namespace of this
 // test's own (so no mount outlives it); where the machine allows no mounts,
@@ -73,15 +70,17 @@ void WriteOldPackage(const std::string& dir) {
     for (const std::string& f : kPackage) WriteFile(dir + "/" + f, std::vector<uint8_t>(f.begin(), f.end()));
 }
 
-bool Exists(const std::string& path) {
-    std::error_code ec;
-    return fs::exists(path, ec);
+void ExpectOldPackage(const std::string& dir) {
+    for (const std::string& f : kPackage)
+        EXPECT_EQ(ReadFile(dir + "/" + f), std::vector<uint8_t>(f.begin(), f.end())) << f;
 }
 
+// The .TMP files and the package's temporary files.
 std::vector<std::string> TmpFilesIn(const std::string& dir) {
     std::vector<std::string> names;
     for (const auto& e : fs::directory_iterator(dir))
-        if (e.path().extension() == ".TMP") names.push_back(e.path().filename());
+        if (e.path().extension() == ".TMP" || e.path().extension() == ".tilmak-new")
+            names.push_back(e.path().filename());
     return names;
 }
 
@@ -186,18 +185,12 @@ void PrepareDiskRun(const TempDir& root, const std::string& out, const std::stri
     WriteFile(out + "/FLTEHEAD.OBJ", {'O', 'L', 'D'});   // the header's object module of -OBJ
 }
 
-void ExpectDiskStop(const DiskCase& c, const std::string& out, const Outcome& o, const std::string& message) {
+void ExpectDiskStop(const std::string& out, const Outcome& o, const std::string& message) {
     EXPECT_EQ(o.status, 1) << o.out;
     EXPECT_EQ(LastLine(o.out), message) << o.out;
     EXPECT_TRUE(TmpFilesIn(out).empty());
-    if (c.outputStage) {
-        EXPECT_FALSE(Exists(out + "/EGAHEAD.FLT")) << "a partly written package kept a header file";
-        EXPECT_FALSE(Exists(out + "/FLTEHEAD.OBJ")) << "and the header's object module";
-    } else {
-        for (const std::string& f : kPackage)
-            EXPECT_EQ(ReadFile(out + "/" + f), std::vector<uint8_t>(f.begin(), f.end())) << f;
-        EXPECT_EQ(ReadFile(out + "/FLTEHEAD.OBJ"), (std::vector<uint8_t>{'O', 'L', 'D'}));
-    }
+    ExpectOldPackage(out);
+    EXPECT_EQ(ReadFile(out + "/FLTEHEAD.OBJ"), (std::vector<uint8_t>{'O', 'L', 'D'}));
 }
 
 TEST(FullDisk, SmallFileSystemStopsWithTheDiskSpaceMessage) {
@@ -211,11 +204,9 @@ TEST(FullDisk, SmallFileSystemStopsWithTheDiskSpaceMessage) {
                                      << "); the file size limit test stands in for it";
         PrepareDiskRun(root, root / "OUT", *c.script);
         Outcome o = RunWithPauses(root / "OUT", {"-E", "-F", "-OBJ", "--no-window", "-PATH=..", "T.SCR"});
-        ExpectDiskStop(c, root / "OUT", o, "Not enough disk space!");
-        if (c.outputStage) {
-            // The stop came while the graphics file was written.
-            EXPECT_TRUE(Exists(root / "OUT/EGAGRAPH.FLT"));
-        }
+        ExpectDiskStop(root / "OUT", o, "Not enough disk space!");
+        // In the output stage the stop came while the graphics file was written.
+        EXPECT_EQ(o.out.find("Compressing...") != std::string::npos, c.outputStage) << o.out;
     }
 }
 
@@ -229,7 +220,7 @@ TEST(FullDisk, FileSizeLimitStopsWithTheFileAndReason) {
         // nor for the graphics file with the noise file in it.
         Outcome o = RunWithPauses(root / "OUT", {"-E", "-F", "-OBJ", "--no-window", "-PATH=..", "T.SCR"}, {},
                                   36000);
-        ExpectDiskStop(c, root / "OUT", o,
+        ExpectDiskStop(root / "OUT", o,
                        std::string("Couldn't write '") + (c.outputStage ? "EGAGRAPH.FLT" : "PIC.TMP") +
                            "': " + std::strerror(EFBIG) + "!");
     }
@@ -253,8 +244,7 @@ TEST(ReadOnlyFolder, FromTheStartNothingIsWrittenAndTheOldPackageStays) {
     Outcome o = RunWithPauses(root / "OUT", {"-E", "-F", "--no-window", "-PATH=..", "T.SCR"});
     EXPECT_EQ(o.status, 1);
     EXPECT_EQ(LastLine(o.out), std::string("Couldn't create 'PIC.TMP': ") + std::strerror(EROFS) + "!");
-    for (const std::string& f : kPackage)
-        EXPECT_EQ(ReadFile(root / ("OUT/" + f)), std::vector<uint8_t>(f.begin(), f.end())) << f;
+    ExpectOldPackage(root / "OUT");
 }
 
 TEST(ReadOnlyFolder, MadeReadOnlyBeforeTheOutputStageStopsAtTheGraphicsFile) {
@@ -275,8 +265,7 @@ TEST(ReadOnlyFolder, MadeReadOnlyBeforeTheOutputStageStopsAtTheGraphicsFile) {
     EXPECT_EQ(o.status, 1);
     EXPECT_EQ(LastLine(o.out), std::string("Couldn't create 'EGAGRAPH.FLT': ") + std::strerror(EROFS) + "!");
     // Nothing could be written, nor removed: the older package is whole.
-    for (const std::string& f : kPackage)
-        EXPECT_EQ(ReadFile(root / ("OUT/" + f)), std::vector<uint8_t>(f.begin(), f.end())) << f;
+    ExpectOldPackage(root / "OUT");
 }
 
 // ---------------------------------------------- files taken away mid-run
@@ -294,7 +283,7 @@ TEST(FileRemovedDuringTheRun, ScreenOfTheNextLoad) {
     EXPECT_EQ(o.status, 1);
     EXPECT_EQ(LastLine(o.out), "The ILBM file 'NEXTE.LBM' doesn't exist!");
     EXPECT_TRUE(TmpFilesIn(dir.path()).empty());
-    for (const std::string& f : kPackage) EXPECT_EQ(dir.ReadText(f), f);
+    ExpectOldPackage(dir.path());
 }
 
 TEST(FileRemovedDuringTheRun, ExternalFileBeforeEnd) {
@@ -310,7 +299,7 @@ TEST(FileRemovedDuringTheRun, ExternalFileBeforeEnd) {
     EXPECT_EQ(o.status, 1);
     EXPECT_EQ(LastLine(o.out), "The external file 'DATA.BIN' cannot be found!");
     EXPECT_TRUE(TmpFilesIn(dir.path()).empty());
-    EXPECT_FALSE(dir.Exists("EGAHEAD.FLT")) << "a partly written package kept a header file";
+    ExpectOldPackage(dir.path());
 }
 
 // The grabbed items wait in the .TMP files until END; one that is gone or
@@ -344,7 +333,7 @@ TEST(FileRemovedDuringTheRun, TemporaryFileBeforeEnd) {
         EXPECT_EQ(o.status, 1);
         EXPECT_EQ(LastLine(o.out), "The temporary file 'PIC.TMP' has lost the items grabbed into it!");
         EXPECT_TRUE(TmpFilesIn(dir.path()).empty());
-        EXPECT_FALSE(dir.Exists("EGAHEAD.FLT")) << "a package of lost items kept a header file";
+        ExpectOldPackage(dir.path());
     }
 }
 
