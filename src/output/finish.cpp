@@ -361,8 +361,10 @@ void FinishUp() {
         CommitPackage(headname);
     } catch (const ProgramExit&) {
         DiscardPackage();
+        UnlockFolder();
         throw;
     }
+    UnlockFolder();
     gotoxy(1, 23);
     pc::FlushTypeAhead();
     pc::SpeakerOff();

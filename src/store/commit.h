@@ -2,13 +2,28 @@
 // file of the package goes under a temporary name beside its own (the name
 // with NEWSUFFIX); only when all are complete are they renamed into place,
 // the header last, so the folder holds the whole older package or the whole
-// new one.
+// new one. A lock on the folder keeps a second run out of it. The lock file
+// holds the list of renames while they are made: the next run to start
+// finishes a list that a killed run left.
 #pragma once
 #include <string>
 
 namespace tilmak {
 
 inline constexpr const char* NEWSUFFIX = ".tilmak-new";
+inline constexpr const char* LOCKNAME = "TILMAK.LCK";
+
+// Start-up, before any file is deleted or written: takes the lock of the
+// current folder, finishes the renames a killed run listed and removes the
+// temporary package files of runs that stopped before. Returns the message
+// to stop with, empty when the run may go on. A folder that cannot be locked
+// because no file can be created in it (or its file system has no locks) is
+// used unlocked, as it was before there were locks.
+std::string LockFolder();
+// Another run holds the folder: this one must delete nothing in it.
+bool FolderTaken();
+// Frees the lock and removes the lock file, unless it still lists renames.
+void UnlockFolder();
 
 // From here to CommitPackage or DiscardPackage, NewName stages the files.
 void BeginPackage();
@@ -27,7 +42,7 @@ void CommitPackage(const std::string& last);
 // Removes the staged files; the older package stays as it was.
 void DiscardPackage();
 
-// Nothing staged (for tests).
+// No lock, nothing staged (for tests).
 void ResetCommit();
 
 }  // namespace tilmak

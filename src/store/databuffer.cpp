@@ -219,6 +219,8 @@ int32_t LoadFile(const char* filename, uint8_t* buffer, int32_t fileoffset, int3
 int32_t filelen(const char* filename) { return Length(ReadPath(filename), filename); }
 
 void DeleteTmpFiles() {
+    // They may be the files of the run that holds the folder.
+    if (FolderTaken()) return;
     for (const char* name : tmpnames) {
         if (::unlink(name) == 0 || errno == ENOENT) continue;
         // One that cannot be deleted must at least not be appended to by

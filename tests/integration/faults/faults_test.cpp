@@ -75,11 +75,12 @@ void ExpectOldPackage(const std::string& dir) {
         EXPECT_EQ(ReadFile(dir + "/" + f), std::vector<uint8_t>(f.begin(), f.end())) << f;
 }
 
-// The .TMP files and the package's temporary files.
+// The .TMP files, the package's temporary files and the lock file.
 std::vector<std::string> TmpFilesIn(const std::string& dir) {
     std::vector<std::string> names;
     for (const auto& e : fs::directory_iterator(dir))
-        if (e.path().extension() == ".TMP" || e.path().extension() == ".tilmak-new")
+        if (e.path().extension() == ".TMP" || e.path().extension() == ".tilmak-new" ||
+            e.path().filename() == "TILMAK.LCK")
             names.push_back(e.path().filename());
     return names;
 }

@@ -1,17 +1,81 @@
-// What becomes of the files of the package when a new one takes its place.
+// Runs that meet in one folder, and a commit cut short: of two runs in one
+// folder one makes the package and the other stops at once; the renames a
+// killed run left are made by the next run to start.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/ilbm_writer.h"
 #include "support/run_tilmak.h"
+#include "support/tilmak_process.h"
 
 namespace tilmak::test {
 namespace {
 
 namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+// A package: its files by name. The time line of the header sources is
+// masked, as it changes from run to run.
+using Files = std::map<std::string, std::vector<uint8_t>>;
+
+std::vector<uint8_t> Masked(std::vector<uint8_t> bytes) {
+    const std::string mark = "TILMAK-ed on ";
+    std::string s(bytes.begin(), bytes.end());
+    for (size_t at = s.find(mark); at != std::string::npos; at = s.find(mark, at + 1))
+        for (size_t i = at + mark.size(); i < s.size() && s[i] != '\r' && s[i] != '\n'; i++) bytes[i] = '#';
+    return bytes;
+}
+
+Files PackageIn(const TempDir& dir, const std::vector<std::string>& names) {
+    Files f;
+    for (const std::string& n : names)
+        if (dir.Exists(n)) f[n] = Masked(dir.Read(n));
+    return f;
+}
+
+// The names of the files that differ between two packages.
+std::string Differ(const Files& a, const Files& b) {
+    std::string s;
+    for (const auto& [name, bytes] : a) {
+        auto other = b.find(name);
+        if (other == b.end() || other->second != bytes) s += name + " ";
+    }
+    for (const auto& [name, bytes] : b)
+        if (!a.count(name)) s += name + " ";
+    return s;
+}
+
+// What runs leave in a folder while they work: the .TMP files, the
+// temporary package files and the lock file.
+std::vector<std::string> Leftovers(const TempDir& dir) {
+    std::vector<std::string> left;
+    for (const std::string& n : dir.Files())
+        if (fs::path(n).extension() == ".TMP" || fs::path(n).extension() == ".tilmak-new" || n == "TILMAK.LCK")
+            left.push_back(n);
+    return left;
+}
+
+std::string Joined(const std::vector<std::string>& names) {
+    std::string s;
+    for (const std::string& n : names) s += n + " ";
+    return s;
+}
+
+void WaitUntil(TilmakProcess& run, bool (*ready)(TilmakProcess&, const TempDir&), const TempDir& dir) {
+    auto deadline = Clock::now() + std::chrono::seconds(60);
+    while (!run.Ended() && !ready(run, dir) && Clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+}
+
+bool AtAPause(TilmakProcess& run, const TempDir&) { return run.WaitingForKey(); }
+
+// ------------------------------------------------------------ fixtures
 
 std::vector<uint8_t> Screen(uint32_t seed) {
     Picture p = MakePicture(320, 200);
@@ -32,6 +96,78 @@ const std::vector<std::string> kPausingPackage = {"EGAGRAPH.INT", "EGAHEAD.INT",
 void PausingProject(const TempDir& dir) {
     dir.Write("ARTE.LBM", Screen(5));
     dir.Write("T.SCR", kPausing);
+}
+
+// ------------------------------------------------- two runs in one folder
+
+TEST(TwoRunsInOneFolder, OneMakesThePackageTheOthersStopAtOnce) {
+    TempDir clean, dir;
+    PausingProject(clean);
+    PausingProject(dir);
+    ASSERT_EQ(RunTilmak(clean.path(), kPausingArgs, "  ").status, 0);
+
+    // Started together; the one that takes the folder waits at its first
+    // pause (its input stays open), the other stops.
+    TilmakProcess a(dir.path(), kPausingArgs), b(dir.path(), kPausingArgs);
+    auto deadline = Clock::now() + std::chrono::seconds(20);
+    while (!a.Ended() && !b.Ended() && Clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    ASSERT_TRUE(a.Ended() != b.Ended()) << "exactly one of them stops";
+    TilmakProcess& loser = a.Ended() ? a : b;
+    TilmakProcess& winner = a.Ended() ? b : a;
+    const std::string busy =
+        "Another TILMAK run is working in the folder '" + fs::canonical(dir.path()).string() + "'! Wait for it to end.";
+    EXPECT_EQ(loser.Wait(), 1);
+    EXPECT_EQ(LastLine(loser.Out()), busy);
+
+    // A third run started while the first waits with its .TMP file deletes
+    // nothing of it.
+    WaitUntil(winner, AtAPause, dir);
+    ASSERT_FALSE(winner.Ended()) << winner.Out();
+    const std::vector<uint8_t> grabbed = dir.Read("PIC.TMP");
+    ASSERT_FALSE(grabbed.empty());
+    RunResult third = RunTilmak(dir.path(), kPausingArgs);
+    EXPECT_EQ(third.status, 1);
+    EXPECT_EQ(LastLine(third.out), busy);
+    EXPECT_EQ(dir.Read("PIC.TMP"), grabbed);
+
+    winner.CloseInput();
+    EXPECT_EQ(winner.Wait(), 0) << winner.Out();
+    Files made = PackageIn(dir, kPausingPackage), want = PackageIn(clean, kPausingPackage);
+    EXPECT_EQ(made.size(), kPausingPackage.size());
+    EXPECT_EQ(made, want) << Differ(made, want);
+    EXPECT_TRUE(Leftovers(dir).empty()) << Joined(Leftovers(dir));
+}
+
+// -------------------------------------------- a commit cut short by a kill
+
+// The renames of a commit, listed in the lock file before the first one,
+// are finished by the next run; a list cut short while it was written means
+// no rename had begun.
+TEST(CommitCutShort, IsFinishedByTheNextStart) {
+    const std::vector<std::string> names = {"EGAGRAPH.CUT", "EGADICT.CUT", "GFXINFOE.CUT", "EGAHEAD.CUT"};
+    std::string list = "TILMAK COMMIT\n";
+    for (const std::string& n : names) list += n + "\n";
+    struct Case {
+        size_t renamed;   // of the names, in order, before the kill
+        bool listEnded;
+    };
+    std::vector<Case> cases;
+    for (size_t k = 0; k <= names.size(); k++) cases.push_back({k, true});
+    cases.push_back({0, false});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.renamed) + (c.listEnded ? "" : ", list cut short"));
+        TempDir dir;
+        for (size_t i = 0; i < names.size(); i++) {
+            dir.Write(names[i], "old " + names[i]);
+            if (i < c.renamed) dir.Write(names[i], "new " + names[i]);
+            else dir.Write(names[i] + ".tilmak-new", "new " + names[i]);
+        }
+        dir.Write("TILMAK.LCK", c.listEnded ? list + "END\n" : list);
+        EXPECT_EQ(RunTilmak(dir.path(), {}).status, 1);
+        for (const std::string& n : names) EXPECT_EQ(dir.ReadText(n), (c.listEnded ? "new " : "old ") + n);
+        EXPECT_TRUE(Leftovers(dir).empty()) << Joined(Leftovers(dir));
+    }
 }
 
 // ------------------------------------------------------------ links
