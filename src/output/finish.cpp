@@ -289,29 +289,24 @@ void CreateGraphFiles() {
     numall = uint16_t(Data[0].num + Data[1].num + TileChunks(2) + TileChunks(3) + Data[4].num + Data[5].num +
                       Data[6].num + Data[7].num + Data[8].num + Data[9].num + Data[10].num + start + NumMisc);
 
-    if (!Do4offs) {
-        // Offsets past 16 MB would keep only their low 24 bits and point
-        // into the wrong chunks; an end entry of FFFFFFh would read as a
-        // sparse tile.
-        if (currentlen >= MAX3OFFS) {
-            std::string m = "The graphics file is " + std::to_string(currentlen) +
-                            " bytes: 3-byte offsets reach 16 MB. Use -4 for 4-byte offsets!";
-            errout(m.c_str());
-        }
-        std::vector<uint8_t> table;
-        try {
-            table.resize((size_t(numall) + 1) * 3);
-        } catch (const std::bad_alloc&) {
-            errout("Not enough memory to create 3-byte OFFSETS!");
-        }
-        for (size_t n = 0; n <= numall; n++)
-            for (int b = 0; b < 3; b++) table[n * 3 + b] = uint8_t(uint32_t(fileoffs[n]) >> (8 * b));
-        SaveFile(head.c_str(), table.data(), int32_t(table.size()), 0);
-    } else {
-        std::vector<uint8_t> table((size_t(numall) + 1) * 4);
-        for (size_t n = 0; n <= numall; n++) Put32(&table[n * 4], uint32_t(fileoffs[n]));
-        SaveFile(head.c_str(), table.data(), int32_t(table.size()), 0);
+    // Offsets past 16 MB would keep only their low 24 bits and point into
+    // the wrong chunks; an end entry of FFFFFFh would read as a sparse tile.
+    if (!Do4offs && currentlen >= MAX3OFFS) {
+        std::string m = "The graphics file is " + std::to_string(currentlen) +
+                        " bytes: 3-byte offsets reach 16 MB. Use -4 for 4-byte offsets!";
+        errout(m.c_str());
     }
+    const size_t width = Do4offs ? 4 : 3;
+    std::vector<uint8_t> table;
+    try {
+        table.resize((size_t(numall) + 1) * width);
+    } catch (const std::bad_alloc&) {
+        errout(Do4offs ? "Not enough memory to create 4-byte OFFSETS!"
+                       : "Not enough memory to create 3-byte OFFSETS!");
+    }
+    for (size_t n = 0; n <= numall; n++)
+        for (size_t b = 0; b < width; b++) table[n * width + b] = uint8_t(uint32_t(fileoffs[n]) >> (8 * b));
+    SaveFile(head.c_str(), table.data(), int32_t(table.size()), 0);
 
     char name[14];
     FileName(name, sizeof name, "?GADICT.", sizeof name);
@@ -342,8 +337,8 @@ void CreateGraphFiles() {
 
 void FinishUp() {
     // The new package is written under temporary names and takes the older
-    // one's place only when it is whole: a run that stops on the way leaves
-    // the older package as it was.
+    // one's place only when it is whole: a run that stops on the way, by its
+    // own stop or any other exception, leaves the older package as it was.
     BeginPackage();
     try {
         SetupFinish();
@@ -361,6 +356,11 @@ void FinishUp() {
         CommitPackage(headname);
     } catch (const ProgramExit&) {
         DiscardPackage();
+        UnlockFolder();
+        throw;
+    } catch (...) {
+        DiscardPackage();
+        DeleteTmpFiles();
         UnlockFolder();
         throw;
     }
