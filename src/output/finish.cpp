@@ -14,6 +14,7 @@
 #include "huffman/huffman.h"
 #include "output/headers.h"
 #include "platform/keyboard.h"
+#include "platform/signals.h"
 #include "platform/speaker.h"
 #include "screen/lbmload.h"
 #include "store/commit.h"
@@ -113,12 +114,14 @@ void SectionUncache() {
     xmsok = 0;
 }
 
+[[noreturn]] void Abort() {
+    clrscr();
+    errout("Aborted!");
+}
+
 void EscTest() {
     pc::Key key;
-    if (pc::KeyWaiting(&key) && key.scan == 1) {
-        clrscr();
-        errout("Aborted!");
-    }
+    if (pc::KeyWaiting(&key) && key.scan == 1) Abort();
 }
 
 void FetchItem(int k, int32_t pos, int32_t length) {
@@ -150,6 +153,8 @@ uint32_t CodedBound(const uint8_t* data, uint32_t length) {
 }
 
 uint32_t WriteChunk(const uint8_t* source, int32_t length, bool prefix, const char* kind) {
+    // Sections that do not look at the keyboard still heed a stop signal.
+    if (pc::StopRequested()) Abort();
     uint32_t pre = prefix ? 4 : 0;
     // The coder clears up to 4 bytes past what it writes.
     if (uint64_t(pre) + CodedBound(source, uint32_t(length)) + 4 > databuffer.size()) {
@@ -353,12 +358,19 @@ void FinishUp() {
         std::vector<uint8_t>().swap(databuffer);
         if (!leavetmp) DeleteTmpFiles();
         CreateOBJs();
+        // A stop signal from here on waits for the renames, and then no
+        // longer stops anything: the package is complete.
+        pc::HoldStopSignals(true);
+        if (pc::StopRequested()) Abort();
         CommitPackage(headname);
+        pc::HoldStopSignals(false);
     } catch (const ProgramExit&) {
+        pc::HoldStopSignals(false);
         DiscardPackage();
         UnlockFolder();
         throw;
     } catch (...) {
+        pc::HoldStopSignals(false);
         DiscardPackage();
         DeleteTmpFiles();
         UnlockFolder();

@@ -1,11 +1,17 @@
-// Runs that meet in one folder, and a commit cut short: of two runs in one
-// folder one makes the package and the other stops at once; the renames a
-// killed run left are made by the next run to start.
+// Runs cut short from outside, and runs that meet in one folder. A kill at
+// any moment leaves the whole older package or the whole new one, never a
+// mix, and what a killed run leaves is gone once the next run has started;
+// SIGINT, SIGTERM and SIGHUP stop a run as Esc does. Of two runs in one
+// folder one makes the package and the other stops at once.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -61,6 +67,12 @@ std::vector<std::string> Leftovers(const TempDir& dir) {
     return left;
 }
 
+bool TemporariesIn(const TempDir& dir) {
+    for (const std::string& n : dir.Files())
+        if (fs::path(n).extension() == ".tilmak-new") return true;
+    return false;
+}
+
 std::string Joined(const std::vector<std::string>& names) {
     std::string s;
     for (const std::string& n : names) s += n + " ";
@@ -96,6 +108,116 @@ const std::vector<std::string> kPausingPackage = {"EGAGRAPH.INT", "EGAHEAD.INT",
 void PausingProject(const TempDir& dir) {
     dir.Write("ARTE.LBM", Screen(5));
     dir.Write("T.SCR", kPausing);
+}
+
+// ------------------------------------------------------- killed at random
+
+const std::vector<std::string> kBulk = {"EGAGRAPH.BLK", "EGAHEAD.BLK",  "EGADICT.BLK",  "GFXINFOE.BLK",
+                                        "GFXE_BLK.H",   "GFXE_BLK.EQU", "BLKEHEAD.OBJ", "BLKEDICT.OBJ"};
+const std::vector<std::string> kBulkArgs = {"-E", "-OFF", "-OBJ", "-PICS=100", "BULK.SCR"};
+
+void Generate(const TempDir& dir, int pics, int tiles16, int tiles32) {
+    std::string cmd = std::string("'") + DEMOGEN_EXE + "' --bulk '" + dir.path() + "' E " + std::to_string(pics) +
+                      " " + std::to_string(tiles16) + " " + std::to_string(tiles32);
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+}
+
+bool GraphicsStaged(TilmakProcess&, const TempDir& dir) { return dir.Exists("EGAGRAPH.BLK.tilmak-new"); }
+
+TEST(KilledRun, LeavesTheOlderPackageOrTheNewOne) {
+    // The older package: a smaller project under the same names, every file
+    // of it different from the new one's.
+    TempDir older, dir;
+    Generate(older, 10, 6, 3);
+    ASSERT_EQ(RunTilmak(older.path(), kBulkArgs).status, 0);
+    Files before;
+    for (const std::string& n : kBulk) before[n] = older.Read(n);
+    const Files oldPackage = PackageIn(older, kBulk);
+
+    // The new package, and how long a run and its output stage take.
+    Generate(dir, 40, 16, 8);
+    auto t0 = Clock::now();
+    Clock::duration toOutput{}, whole{};
+    {
+        TilmakProcess clean(dir.path(), kBulkArgs);
+        clean.CloseInput();
+        WaitUntil(clean, GraphicsStaged, dir);
+        toOutput = Clock::now() - t0;
+        ASSERT_EQ(clean.Wait(), 0) << clean.Out();
+        whole = Clock::now() - t0;
+    }
+    const Files newPackage = PackageIn(dir, kBulk);
+    ASSERT_EQ(newPackage.size(), kBulk.size());
+    for (const std::string& n : kBulk) ASSERT_NE(oldPackage.at(n), newPackage.at(n)) << n;
+
+    // Half the runs are stopped at any moment of the run, half while the
+    // package is written; each of the three signals as often.
+    std::mt19937 rng(20240501);
+    const int signals[3] = {SIGKILL, SIGTERM, SIGINT};
+    int killedWhileWriting = 0;
+    for (int i = 0; i < 36; i++) {
+        const int sig = signals[i % 3];
+        const bool whileWriting = i % 2 == 1;
+        SCOPED_TRACE("run " + std::to_string(i) + ", signal " + std::to_string(sig) +
+                     (whileWriting ? ", while writing" : ""));
+        for (const auto& [name, bytes] : before) dir.Write(name, bytes);
+
+        TilmakProcess run(dir.path(), kBulkArgs);
+        run.CloseInput();
+        auto span = whileWriting ? whole - toOutput : whole + whole / 10;
+        if (whileWriting) WaitUntil(run, GraphicsStaged, dir);
+        std::this_thread::sleep_for(std::uniform_real_distribution<double>(0, 1)(rng) * span);
+        run.Signal(sig);
+        int status = run.Wait();
+
+        if (status == -1) {
+            // Killed, or the signal came before the program could catch it.
+            EXPECT_EQ(run.signal(), sig);
+            if (TemporariesIn(dir)) killedWhileWriting++;
+        } else {
+            // Stopped as Esc stops it, or done before the signal came.
+            EXPECT_TRUE(status == 0 || status == 1) << status;
+            Files now = PackageIn(dir, kBulk);
+            if (status == 1) {
+                EXPECT_NE(sig, SIGKILL);
+                EXPECT_EQ(now, oldPackage) << Differ(now, oldPackage);
+                std::string last = LastLine(run.Out());
+                EXPECT_TRUE(last == "TILMAK ABORTED!" || last == "Aborted!") << last;
+            } else {
+                EXPECT_EQ(now, newPackage) << Differ(now, newPackage);
+            }
+            EXPECT_TRUE(Leftovers(dir).empty()) << Joined(Leftovers(dir));
+        }
+
+        // The next run, as soon as it starts, clears what was left.
+        EXPECT_EQ(RunTilmak(dir.path(), {}).status, 1);
+        Files now = PackageIn(dir, kBulk);
+        EXPECT_TRUE(now == oldPackage || now == newPackage)
+            << "differs from the older package in " << Differ(now, oldPackage) << "and from the new one in "
+            << Differ(now, newPackage);
+        EXPECT_TRUE(Leftovers(dir).empty()) << Joined(Leftovers(dir));
+    }
+    EXPECT_GT(killedWhileWriting, 0) << "no kill came while the package was written";
+}
+
+// ---------------------------------------------------- signals at a pause
+
+TEST(StopSignal, AtAPauseStopsAsEscDoes) {
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(sig);
+        TempDir dir;
+        PausingProject(dir);
+        for (const std::string& n : kPausingPackage) dir.Write(n, "old " + n);
+        TilmakProcess run(dir.path(), kPausingArgs);
+        WaitUntil(run, AtAPause, dir);
+        ASSERT_TRUE(dir.Exists("PIC.TMP"));
+        // The input stays open: the wait must end by the signal alone.
+        run.Signal(sig);
+        EXPECT_EQ(run.Wait(), 1);
+        EXPECT_EQ(LastLine(run.Out()), "TILMAK ABORTED!");
+        EXPECT_TRUE(Leftovers(dir).empty()) << Joined(Leftovers(dir));
+        for (const std::string& n : kPausingPackage) EXPECT_EQ(dir.ReadText(n), "old " + n);
+    }
 }
 
 // ------------------------------------------------- two runs in one folder

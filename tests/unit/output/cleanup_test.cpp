@@ -1,11 +1,16 @@
-// Whatever ends the output stage early, its own stop or an exception it
-// does not expect, leaves the older package as it was and none of the run's
-// temporary files. Allocations are made to fail by replacing the global
-// operator new of this test program.
+// Whatever ends the output stage early, its own stop, a stop signal or an
+// exception it does not expect, leaves the older package as it was and none
+// of the run's temporary files. Allocations are made to fail by replacing the
+// global operator new of this test program.
 #include "output_fixture.h"
+
+#include <signal.h>
 
 #include <cstdlib>
 #include <new>
+
+#include "platform/keyboard.h"
+#include "platform/signals.h"
 
 // Memory from this operator new goes back through this operator delete.
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
@@ -131,6 +136,31 @@ TEST_F(Cleanup, OffsetTableThatCannotBeHad) {
                   std::string::npos)
             << r.out;
         ExpectOlderPackageAlone(four ? "4-byte" : "3-byte");
+    }
+}
+
+// A stop signal stops the stage at its next chunk, also in the sections
+// that do not look at the keyboard, and after the last chunk before the
+// files are put in place.
+TEST_F(Cleanup, AStopSignal) {
+    struct Case {
+        const char* what;
+        void (*arrange)();
+    } cases[] = {
+        {"SPRITE", [] { OutputTest::AddSprite(SprStruct{}, Art(100, 1)); }},
+        {"TILE8 set", [] { OutputTest::AddTiles(2, {0, 0}); }},
+        {"EXTERN", [] { OutputTest::AddExtern("A.BIN", {1, 2}); }},
+        {"nothing grabbed", [] {}},
+    };
+    for (const Case& c : cases) {
+        OlderPackage();
+        c.arrange();
+        pc::stopSignal = SIGTERM;
+        Result r = Finish();
+        pc::stopSignal = 0;
+        EXPECT_EQ(r.status, 1) << c.what;
+        EXPECT_NE(r.out.find("Aborted!"), std::string::npos) << c.what << r.out;
+        ExpectOlderPackageAlone(c.what);
     }
 }
 
