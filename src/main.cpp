@@ -1,10 +1,13 @@
 #include <csignal>
 
 #include "driver/startup.h"
+#include "platform/signals.h"
 
 int main(int argc, char** argv) {
     // Under a file size limit a write that passes it fails (EFBIG) and the
     // run stops with the file's name, instead of dying without a word.
     std::signal(SIGXFSZ, SIG_IGN);
+    // Ctrl+C, kill and a closed terminal stop the run as Esc does.
+    tilmak::pc::InstallStopSignals();
     return tilmak::TilmakMain(argc, argv);
 }

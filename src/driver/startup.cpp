@@ -27,6 +27,7 @@
 #include "platform/display.h"
 #include "platform/dosname.h"
 #include "screen/lbmload.h"
+#include "store/commit.h"
 #include "store/databuffer.h"
 
 namespace tilmak {
@@ -144,6 +145,9 @@ void StartUp(int argc, char** argv) {
     std::srand(unsigned(std::time(nullptr)));
     std::memset(counts, 0, sizeof counts);
     ResetData();  // the item sizes of the tile kinds
+    // Before any file is deleted or written. The usage and --help lines do
+    // without the lock: they only skip the deletion when another run has it.
+    std::string locked = LockFolder();
     DeleteTmpFiles();
 
     clrscr();
@@ -161,6 +165,7 @@ void StartUp(int argc, char** argv) {
         Extensions();
         ExitProgram(0);
     }
+    if (!locked.empty()) Stop(locked);
     if (!lo.fault.empty()) Stop(lo.fault);
 
     maxpics = DEFAULT_PICS;
@@ -326,10 +331,12 @@ int TilmakMain(int argc, char** argv) {
         StartUp(argc, argv);
         RunScript();
     } catch (const ProgramExit& e) {
+        UnlockFolder();
         ConsoleShutdown();
         return e.status;
     } catch (const std::exception& e) {
         // Nothing of the program throws these on purpose; end cleanly anyway.
+        UnlockFolder();
         ConsoleShutdown();
         std::fprintf(stderr, "TILMAK: internal error: %s\n", e.what());
         return 1;

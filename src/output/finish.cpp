@@ -14,8 +14,10 @@
 #include "huffman/huffman.h"
 #include "output/headers.h"
 #include "platform/keyboard.h"
+#include "platform/signals.h"
 #include "platform/speaker.h"
 #include "screen/lbmload.h"
+#include "store/commit.h"
 #include "store/databuffer.h"
 #include "store/xms.h"
 
@@ -25,6 +27,7 @@ namespace {
 
 int16_t crow = 0;   // window row the current section reports on
 int32_t cachedlen = 0;   // bytes of the .TMP file the cached section copied
+std::string grout;       // grname as the package is staged: where its bytes go
 
 // Chunks a tile kind takes: one per tile, or one for a whole 8x8 set.
 uint32_t TileChunks(int k) {
@@ -64,7 +67,7 @@ void SectionText(int column, const char* text) {
 
 void SectionMarker() {
     static const uint8_t marker[4] = {'!', 'Z', 'K', '!'};
-    SaveFile(grname, marker, 4, currentlen);
+    SaveFile(grout.c_str(), marker, 4, currentlen);
     currentlen += 4;
 }
 
@@ -107,16 +110,18 @@ void SectionCache(int k, int32_t nitems, bool prefix) {
 }
 
 void SectionUncache() {
-    FreeXMSbuffs(&xmsSource, &xmsDest, grname, startlen, currentlen - startlen);
+    FreeXMSbuffs(&xmsSource, &xmsDest, grout.c_str(), startlen, currentlen - startlen);
     xmsok = 0;
+}
+
+[[noreturn]] void Abort() {
+    clrscr();
+    errout("Aborted!");
 }
 
 void EscTest() {
     pc::Key key;
-    if (pc::KeyWaiting(&key) && key.scan == 1) {
-        clrscr();
-        errout("Aborted!");
-    }
+    if (pc::KeyWaiting(&key) && key.scan == 1) Abort();
 }
 
 void FetchItem(int k, int32_t pos, int32_t length) {
@@ -148,6 +153,8 @@ uint32_t CodedBound(const uint8_t* data, uint32_t length) {
 }
 
 uint32_t WriteChunk(const uint8_t* source, int32_t length, bool prefix, const char* kind) {
+    // Sections that do not look at the keyboard still heed a stop signal.
+    if (pc::StopRequested()) Abort();
     uint32_t pre = prefix ? 4 : 0;
     // The coder clears up to 4 bytes past what it writes.
     if (uint64_t(pre) + CodedBound(source, uint32_t(length)) + 4 > databuffer.size()) {
@@ -165,7 +172,7 @@ uint32_t WriteChunk(const uint8_t* source, int32_t length, bool prefix, const ch
         }
         XMSmove(0, reinterpret_cast<uintptr_t>(databuffer.data()), xmsDest, uintptr_t(at), w);
     } else {
-        SaveFile(grname, databuffer.data(), w, currentlen);
+        SaveFile(grout.c_str(), databuffer.data(), w, currentlen);
     }
     currentlen += w;
     return coded;
@@ -220,6 +227,7 @@ void SetupFinish() {
     crow = vtab;
 
     FileName(grname, sizeof grname, "?GAGRAPH.", sizeof grname);
+    grout = NewName(grname);
 }
 
 void CreateOffsets() {
@@ -274,8 +282,9 @@ void CreateGraphFiles() {
     FileName(dest, sizeof dest, "?GAHEAD.", 12);
     std::memcpy(headname, dest, sizeof dest);
 
-    std::remove(headname);
-    FILE* f = std::fopen(headname, "wb");
+    const std::string head = NewName(headname);
+    std::remove(head.c_str());
+    FILE* f = IsFolder(headname) ? nullptr : std::fopen(head.c_str(), "wb");
     if (!f) {
         std::string m = std::string("Couldn't create '") + headname + "!";
         errout(m.c_str());
@@ -285,29 +294,24 @@ void CreateGraphFiles() {
     numall = uint16_t(Data[0].num + Data[1].num + TileChunks(2) + TileChunks(3) + Data[4].num + Data[5].num +
                       Data[6].num + Data[7].num + Data[8].num + Data[9].num + Data[10].num + start + NumMisc);
 
-    if (!Do4offs) {
-        // Offsets past 16 MB would keep only their low 24 bits and point
-        // into the wrong chunks; an end entry of FFFFFFh would read as a
-        // sparse tile.
-        if (currentlen >= MAX3OFFS) {
-            std::string m = "The graphics file is " + std::to_string(currentlen) +
-                            " bytes: 3-byte offsets reach 16 MB. Use -4 for 4-byte offsets!";
-            errout(m.c_str());
-        }
-        std::vector<uint8_t> table;
-        try {
-            table.resize((size_t(numall) + 1) * 3);
-        } catch (const std::bad_alloc&) {
-            errout("Not enough memory to create 3-byte OFFSETS!");
-        }
-        for (size_t n = 0; n <= numall; n++)
-            for (int b = 0; b < 3; b++) table[n * 3 + b] = uint8_t(uint32_t(fileoffs[n]) >> (8 * b));
-        SaveFile(headname, table.data(), int32_t(table.size()), 0);
-    } else {
-        std::vector<uint8_t> table((size_t(numall) + 1) * 4);
-        for (size_t n = 0; n <= numall; n++) Put32(&table[n * 4], uint32_t(fileoffs[n]));
-        SaveFile(headname, table.data(), int32_t(table.size()), 0);
+    // Offsets past 16 MB would keep only their low 24 bits and point into
+    // the wrong chunks; an end entry of FFFFFFh would read as a sparse tile.
+    if (!Do4offs && currentlen >= MAX3OFFS) {
+        std::string m = "The graphics file is " + std::to_string(currentlen) +
+                        " bytes: 3-byte offsets reach 16 MB. Use -4 for 4-byte offsets!";
+        errout(m.c_str());
     }
+    const size_t width = Do4offs ? 4 : 3;
+    std::vector<uint8_t> table;
+    try {
+        table.resize((size_t(numall) + 1) * width);
+    } catch (const std::bad_alloc&) {
+        errout(Do4offs ? "Not enough memory to create 4-byte OFFSETS!"
+                       : "Not enough memory to create 3-byte OFFSETS!");
+    }
+    for (size_t n = 0; n <= numall; n++)
+        for (size_t b = 0; b < width; b++) table[n * width + b] = uint8_t(uint32_t(fileoffs[n]) >> (8 * b));
+    SaveFile(head.c_str(), table.data(), int32_t(table.size()), 0);
 
     char name[14];
     FileName(name, sizeof name, "?GADICT.", sizeof name);
@@ -316,7 +320,7 @@ void CreateGraphFiles() {
         Put16(&dict[n * 4], nodearray[n].bit0);
         Put16(&dict[n * 4 + 2], nodearray[n].bit1);
     }
-    SaveFile(name, dict, 1024, 0);
+    SaveFile(NewName(name).c_str(), dict, 1024, 0);
 
     std::vector<uint8_t> info;
     try {
@@ -333,16 +337,16 @@ void CreateGraphFiles() {
         0, 0, 0, NumMisc, uint16_t(Data[7].offset + Data[7].num)};
     for (int i = 0; i < 23; i++) Put16(&info[i * 2], fields[i]);
     FileName(name, sizeof name, "GFXINFO?.", sizeof name);
-    SaveFile(name, info.data(), 46, 0);
+    SaveFile(NewName(name).c_str(), info.data(), 46, 0);
 }
 
 void FinishUp() {
-    SetupFinish();
-    // From here on the package in the folder is being replaced. The header
-    // file is what every reader of it starts from, so a run that stops now
-    // takes it away (and its object module): a partly written graphics file,
-    // or the rest of an older package, never reads as complete.
+    // The new package is written under temporary names and takes the older
+    // one's place only when it is whole: a run that stops on the way, by its
+    // own stop or any other exception, leaves the older package as it was.
+    BeginPackage();
     try {
+        SetupFinish();
         CreateOffsets();
         CompressSpecial();
         CompressData();
@@ -354,13 +358,25 @@ void FinishUp() {
         std::vector<uint8_t>().swap(databuffer);
         if (!leavetmp) DeleteTmpFiles();
         CreateOBJs();
+        // A stop signal from here on waits for the renames, and then no
+        // longer stops anything: the package is complete.
+        pc::HoldStopSignals(true);
+        if (pc::StopRequested()) Abort();
+        CommitPackage(headname);
+        pc::HoldStopSignals(false);
     } catch (const ProgramExit&) {
-        char head[13];
-        FileName(head, sizeof head, "?GAHEAD.", 12);
-        std::remove(head);
-        if (genobj) std::remove((std::string(ext, strnlen(ext, sizeof ext)) + format + "HEAD.OBJ").c_str());
+        pc::HoldStopSignals(false);
+        DiscardPackage();
+        UnlockFolder();
+        throw;
+    } catch (...) {
+        pc::HoldStopSignals(false);
+        DiscardPackage();
+        DeleteTmpFiles();
+        UnlockFolder();
         throw;
     }
+    UnlockFolder();
     gotoxy(1, 23);
     pc::FlushTypeAhead();
     pc::SpeakerOff();
@@ -376,6 +392,7 @@ void ResetOutput() {
     vtab = 0;
     crow = 0;
     cachedlen = 0;
+    grout.clear();
     ResetXMS();
 }
 

@@ -13,6 +13,7 @@
 #include "driver/settings.h"
 #include "grab/primitives.h"
 #include "output/finish.h"
+#include "store/commit.h"
 
 namespace tilmak {
 
@@ -36,8 +37,9 @@ struct Text {
 
 // Written as a DOS text file: every line feed becomes CR LF.
 void WriteText(const std::string& name, const std::string& text) {
-    std::remove(name.c_str());
-    std::FILE* f = std::fopen(name.c_str(), "wb");
+    const std::string file = NewName(name);
+    std::remove(file.c_str());
+    std::FILE* f = std::fopen(file.c_str(), "wb");
     if (!f) {
         std::string msg = "Couldn't create '" + name + "'!";
         errout(msg.c_str());

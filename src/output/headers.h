@@ -15,6 +15,8 @@ enum segtype : int16_t { DATA = 0, CODE = 1, FARDATA = 2 };
 // One object module from a file: 0 written, -1 the input cannot be opened,
 // -2 it is longer than 65,536 bytes, -3 its module would not fit the 64 KB
 // work area or its length the 16-bit segment length (nothing is written).
+// While the package is staged it reads and writes the staged files
+// (store/commit.h); the module keeps the input's own name.
 int16_t Wrenlet(const char* filename, const char* destfilename, const char* publicname, segtype whichseg,
                 const char* farname);
 

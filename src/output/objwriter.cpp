@@ -9,6 +9,7 @@
 #include "driver/settings.h"
 #include "output/finish.h"
 #include "output/headers.h"
+#include "store/commit.h"
 #include "store/databuffer.h"
 
 namespace tilmak {
@@ -127,7 +128,9 @@ std::vector<uint8_t> BuildModule(const std::string& modname, const uint8_t* data
 
 int16_t Wrenlet(const char* filename, const char* destfilename, const char* publicname, segtype whichseg,
                 const char* farname) {
-    std::FILE* f = std::fopen(filename, "rb");
+    // The header and dictionary files of the package being written.
+    const std::string input = ReadNew(filename);
+    std::FILE* f = std::fopen(input.c_str(), "rb");
     if (!f) return -1;
     std::fseek(f, 0, SEEK_END);
     long len = std::ftell(f);
@@ -136,16 +139,16 @@ int16_t Wrenlet(const char* filename, const char* destfilename, const char* publ
     if (len > 65536) return -2;
     if (ModuleSize(uint32_t(len), publicname, whichseg, farname) > OBJWORKAREA || len > 0xFFFF) return -3;
 
-    std::vector<uint8_t> input, module;
+    std::vector<uint8_t> bytes, module;
     try {
-        input.assign(size_t(len) + 1, 0);
-        if (len > 0) LoadFile(filename, input.data(), 0, int32_t(len));
-        module = BuildModule(filename, input.data(), uint32_t(len), publicname, whichseg, farname);
+        bytes.assign(size_t(len) + 1, 0);
+        if (len > 0) LoadFile(input.c_str(), bytes.data(), 0, int32_t(len));
+        module = BuildModule(filename, bytes.data(), uint32_t(len), publicname, whichseg, farname);
     } catch (const std::bad_alloc&) {
         errout("No memory to create OBJ!");
     }
     if (module.empty()) return -3;
-    SaveFile(destfilename, module.data(), int32_t(module.size()), 0);
+    SaveFile(NewName(destfilename).c_str(), module.data(), int32_t(module.size()), 0);
     return 0;
 }
 

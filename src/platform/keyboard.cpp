@@ -7,6 +7,7 @@
 #include <deque>
 
 #include "platform/presenter.h"
+#include "platform/signals.h"
 #include "platform/terminal.h"
 
 namespace tilmak::pc {
@@ -74,7 +75,7 @@ static bool Readable(int fd, int waitMs) {
     pollfd p{fd, POLLIN, 0};
     for (;;) {
         int r = poll(&p, 1, waitMs);
-        if (r < 0 && errno == EINTR) continue;
+        if (r < 0 && errno == EINTR && !StopRequested()) continue;
         return r > 0;
     }
 }
@@ -163,8 +164,15 @@ static void Gather() {
     }
 }
 
+// A stop signal is an Esc that no read or flush takes away.
+static constexpr Key STOPKEY = {27, 1};
+
 bool KeyWaiting(Key* key) {
     Gather();
+    if (StopRequested()) {
+        if (key) *key = STOPKEY;
+        return true;
+    }
     if (head == tail) return false;
     if (key) *key = buffer[head];
     return true;
@@ -178,9 +186,11 @@ void FlushTypeAhead() {
 Key ReadKey() {
     Key k;
     Gather();
+    if (StopRequested()) return STOPKEY;
     if (TakeKey(&k)) return k;
     PresentUpdate(true);
     for (;;) {
+        if (StopRequested()) return STOPKEY;
         bool live = windowOpen;
         if (keySource == KEYS_TERMINAL && keyFd >= 0 && !inputEnded) {
             live = true;
@@ -188,13 +198,14 @@ Key ReadKey() {
             ParseTerminal();
         } else if (keySource == KEYS_PIPE && keyFd >= 0 && !inputEnded) {
             live = true;
-            if (!windowOpen || Readable(keyFd, 10)) {
+            // Never blocked in read: a stop signal must be seen while waiting.
+            if (Readable(keyFd, windowOpen ? 10 : 100)) {
                 uint8_t b;
                 ssize_t n;
                 do n = read(keyFd, &b, 1);
-                while (n < 0 && errno == EINTR);
+                while (n < 0 && errno == EINTR && !StopRequested());
                 if (n == 1) PushKey(KeyFromByte(b));
-                else inputEnded = true;
+                else if (n == 0 || errno != EINTR) inputEnded = true;
             }
         }
         if (windowEvents) windowOpen = windowEvents(keySource == KEYS_NONE || inputEnded ? 20 : 0);
@@ -221,6 +232,7 @@ void CloseKeySource() {
 
 void ResetKeyboard() {
     CloseKeySource();
+    stopSignal = 0;
     head = tail = 0;
     inputEnded = false;
     termBytes.clear();

@@ -10,6 +10,7 @@ struct Key {
     uint8_t scan;  // scan code: 15 Tab, 28 Enter, 1 Esc
 };
 
+// A stop signal (platform/signals.h) reads as Esc waiting, for good.
 bool KeyWaiting(Key* key);   // peek without removing
 Key ReadKey();               // wait for a key; with no source left, a plain key
 void FlushTypeAhead();       // head pointer = tail pointer
@@ -36,7 +37,7 @@ inline constexpr Key PLAINKEY = {' ', 57};
 // PushKey), waiting at most waitMs for one; false when no window is open.
 inline bool (*windowEvents)(int waitMs) = nullptr;
 
-// Empty buffer, no source (for tests).
+// Empty buffer, no source, no stop signal (for tests).
 void ResetKeyboard();
 
 }  // namespace tilmak::pc

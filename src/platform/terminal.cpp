@@ -34,7 +34,7 @@ static void WriteAll(const char* s, size_t n) {
     }
 }
 
-static void RestoreOnSignal(int sig) {
+void TerminalRestoreOnSignal() {
     // Only async-signal-safe calls here.
     if (rawFd >= 0) tcsetattr(rawFd, TCSANOW, &savedInput);
     if (screenTaken) {
@@ -42,6 +42,10 @@ static void RestoreOnSignal(int sig) {
         static const char reset[] = "\x1b[r\x1b[0m\x1b[?25h\x1b[25;1H\r\n";
         WriteAll(reset, sizeof reset - 1);
     }
+}
+
+static void RestoreOnSignal(int sig) {
+    TerminalRestoreOnSignal();
     signal(sig, SIG_DFL);
     raise(sig);
 }
@@ -56,7 +60,8 @@ static void InstallGuards() {
     if (installed) return;
     installed = true;
     std::atexit(RestoreAtExit);
-    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGABRT, SIGSEGV, SIGBUS, SIGFPE}) {
+    // SIGINT, SIGTERM and SIGHUP stop the run as Esc does (platform/signals.h).
+    for (int sig : {SIGQUIT, SIGABRT, SIGSEGV, SIGBUS, SIGFPE}) {
         struct sigaction sa, old;
         // A signal the caller chose to ignore stays ignored.
         if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
@@ -75,7 +80,7 @@ bool TerminalRawInput(int fd) {
     rawFd = fd;
     InstallGuards();
     // Keys one by one, unechoed; Enter arrives as CR as on the PC; Ctrl+C
-    // still stops the program.
+    // still sends SIGINT.
     t.c_lflag &= tcflag_t(~(ICANON | ECHO | IEXTEN));
     t.c_iflag &= tcflag_t(~(ICRNL | INLCR | IGNCR | IXON));
     t.c_cc[VMIN] = 1;

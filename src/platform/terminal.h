@@ -24,5 +24,8 @@ void StartTerminalScreen();
 // stay on). Restored by TerminalRestore, at exit and on a fatal signal.
 bool TerminalRawInput(int fd);
 void TerminalRestore();
+// The terminal's modes and screen given back from a signal handler, for a
+// program that is about to die by the signal.
+void TerminalRestoreOnSignal();
 
 }  // namespace tilmak::pc

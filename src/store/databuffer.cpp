@@ -18,6 +18,7 @@
 #include "huffman/huffman.h"
 #include "platform/dosname.h"
 #include "platform/speaker.h"
+#include "store/commit.h"
 
 namespace tilmak {
 
@@ -26,7 +27,7 @@ namespace {
 constexpr int32_t PIECE = 32768;
 
 [[noreturn]] void FileError(const char* what, const std::string& name, int err) {
-    std::string message = std::string("Couldn't ") + what + " '" + name + "': " + std::strerror(err) + "!";
+    std::string message = std::string("Couldn't ") + what + " '" + ShownName(name) + "': " + std::strerror(err) + "!";
     errout(message.c_str());
 }
 
@@ -218,6 +219,8 @@ int32_t LoadFile(const char* filename, uint8_t* buffer, int32_t fileoffset, int3
 int32_t filelen(const char* filename) { return Length(ReadPath(filename), filename); }
 
 void DeleteTmpFiles() {
+    // They may be the files of the run that holds the folder.
+    if (FolderTaken()) return;
     for (const char* name : tmpnames) {
         if (::unlink(name) == 0 || errno == ENOENT) continue;
         // One that cannot be deleted must at least not be appended to by
@@ -227,6 +230,7 @@ void DeleteTmpFiles() {
 }
 
 void ResetStore() {
+    ResetCommit();
     offset = 0;
     databuffer.clear();
     testfreespace = -1;

@@ -20,6 +20,7 @@ void AddDataToFile(const char* name);    // "TILE16" -> TILE16.TMP
 void SaveFile(const char* filename, const uint8_t* buffer, int32_t size, int32_t offset);
 int32_t LoadFile(const char* filename, uint8_t* buffer, int32_t offset, int32_t size);
 int32_t filelen(const char* filename);
+// Nothing is deleted while another run holds the folder (store/commit.h).
 void DeleteTmpFiles();
 
 // The eleven temporary files, by data index.
@@ -31,7 +32,7 @@ inline constexpr const char* tmpnames[11] = {"FONT.TMP",    "FONTM.TMP",  "TILE8
 // file system.
 inline int64_t testfreespace = -1;
 
-// Start-up state: empty buffer, not yet allocated.
+// Start-up state: empty buffer, not yet allocated; the folder not locked.
 void ResetStore();
 
 }  // namespace tilmak

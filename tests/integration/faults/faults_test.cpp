@@ -1,12 +1,9 @@
 // Runs that the machine lets down: a full disk, a read-only folder, files
 // taken away while the run waits at a pause. Each must stop with a message
-// that says what went wrong, exit status 1, and leave no package that reads
-// as complete. The header file (?GAHEAD.ext) is what every reader of a
-// package starts from and is written only after the whole graphics file;
-// once the output stage has begun, a stop takes it away, so a partly written
-// graphics file, or what is left of an older package, never has one. A stop
-// before the output stage leaves an older package as it was: nothing of it
-// has been touched.
+// that says what went wrong, exit status 1, and leave the older package as
+// it was: the new one is written under temporary names and takes its place
+// only when it is whole, so a stop in the output stage removes those and
+// touches nothing else.
 //
 // The disk and folder faults use tmpfs mounts in a mount namespace of this
 // test's own (so no mount outlives it); where the machine allows no mounts,
@@ -14,21 +11,14 @@
 // are skipped with the reason.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <sched.h>
-#include <signal.h>
-#include <sys/ioctl.h>
 #include <sys/mount.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
@@ -36,6 +26,7 @@
 
 #include "support/ilbm_writer.h"
 #include "support/run_tilmak.h"
+#include "support/tilmak_process.h"
 
 namespace tilmak::test {
 namespace {
@@ -79,15 +70,18 @@ void WriteOldPackage(const std::string& dir) {
     for (const std::string& f : kPackage) WriteFile(dir + "/" + f, std::vector<uint8_t>(f.begin(), f.end()));
 }
 
-bool Exists(const std::string& path) {
-    std::error_code ec;
-    return fs::exists(path, ec);
+void ExpectOldPackage(const std::string& dir) {
+    for (const std::string& f : kPackage)
+        EXPECT_EQ(ReadFile(dir + "/" + f), std::vector<uint8_t>(f.begin(), f.end())) << f;
 }
 
+// The .TMP files, the package's temporary files and the lock file.
 std::vector<std::string> TmpFilesIn(const std::string& dir) {
     std::vector<std::string> names;
     for (const auto& e : fs::directory_iterator(dir))
-        if (e.path().extension() == ".TMP") names.push_back(e.path().filename());
+        if (e.path().extension() == ".TMP" || e.path().extension() == ".tilmak-new" ||
+            e.path().filename() == "TILMAK.LCK")
+            names.push_back(e.path().filename());
     return names;
 }
 
@@ -140,101 +134,28 @@ struct Outcome {
     int pausesReached = 0;
 };
 
-// The program waits for a key at a pause: blocked reading its standard input.
-bool WaitingForKey(pid_t pid) {
-    std::ifstream sc("/proc/" + std::to_string(pid) + "/syscall");
-    std::string line;
-    std::getline(sc, line);
-#if defined(__x86_64__)
-    if (line.rfind("0 0x0 ", 0) == 0) return true;   // read(0, ...)
-#endif
-    std::ifstream wc("/proc/" + std::to_string(pid) + "/wchan");
-    std::string wchan;
-    std::getline(wc, wchan);
-    return wchan.find("pipe_read") != std::string::npos || wchan == "pipe_wait";
-}
-
 // Runs tilmak in dir with its standard input a pipe held open: at each
 // pause the next action runs, then a plain key goes on. After the last
 // action the input ends, and later pauses go on by themselves. fileLimit >= 0
 // sets a file size limit (bytes) for the run.
 Outcome RunWithPauses(const std::string& dir, const std::vector<std::string>& args,
                       const std::vector<std::function<void()>>& atPauses = {}, long fileLimit = -1) {
-    TempDir logs;
-    int in[2];
-    if (pipe(in) != 0) throw std::runtime_error("pipe failed");
-    signal(SIGPIPE, SIG_IGN);
-    pid_t pid = fork();
-    if (pid < 0) throw std::runtime_error("fork failed");
-    if (pid == 0) {
-        dup2(in[0], 0);
-        close(in[0]);
-        close(in[1]);
-        int out = open((logs / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        int err = open((logs / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        dup2(out, 1);
-        dup2(err, 2);
-        if (fileLimit >= 0) {
-            rlimit r{rlim_t(fileLimit), rlim_t(fileLimit)};
-            setrlimit(RLIMIT_FSIZE, &r);
-        }
-        unsetenv("DISPLAY");
-        unsetenv("WAYLAND_DISPLAY");
-        if (chdir(dir.c_str()) != 0) _exit(126);
-        std::vector<char*> argv = {const_cast<char*>(TILMAK_EXE)};
-        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(TILMAK_EXE, argv.data());
-        _exit(127);
-    }
-    close(in[0]);
-
+    TilmakProcess run(dir, args, fileLimit);
     Outcome o;
-    int wstatus = 0;
-    bool ended = false;
     auto deadline = Clock::now() + std::chrono::seconds(60);
     for (const auto& action : atPauses) {
-        while (!ended && !WaitingForKey(pid) && Clock::now() < deadline) {
-            if (waitpid(pid, &wstatus, WNOHANG) == pid) ended = true;
-            else std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        if (ended || Clock::now() >= deadline) break;
+        while (!run.Ended() && !run.WaitingForKey() && Clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        if (run.Ended() || Clock::now() >= deadline) break;
         o.pausesReached++;
         action();
-        const char key = ' ';
-        if (write(in[1], &key, 1) != 1) break;
-        // Taken once the pipe is empty; the next wait is then the next pause.
-        int left = 1;
-        while (ioctl(in[1], FIONREAD, &left) == 0 && left > 0 && Clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (!run.SendKey(' ')) break;
     }
-    close(in[1]);
-    while (!ended) {
-        pid_t r = waitpid(pid, &wstatus, WNOHANG);
-        if (r == pid) {
-            ended = true;
-        } else if (Clock::now() >= deadline) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &wstatus, 0);
-            break;
-        } else {
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-    }
-    if (ended && WIFEXITED(wstatus)) o.status = WEXITSTATUS(wstatus);
-    o.out = logs.ReadText("out");
-    o.err = logs.ReadText("err");
-    for (const char* report : {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer", ": runtime error: "})
-        if (o.err.find(report) != std::string::npos) ADD_FAILURE() << "sanitizer report:\n" << o.err;
+    run.CloseInput();
+    o.status = run.Wait(60);
+    o.out = run.Out();
+    o.err = run.Err();
     return o;
-}
-
-// The message a stop prints is the last line of standard output.
-std::string LastLine(const std::string& out) {
-    std::string s = out;
-    while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
-    size_t nl = s.find_last_of('\n');
-    return nl == std::string::npos ? s : s.substr(nl + 1);
 }
 
 // ------------------------------------------------------------ full disk
@@ -265,18 +186,12 @@ void PrepareDiskRun(const TempDir& root, const std::string& out, const std::stri
     WriteFile(out + "/FLTEHEAD.OBJ", {'O', 'L', 'D'});   // the header's object module of -OBJ
 }
 
-void ExpectDiskStop(const DiskCase& c, const std::string& out, const Outcome& o, const std::string& message) {
+void ExpectDiskStop(const std::string& out, const Outcome& o, const std::string& message) {
     EXPECT_EQ(o.status, 1) << o.out;
     EXPECT_EQ(LastLine(o.out), message) << o.out;
     EXPECT_TRUE(TmpFilesIn(out).empty());
-    if (c.outputStage) {
-        EXPECT_FALSE(Exists(out + "/EGAHEAD.FLT")) << "a partly written package kept a header file";
-        EXPECT_FALSE(Exists(out + "/FLTEHEAD.OBJ")) << "and the header's object module";
-    } else {
-        for (const std::string& f : kPackage)
-            EXPECT_EQ(ReadFile(out + "/" + f), std::vector<uint8_t>(f.begin(), f.end())) << f;
-        EXPECT_EQ(ReadFile(out + "/FLTEHEAD.OBJ"), (std::vector<uint8_t>{'O', 'L', 'D'}));
-    }
+    ExpectOldPackage(out);
+    EXPECT_EQ(ReadFile(out + "/FLTEHEAD.OBJ"), (std::vector<uint8_t>{'O', 'L', 'D'}));
 }
 
 TEST(FullDisk, SmallFileSystemStopsWithTheDiskSpaceMessage) {
@@ -290,11 +205,9 @@ TEST(FullDisk, SmallFileSystemStopsWithTheDiskSpaceMessage) {
                                      << "); the file size limit test stands in for it";
         PrepareDiskRun(root, root / "OUT", *c.script);
         Outcome o = RunWithPauses(root / "OUT", {"-E", "-F", "-OBJ", "--no-window", "-PATH=..", "T.SCR"});
-        ExpectDiskStop(c, root / "OUT", o, "Not enough disk space!");
-        if (c.outputStage) {
-            // The stop came while the graphics file was written.
-            EXPECT_TRUE(Exists(root / "OUT/EGAGRAPH.FLT"));
-        }
+        ExpectDiskStop(root / "OUT", o, "Not enough disk space!");
+        // In the output stage the stop came while the graphics file was written.
+        EXPECT_EQ(o.out.find("Compressing...") != std::string::npos, c.outputStage) << o.out;
     }
 }
 
@@ -308,7 +221,7 @@ TEST(FullDisk, FileSizeLimitStopsWithTheFileAndReason) {
         // nor for the graphics file with the noise file in it.
         Outcome o = RunWithPauses(root / "OUT", {"-E", "-F", "-OBJ", "--no-window", "-PATH=..", "T.SCR"}, {},
                                   36000);
-        ExpectDiskStop(c, root / "OUT", o,
+        ExpectDiskStop(root / "OUT", o,
                        std::string("Couldn't write '") + (c.outputStage ? "EGAGRAPH.FLT" : "PIC.TMP") +
                            "': " + std::strerror(EFBIG) + "!");
     }
@@ -332,8 +245,7 @@ TEST(ReadOnlyFolder, FromTheStartNothingIsWrittenAndTheOldPackageStays) {
     Outcome o = RunWithPauses(root / "OUT", {"-E", "-F", "--no-window", "-PATH=..", "T.SCR"});
     EXPECT_EQ(o.status, 1);
     EXPECT_EQ(LastLine(o.out), std::string("Couldn't create 'PIC.TMP': ") + std::strerror(EROFS) + "!");
-    for (const std::string& f : kPackage)
-        EXPECT_EQ(ReadFile(root / ("OUT/" + f)), std::vector<uint8_t>(f.begin(), f.end())) << f;
+    ExpectOldPackage(root / "OUT");
 }
 
 TEST(ReadOnlyFolder, MadeReadOnlyBeforeTheOutputStageStopsAtTheGraphicsFile) {
@@ -354,8 +266,7 @@ TEST(ReadOnlyFolder, MadeReadOnlyBeforeTheOutputStageStopsAtTheGraphicsFile) {
     EXPECT_EQ(o.status, 1);
     EXPECT_EQ(LastLine(o.out), std::string("Couldn't create 'EGAGRAPH.FLT': ") + std::strerror(EROFS) + "!");
     // Nothing could be written, nor removed: the older package is whole.
-    for (const std::string& f : kPackage)
-        EXPECT_EQ(ReadFile(root / ("OUT/" + f)), std::vector<uint8_t>(f.begin(), f.end())) << f;
+    ExpectOldPackage(root / "OUT");
 }
 
 // ---------------------------------------------- files taken away mid-run
@@ -373,7 +284,7 @@ TEST(FileRemovedDuringTheRun, ScreenOfTheNextLoad) {
     EXPECT_EQ(o.status, 1);
     EXPECT_EQ(LastLine(o.out), "The ILBM file 'NEXTE.LBM' doesn't exist!");
     EXPECT_TRUE(TmpFilesIn(dir.path()).empty());
-    for (const std::string& f : kPackage) EXPECT_EQ(dir.ReadText(f), f);
+    ExpectOldPackage(dir.path());
 }
 
 TEST(FileRemovedDuringTheRun, ExternalFileBeforeEnd) {
@@ -389,7 +300,7 @@ TEST(FileRemovedDuringTheRun, ExternalFileBeforeEnd) {
     EXPECT_EQ(o.status, 1);
     EXPECT_EQ(LastLine(o.out), "The external file 'DATA.BIN' cannot be found!");
     EXPECT_TRUE(TmpFilesIn(dir.path()).empty());
-    EXPECT_FALSE(dir.Exists("EGAHEAD.FLT")) << "a partly written package kept a header file";
+    ExpectOldPackage(dir.path());
 }
 
 // The grabbed items wait in the .TMP files until END; one that is gone or
@@ -423,7 +334,7 @@ TEST(FileRemovedDuringTheRun, TemporaryFileBeforeEnd) {
         EXPECT_EQ(o.status, 1);
         EXPECT_EQ(LastLine(o.out), "The temporary file 'PIC.TMP' has lost the items grabbed into it!");
         EXPECT_TRUE(TmpFilesIn(dir.path()).empty());
-        EXPECT_FALSE(dir.Exists("EGAHEAD.FLT")) << "a package of lost items kept a header file";
+        ExpectOldPackage(dir.path());
     }
 }
 

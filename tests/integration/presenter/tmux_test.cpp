@@ -165,12 +165,15 @@ TEST_F(Tmux, EscAtAPauseEndsWithTheMessageOnRow24) {
     EXPECT_TRUE(TerminalRestored()) << dir.ReadText("stty.txt");
 }
 
-TEST_F(Tmux, CtrlCAtAPauseStillGivesTheTerminalBack) {
+// Ctrl+C stops the run as Esc does, waiting pause and all.
+TEST_F(Tmux, CtrlCAtAPauseStopsAsEscDoes) {
     Start("-E T.SCR");
     ASSERT_TRUE(WaitForPause());
     Shell(Tmux_() + " send-keys -t t C-c");
     ASSERT_TRUE(WaitFor([&](const auto&) { return Finished(); }));
-    EXPECT_EQ(dir.ReadText("rc.txt"), "130\n");  // ended by SIGINT
+    std::vector<std::string> s = Screen();
+    EXPECT_EQ(dir.ReadText("rc.txt"), "1\n");
+    EXPECT_EQ(At(s, 1, 24, 15), "TILMAK ABORTED!");
     EXPECT_TRUE(TerminalRestored()) << dir.ReadText("stty.txt");
 }
 

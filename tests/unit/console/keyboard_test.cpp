@@ -1,6 +1,11 @@
+#include <signal.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <thread>
+
 #include "platform/keyboard.h"
+#include "platform/signals.h"
 #include "console_fixture.h"
 
 namespace tilmak::test {
@@ -72,6 +77,30 @@ TEST_F(Keyboard, PipedKeysDriveThePauses) {
     ScreenPause();  // end of input: goes on
     pc::CloseKeySource();
     close(fds[0]);
+}
+
+// A wait for a piped key that never comes ends when a stop signal does.
+TEST_F(Keyboard, AStopSignalEndsTheWaitAsEsc) {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    pc::SetKeySource(pc::KEYS_PIPE, fds[0]);
+    std::thread later([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        pc::stopSignal = SIGINT;
+    });
+    pc::Key k = pc::ReadKey();
+    later.join();
+    EXPECT_EQ(k.ch, 27);
+    EXPECT_EQ(k.scan, 1);
+    // And it stays: read, looked at or flushed.
+    pc::FlushTypeAhead();
+    ASSERT_TRUE(pc::KeyWaiting(&k));
+    EXPECT_EQ(k.scan, 1);
+    EXPECT_EQ(pc::ReadKey().scan, 1);
+    pc::stopSignal = 0;
+    pc::CloseKeySource();
+    close(fds[0]);
+    close(fds[1]);
 }
 
 }  // namespace tilmak::test

@@ -1,5 +1,8 @@
+#include <signal.h>
+
 #include "common/stop.h"
 #include "console_fixture.h"
+#include "platform/signals.h"
 
 namespace tilmak::test {
 
@@ -140,6 +143,28 @@ TEST_F(Pause, DisplayOffAtALoadEmptiesTheKeyboard) {
     EXPECT_EQ(Run([] { ScreenPause(true); }), -1);
     EXPECT_EQ(noshow, 1);
     EXPECT_FALSE(Waiting());
+}
+
+// A stop signal is an Esc that no pause, flush or skipped pause takes away.
+TEST_F(Pause, AStopSignalStopsAsEscDoes) {
+    struct Case {
+        const char* what;
+        void (*check)();
+        bool skip;
+    } cases[] = {
+        {"pause", [] { ScreenPause(); }, false},
+        {"pause after Enter, then the key check", [] { ScreenPause(); KeyCheck(false); }, true},
+        {"key check at a LOAD", [] { FlushKeyboard(); KeyCheck(true); }, false},
+    };
+    for (const Case& c : cases) {
+        Prepare();
+        SkipToStart = c.skip;
+        pc::PushKey({'a', 30});
+        pc::stopSignal = SIGTERM;
+        EXPECT_EQ(Run(c.check), 1) << c.what;
+        EXPECT_EQ(Text(1, 24, 15), "TILMAK ABORTED!") << c.what;
+        pc::stopSignal = 0;
+    }
 }
 
 TEST_F(Pause, DisplayOffDoesNothingWhenItIsOff) {

@@ -1,0 +1,279 @@
+#include "store/commit.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+#include "driver/console.h"
+
+namespace tilmak {
+
+namespace {
+
+enum FolderState { FOLDER_FREE, FOLDER_OURS, FOLDER_TAKEN, FOLDER_UNLOCKED };
+FolderState folder = FOLDER_FREE;
+int lockFd = -1;
+std::string lockPath;      // absolute, for its removal at the end
+bool journalled = false;   // the lock file lists renames not all made yet
+bool staging = false;
+std::vector<std::string> staged;   // output names, in the order first written
+
+// The journal: the head line, one output name a line, the end line. A list
+// without its end line was cut short while it was written; then no rename
+// had begun.
+constexpr char JOURNALHEAD[] = "TILMAK COMMIT\n";
+constexpr char JOURNALEND[] = "END\n";
+
+std::string Folder() {
+    std::error_code ec;
+    std::filesystem::path p = std::filesystem::current_path(ec);
+    return ec ? std::string(".") : p.string();
+}
+
+bool EndsWith(const std::string& s, const std::string& tail) {
+    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+bool Exists(const std::string& name) {
+    struct stat st;
+    return ::lstat(name.c_str(), &st) == 0;
+}
+
+bool SameFile(int fd, const char* name) {
+    struct stat held, named;
+    return ::fstat(fd, &held) == 0 && ::stat(name, &named) == 0 && held.st_dev == named.st_dev &&
+           held.st_ino == named.st_ino;
+}
+
+std::string Busy() {
+    return "Another TILMAK run is working in the folder '" + Folder() + "'! Wait for it to end.";
+}
+
+std::string LockError(int err) {
+    return "Couldn't lock the folder '" + Folder() + "': " + std::strerror(err) + "!";
+}
+
+// The lock alone. The run that held it removes its file when it ends: a file
+// opened just before that is no lock any more, so the one locked must still
+// be the one of that name. Held open for reading only: a file open for
+// writing would keep the file system from being made read-only.
+std::string TakeLock() {
+    std::string path = Folder() + "/" + LOCKNAME;
+    for (int tries = 0; tries < 100; tries++) {
+        int fd = ::open(LOCKNAME, O_RDONLY | O_CREAT | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            int err = errno;
+            if (err == EINTR) continue;
+            if (err == EROFS || err == EACCES || err == EPERM || err == ENOENT) {
+                folder = FOLDER_UNLOCKED;
+                return std::string();
+            }
+            folder = FOLDER_TAKEN;
+            return LockError(err);
+        }
+        int r;
+        do r = ::flock(fd, LOCK_EX | LOCK_NB);
+        while (r != 0 && errno == EINTR);
+        if (r != 0) {
+            int err = errno;
+            ::close(fd);
+            if (err == ENOLCK || err == EOPNOTSUPP || err == ENOSYS) {
+                folder = FOLDER_UNLOCKED;
+                return std::string();
+            }
+            folder = FOLDER_TAKEN;
+            return err == EWOULDBLOCK ? Busy() : LockError(err);
+        }
+        if (SameFile(fd, LOCKNAME)) {
+            lockPath.swap(path);
+            lockFd = fd;
+            folder = FOLDER_OURS;
+            return std::string();
+        }
+        ::close(fd);
+    }
+    folder = FOLDER_TAKEN;
+    return Busy();
+}
+
+std::string ReadJournal() {
+    std::string text;
+    char buf[4096];
+    off_t at = 0;
+    while (text.size() < (1u << 20)) {
+        ssize_t n = ::pread(lockFd, buf, sizeof buf, at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        text.append(buf, size_t(n));
+        at += n;
+    }
+    return text;
+}
+
+bool WriteJournal(const std::string& text) {
+    if (lockFd < 0) return false;
+    int fd = ::open(lockPath.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    if (fd < 0) return false;
+    size_t done = 0;
+    while (done < text.size()) {
+        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += size_t(n);
+    }
+    return ::close(fd) == 0 && done == text.size();
+}
+
+void ClearJournal() {
+    if (lockFd >= 0) (void)::truncate(lockPath.c_str(), 0);
+    journalled = false;
+}
+
+// A name a journal may list: a file of this folder.
+bool PlainName(const std::string& n) { return !n.empty() && n != "." && n != ".." && n.find('/') == n.npos; }
+
+// The renames a killed run listed, made now (roll forward).
+void FinishCommit() {
+    std::string text = ReadJournal();
+    if (text.empty()) return;
+    const size_t head = sizeof JOURNALHEAD - 1, tail = sizeof JOURNALEND - 1;
+    if (text.compare(0, head, JOURNALHEAD) == 0 && text.size() >= head + tail && EndsWith(text, JOURNALEND)) {
+        std::string names = text.substr(head, text.size() - head - tail);
+        for (size_t at = 0; at < names.size();) {
+            size_t nl = names.find('\n', at);
+            if (nl == names.npos) nl = names.size();
+            std::string name = names.substr(at, nl - at);
+            at = nl + 1;
+            std::string temp = name + NEWSUFFIX;
+            if (PlainName(name) && Exists(temp)) (void)::rename(temp.c_str(), name.c_str());
+        }
+    }
+    ClearJournal();
+}
+
+// Temporary package files of runs that never got to their commit.
+void RemoveLeftovers() {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(".", ec), end; !ec && it != end; it.increment(ec)) {
+        std::string name = it->path().filename().string();
+        std::error_code typeEc;
+        if (name.size() > std::strlen(NEWSUFFIX) && EndsWith(name, NEWSUFFIX) && !it->is_directory(typeEc))
+            names.push_back(name);
+    }
+    for (const std::string& n : names) (void)::unlink(n.c_str());
+}
+
+}  // namespace
+
+std::string LockFolder() {
+    if (folder == FOLDER_OURS) return std::string();
+    std::string stop = TakeLock();
+    if (folder == FOLDER_OURS) {
+        FinishCommit();
+        RemoveLeftovers();
+    }
+    return stop;
+}
+
+bool FolderTaken() { return folder == FOLDER_TAKEN; }
+
+void UnlockFolder() {
+    if (folder != FOLDER_OURS) return;
+    // Removed while it is still locked, and only if it is still ours.
+    if (!journalled && SameFile(lockFd, lockPath.c_str())) (void)::unlink(lockPath.c_str());
+    ::close(lockFd);
+    lockFd = -1;
+    folder = FOLDER_FREE;
+}
+
+void BeginPackage() {
+    staging = true;
+    staged.clear();
+}
+
+std::string NewName(const std::string& name) {
+    if (!staging) return name;
+    if (std::find(staged.begin(), staged.end(), name) == staged.end()) staged.push_back(name);
+    return name + NEWSUFFIX;
+}
+
+std::string ReadNew(const std::string& name) {
+    if (staging && std::find(staged.begin(), staged.end(), name) != staged.end()) return name + NEWSUFFIX;
+    return name;
+}
+
+std::string ShownName(const std::string& name) {
+    return EndsWith(name, NEWSUFFIX) ? name.substr(0, name.size() - std::strlen(NEWSUFFIX)) : name;
+}
+
+bool IsFolder(const std::string& name) {
+    struct stat st;
+    return ::lstat(name.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+void CommitPackage(const std::string& last) {
+    std::vector<std::string> order;
+    for (const std::string& n : staged)
+        if (n != last) order.push_back(n);
+    if (std::find(staged.begin(), staged.end(), last) != staged.end()) order.push_back(last);
+    // A file the run did not write (no graphics file when nothing was
+    // grabbed) keeps what it held.
+    std::vector<std::string> present;
+    for (const std::string& n : order)
+        if (Exists(n + NEWSUFFIX)) present.push_back(n);
+    for (const std::string& n : present)
+        if (IsFolder(n)) {
+            std::string m = "Couldn't create '" + n + "': " + std::strerror(EISDIR) + "!";
+            errout(m.c_str());
+        }
+    // The output stage run on its own (tests) has not locked the folder yet.
+    if (folder == FOLDER_FREE) {
+        std::string stop = TakeLock();
+        if (!stop.empty()) errout(stop.c_str());
+    }
+
+    std::string list = JOURNALHEAD;
+    std::vector<std::string> temps;
+    for (const std::string& n : present) {
+        list += n + "\n";
+        temps.push_back(n + NEWSUFFIX);
+    }
+    list += JOURNALEND;
+    // Nothing from here to the end of the renames can fail but a rename.
+    journalled = WriteJournal(list);
+    for (size_t i = 0; i < present.size(); i++) {
+        if (::rename(temps[i].c_str(), present[i].c_str()) != 0) {
+            std::string m = "Couldn't replace '" + present[i] + "': " + std::strerror(errno) + "!";
+            errout(m.c_str());
+        }
+    }
+    ClearJournal();
+    staging = false;
+    staged.clear();
+}
+
+void DiscardPackage() {
+    // Renames under way are finished by the next run, which needs the files.
+    if (!journalled && !FolderTaken())
+        for (const std::string& n : staged) (void)::unlink((n + NEWSUFFIX).c_str());
+    staging = false;
+    staged.clear();
+}
+
+void ResetCommit() {
+    UnlockFolder();
+    folder = FOLDER_FREE;
+    journalled = false;
+    staging = false;
+    staged.clear();
+}
+
+}  // namespace tilmak
