@@ -335,7 +335,10 @@ int TilmakMain(int argc, char** argv) {
         ConsoleShutdown();
         return e.status;
     } catch (const std::exception& e) {
-        // Nothing of the program throws these on purpose; end cleanly anyway.
+        // Nothing of the program throws these on purpose; end as a stop
+        // does anyway, the .TMP files gone (the output stage has removed its
+        // own temporaries already).
+        DeleteTmpFiles();
         UnlockFolder();
         ConsoleShutdown();
         std::fprintf(stderr, "TILMAK: internal error: %s\n", e.what());

@@ -1,5 +1,6 @@
 #include "store/commit.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -160,14 +161,23 @@ void FinishCommit() {
 
 // Temporary package files of runs that never got to their commit.
 void RemoveLeftovers() {
+    // readdir, not std::filesystem: its iterator ends the program when it
+    // runs out of memory, where this ends the run with the stop of every
+    // other allocation.
     std::vector<std::string> names;
-    std::error_code ec;
-    for (std::filesystem::directory_iterator it(".", ec), end; !ec && it != end; it.increment(ec)) {
-        std::string name = it->path().filename().string();
-        std::error_code typeEc;
-        if (name.size() > std::strlen(NEWSUFFIX) && EndsWith(name, NEWSUFFIX) && !it->is_directory(typeEc))
-            names.push_back(name);
+    DIR* dir = ::opendir(".");
+    if (!dir) return;
+    try {
+        while (const dirent* e = ::readdir(dir)) {
+            std::string name = e->d_name;
+            if (name.size() > std::strlen(NEWSUFFIX) && EndsWith(name, NEWSUFFIX) && !IsFolder(name))
+                names.push_back(name);
+        }
+    } catch (...) {
+        ::closedir(dir);
+        throw;
     }
+    ::closedir(dir);
     for (const std::string& n : names) (void)::unlink(n.c_str());
 }
 

@@ -9,8 +9,10 @@
 #include <cstdlib>
 #include <new>
 
+#include "driver/startup.h"
 #include "platform/keyboard.h"
 #include "platform/signals.h"
+#include "support/ilbm_writer.h"
 
 // Memory from this operator new goes back through this operator delete.
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
@@ -54,6 +56,10 @@ namespace {
 
 const char* const kPackage[] = {"EGAGRAPH.ABC", "EGAHEAD.ABC", "EGADICT.ABC",  "GFXINFOE.ABC",
                                 "GFXE_ABC.H",   "GFXE_ABC.EQU", "ABCEHEAD.OBJ", "ABCEDICT.OBJ"};
+
+// Tiles and a picture of one page: both phases write files.
+const char kScript[] = "BEGIN ABC\r\nSTART TILE16\r\nLOAD A\r\nGRAB\r\nSTART PIC\r\nLOAD A\r\n"
+                       "GRAB 0,0,4,4,HOUSE\r\nEND\r\n";
 
 class Cleanup : public OutputTest {
 protected:
@@ -108,6 +114,53 @@ TEST_F(Cleanup, AnAllocationFailingAnywhere) {
     }
     EXPECT_GT(exceptions, 0);
     EXPECT_GT(stops, 0);
+}
+
+// A whole run with an allocation failing anywhere, in the grab phase too:
+// whether it ends in the program's own stop or in the exception, no .TMP
+// file and no part of a new package stays behind.
+TEST_F(Cleanup, AnAllocationFailingAnywhereInARun) {
+    auto arrange = [] {
+        OlderPackage();
+        ResetAll();
+        test::Picture page = test::MakePicture(320, 200, 0);
+        for (int i = 0; i < 320 * 200; i++) page.pixels[size_t(i)] = uint8_t((i / 7) % 16);
+        test::WriteFile("AE.LBM", test::MakeILBM(page));
+        WriteAll("T.SCR", std::vector<uint8_t>(kScript, kScript + sizeof kScript - 1));
+    };
+    auto run = [] {
+        std::string a0 = "tilmak", a1 = "-E", a2 = "-OFF", a3 = "-OBJ", a4 = "T.SCR";
+        char* argv[] = {a0.data(), a1.data(), a2.data(), a3.data(), a4.data(), nullptr};
+        return TilmakMain(5, argv);
+    };
+    // How many allocations a whole run makes, then a spread of them failing.
+    arrange();
+    long total = 0;
+    ::testing::internal::CaptureStdout();
+    {
+        FailWhile armed(1L << 40, 0);
+        EXPECT_EQ(run(), 0);
+        total = (1L << 40) - failIn;
+    }
+    ::testing::internal::GetCapturedStdout();
+    ASSERT_GT(total, 100);
+    for (long k = 1; k < total; k += 1 + total / 150) {
+        arrange();
+        ::testing::internal::CaptureStdout();
+        int status;
+        {
+            FailWhile armed(k, 0);
+            status = run();
+        }
+        std::string out = ::testing::internal::GetCapturedStdout();
+        std::string what = "allocation " + std::to_string(k) + " of " + std::to_string(total);
+        EXPECT_TRUE(FailWhile::came) << what;
+        EXPECT_EQ(status, 1) << what << out;
+        for (const auto& e : std::filesystem::directory_iterator("."))
+            EXPECT_TRUE(e.path().extension() != ".TMP" && e.path().extension() != ".tilmak-new")
+                << e.path() << " left, " << what;
+        if (HasFailure()) break;
+    }
 }
 
 // The offset table of either width that cannot be had is a stop of its own.
