@@ -133,18 +133,22 @@ TEST_F(Cleanup, AnAllocationFailingAnywhereInARun) {
         char* argv[] = {a0.data(), a1.data(), a2.data(), a3.data(), a4.data(), nullptr};
         return TilmakMain(5, argv);
     };
-    // How many allocations a whole run makes, then a spread of them failing.
-    arrange();
+    // How many allocations a whole run makes (the first run also makes the
+    // ones done once per process, so a second is counted), then a spread of
+    // them failing, up to the run that no longer reaches its failure.
     long total = 0;
-    ::testing::internal::CaptureStdout();
-    {
-        FailWhile armed(1L << 40, 0);
-        EXPECT_EQ(run(), 0);
-        total = (1L << 40) - failIn;
+    for (int i = 0; i < 2; i++) {
+        arrange();
+        ::testing::internal::CaptureStdout();
+        {
+            FailWhile armed(1L << 40, 0);
+            EXPECT_EQ(run(), 0);
+            total = (1L << 40) - failIn;
+        }
+        ::testing::internal::GetCapturedStdout();
     }
-    ::testing::internal::GetCapturedStdout();
     ASSERT_GT(total, 100);
-    for (long k = 1; k < total; k += 1 + total / 150) {
+    for (long k = 1;; k += 1 + total / 150) {
         arrange();
         ::testing::internal::CaptureStdout();
         int status;
@@ -154,7 +158,11 @@ TEST_F(Cleanup, AnAllocationFailingAnywhereInARun) {
         }
         std::string out = ::testing::internal::GetCapturedStdout();
         std::string what = "allocation " + std::to_string(k) + " of " + std::to_string(total);
-        EXPECT_TRUE(FailWhile::came) << what;
+        if (!FailWhile::came) {
+            EXPECT_EQ(status, 0) << what << out;
+            EXPECT_GE(k, total) << what;
+            break;
+        }
         EXPECT_EQ(status, 1) << what << out;
         for (const auto& e : std::filesystem::directory_iterator("."))
             EXPECT_TRUE(e.path().extension() != ".TMP" && e.path().extension() != ".tilmak-new")
