@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "pagerules.h"
 #include "support/ilbm_writer.h"
 
 using tilmak::test::IlbmOptions;
@@ -83,8 +84,9 @@ void Save(const std::string& dir, const std::string& name, const Adapter& a, Pag
 // The sparse marker: a line along the top row and down the left column of
 // the slot's top-left 8x8 block.
 void SparseMark(Page& p, const Adapter& a, int x, int y) {
-    p.rect(x, y, a.letter == 'C' ? 4 : 8, 1, a.top());
-    p.rect(x, y + 1, 1, 7, a.top());
+    for (int j = 0; j < 8; j++)
+        for (int i = 0; i < 8; i++)
+            if (pagerules::SparseMarkPixel(a.letter, i, j) == pagerules::MarkPixel::Mark) p.set(x + i, y + j, a.top());
 }
 
 // A tile: a frame, a diagonal gradient and a disc; pixel (0,0) is never a mark.
@@ -110,15 +112,12 @@ void TileMask(Page& m, const Adapter& a, int x, int y, int size, int seed) {
         }
 }
 
-struct Grid {
-    int size, xadd, yadd, xmult, ymult, columns, rows;
-};
-
 // Draws `rows` rows of a grid; every seventh slot carries the sparse mark.
-void TilePage(const std::string& dir, const std::string& name, const Adapter& a, const Grid& g, bool masked) {
+void TilePage(const std::string& dir, const std::string& name, const Adapter& a, const pagerules::TileGrid& g,
+              int rows, bool masked) {
     Page page, mask(a.top());
     int n = 0;
-    for (int r = 0; r < g.rows; r++)
+    for (int r = 0; r < rows; r++)
         for (int c = 0; c < g.columns; c++, n++) {
             int x = c * g.xmult + g.xadd, y = r * g.ymult + g.yadd;
             if (n % 7 == 3) {
@@ -236,8 +235,10 @@ void BulkProject(const std::string& dir, const Adapter& a, int pics, int tiles16
     for (int n = 0; n < tiles16; n++) {
         std::string name = std::string("T").append(std::to_string(n));
         Page page;
+        const pagerules::TileGrid& g = pagerules::kTile16;
         for (int r = 0; r < 8; r++)
-            for (int c = 0; c < 12; c++) Tile(page, a, c * 24 + 16, r * 24 + 16, 16, n * 96 + r * 12 + c);
+            for (int c = 0; c < g.columns; c++)
+                Tile(page, a, c * g.xmult + g.xadd, r * g.ymult + g.yadd, g.size, n * 96 + r * 12 + c);
         Save(dir, name, a, page, false);
         script.append("LOAD ").append(name).append("\r\nGRAB\r\n");
     }
@@ -245,8 +246,10 @@ void BulkProject(const std::string& dir, const Adapter& a, int pics, int tiles16
     for (int n = 0; n < tiles32; n++) {
         std::string name = std::string("B").append(std::to_string(n));
         Page page;
+        const pagerules::TileGrid& g = pagerules::kTile32;
         for (int r = 0; r < 4; r++)
-            for (int c = 0; c < 7; c++) Tile(page, a, c * 40 + 16, r * 40 + 16, 32, n * 28 + r * 7 + c);
+            for (int c = 0; c < g.columns; c++)
+                Tile(page, a, c * g.xmult + g.xadd, r * g.ymult + g.yadd, g.size, n * 28 + r * 7 + c);
         Save(dir, name, a, page, false);
         script.append("LOAD ").append(name).append("\r\nGRAB\r\n");
     }
@@ -289,12 +292,12 @@ int main(int argc, char** argv) {
         for (const Adapter& a : kAdapters) {
             if (which.find(a.letter) == std::string::npos) continue;
             FontPages(dir, a);
-            TilePage(dir, "TILE8", a, {8, 16, 16, 16, 16, 19, 1}, false);
-            TilePage(dir, "TILE8M", a, {8, 16, 16, 16, 16, 19, 1}, true);
-            TilePage(dir, "TILES", a, {16, 16, 16, 24, 24, 12, 2}, false);
-            TilePage(dir, "ALTTILES", a, {16, 24, 0, 16, 16, 18, 1}, false);
-            TilePage(dir, "MTILES", a, {16, 16, 16, 24, 24, 12, 1}, true);
-            TilePage(dir, "BIGTILES", a, {32, 16, 16, 40, 40, 7, 1}, false);
+            TilePage(dir, "TILE8", a, pagerules::kTile8, 1, false);
+            TilePage(dir, "TILE8M", a, pagerules::kTile8, 1, true);
+            TilePage(dir, "TILES", a, pagerules::kTile16, 2, false);
+            TilePage(dir, "ALTTILES", a, pagerules::kAlt16, 1, false);
+            TilePage(dir, "MTILES", a, pagerules::kTile16, 1, true);
+            TilePage(dir, "BIGTILES", a, pagerules::kTile32, 1, false);
             PicturePages(dir, a);
             SpritePage(dir, a);
         }
