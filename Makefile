@@ -3,7 +3,7 @@ BUILD    ?= build
 JOBS     ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKEGEN := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 
-.PHONY: all deps configure build test demo bench fuzz fuzz-build fuzz-smoke test-sanitize install clean
+.PHONY: all deps configure build test demo docs bench fuzz fuzz-build fuzz-smoke test-sanitize install clean
 
 all: build
 
@@ -23,6 +23,10 @@ test: build
 
 demo: build
 	@bash examples/demo/run-demo.sh $(BUILD)
+
+# The README's layout pictures, drawn again into docs/.
+docs: build
+	$(BUILD)/tools/layoutdoc docs
 
 bench: deps
 	cmake -S . -B $(BUILD)-bench $(CMAKEGEN) -DCMAKE_BUILD_TYPE=Release -DTILMAK_BENCH=ON -DTILMAK_TESTS=OFF
