@@ -7,10 +7,10 @@
 #include <cstdio>
 #include <string>
 
-#include "common/stop.h"
-#include "driver/extoptions.h"
+#include "core/settings.h"
+#include "core/state.h"
+#include "core/stop.h"
 #include "driver/script.h"
-#include "driver/settings.h"
 #include "driver/statusimage.h"
 #include "output/finish.h"
 #include "platform/display.h"

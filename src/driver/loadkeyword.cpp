@@ -4,9 +4,10 @@
 #include <cstring>
 #include <string>
 
+#include "core/settings.h"
+#include "core/state.h"
 #include "driver/console.h"
 #include "driver/script.h"
-#include "driver/settings.h"
 #include "grab/primitives.h"
 #include "platform/display.h"
 #include "screen/lbmload.h"

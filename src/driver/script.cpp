@@ -1,6 +1,7 @@
 // The script interpreter: reads the script line by line, keeps the section
 // type, the lumps and the external data files, and hands every LOAD, GRAB
 // and END to the module that does the work.
+#include "core/state.h"
 #include "driver/script.h"
 
 #include <climits>
@@ -12,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "common/stop.h"
+#include "core/settings.h"
+#include "core/stop.h"
 #include "driver/console.h"
-#include "driver/settings.h"
 #include "grab/grabbers.h"
 #include "grab/primitives.h"
 #include "huffman/huffman.h"
@@ -22,7 +23,6 @@
 #include "platform/dosname.h"
 #include "platform/keyboard.h"
 #include "platform/speaker.h"
-#include "screen/lbmload.h"
 #include "store/databuffer.h"
 
 namespace tilmak {
@@ -306,32 +306,8 @@ void RunScript() {
     }
 }
 
-void ResetData() {
-    static const uint16_t graphlen[11][4] = {
-        {0, 0, 0, 0},      {0, 0, 0, 0},       {16, 32, 64, 0},     {32, 40, 128, 0},
-        {64, 128, 256, 0}, {128, 160, 512, 0}, {256, 512, 1024, 0}, {512, 640, 2048, 0},
-        {0, 0, 0, 0},      {0, 0, 0, 0},       {0, 0, 0, 0}};
-    for (int i = 0; i < 11; i++) {
-        Data[i].num = 0;
-        for (int k = 0; k < 4; k++) Data[i].graphlen[k] = graphlen[i][k];
-        Data[i].offset = 0;
-    }
-}
-
 void ResetScript() {
-    std::memset(string, 0, sizeof string);
-    begin = 0;
-    std::memset(ext, 0, sizeof ext);
-    type = FONTTYPE;
-    end = gotstr = SkipToStart = 0;
-    frac = 1;
-    shifts = 4;
-    lumpactive = whichchunk = 0;
-    std::memset(ChunkType, 0, sizeof ChunkType);
-    std::memset(ChunkStart, 0, sizeof ChunkStart);
-    std::memset(ChunkEnd, 0, sizeof ChunkEnd);
-    NumMisc = 0;
-    std::memset(picname, 0, sizeof picname);
+    end = gotstr = 0;
     if (scriptfile) std::fclose(scriptfile);
     scriptfile = nullptr;
     lastRaw = -1;

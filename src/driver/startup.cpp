@@ -15,11 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "common/stop.h"
+#include "core/settings.h"
+#include "core/state.h"
+#include "core/stop.h"
 #include "driver/console.h"
-#include "driver/extoptions.h"
 #include "driver/script.h"
-#include "driver/settings.h"
 #include "grab/items.h"
 #include "grab/primitives.h"
 #include "huffman/huffman.h"
@@ -314,7 +314,7 @@ void ResetSettings() {
 
 void ResetAll() {
     ResetSettings();
-    ResetData();
+    ResetState();
     ResetScript();
     pc::ResetDisplay();
     ResetScreen();

@@ -3,17 +3,16 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/settings.h"
+#include "core/state.h"
 #include "driver/console.h"
-#include "driver/script.h"
-#include "driver/settings.h"
 #include "grab/grabbers.h"
 #include "grab/grabcore.h"
-#include "grab/itemscan.h"
 #include "grab/items.h"
+#include "grab/itemscan.h"
 #include "grab/primitives.h"
 #include "huffman/huffman.h"
 #include "platform/display.h"
-#include "screen/lbmload.h"
 #include "store/databuffer.h"
 
 namespace tilmak {

@@ -3,12 +3,11 @@
 #include <climits>
 #include <cstring>
 
-#include "common/stop.h"
+#include "core/settings.h"
+#include "core/state.h"
+#include "core/stop.h"
 #include "driver/console.h"
-#include "driver/script.h"
-#include "driver/settings.h"
 #include "platform/speaker.h"
-#include "screen/lbmload.h"
 #include "store/databuffer.h"
 
 namespace tilmak {

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "common/stop.h"
+#include "core/stop.h"
 #include "driver/console.h"
 #include "huffman/coder.h"
 #include "platform/speaker.h"

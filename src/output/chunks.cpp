@@ -4,15 +4,14 @@
 #include <filesystem>
 #include <string>
 
+#include "core/settings.h"
+#include "core/state.h"
 #include "driver/console.h"
-#include "driver/script.h"
-#include "driver/settings.h"
 #include "grab/items.h"
 #include "grab/primitives.h"
 #include "output/finish.h"
 #include "output/munge.h"
 #include "platform/dosname.h"
-#include "screen/lbmload.h"
 #include "store/databuffer.h"
 #include "store/xms.h"
 

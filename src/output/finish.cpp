@@ -7,16 +7,15 @@
 #include <new>
 #include <string>
 
-#include "common/stop.h"
+#include "core/settings.h"
+#include "core/state.h"
+#include "core/stop.h"
 #include "driver/console.h"
-#include "driver/script.h"
-#include "driver/settings.h"
 #include "huffman/huffman.h"
 #include "output/headers.h"
 #include "platform/keyboard.h"
 #include "platform/signals.h"
 #include "platform/speaker.h"
-#include "screen/lbmload.h"
 #include "store/commit.h"
 #include "store/databuffer.h"
 #include "store/xms.h"

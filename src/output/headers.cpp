@@ -8,9 +8,9 @@
 #include <cstring>
 #include <string>
 
+#include "core/settings.h"
+#include "core/state.h"
 #include "driver/console.h"
-#include "driver/script.h"
-#include "driver/settings.h"
 #include "grab/primitives.h"
 #include "output/finish.h"
 #include "store/commit.h"

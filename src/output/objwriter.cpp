@@ -4,9 +4,9 @@
 #include <cstring>
 #include <new>
 
+#include "core/settings.h"
+#include "core/state.h"
 #include "driver/console.h"
-#include "driver/script.h"
-#include "driver/settings.h"
 #include "output/finish.h"
 #include "output/headers.h"
 #include "store/commit.h"

@@ -2,11 +2,10 @@
 // Tile chunks carry no length prefix; a sparse tile gets the offset -1.
 #include <string>
 
+#include "core/settings.h"
+#include "core/state.h"
 #include "driver/console.h"
-#include "driver/script.h"
-#include "driver/settings.h"
 #include "output/finish.h"
-#include "screen/lbmload.h"
 #include "store/xms.h"
 
 namespace tilmak {

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <new>
 
+#include "core/settings.h"
 #include "driver/console.h"
-#include "driver/settings.h"
 #include "platform/display.h"
 #include "platform/dosname.h"
 #include "store/databuffer.h"
@@ -203,11 +203,6 @@ const uint8_t* Decompress(const uint8_t* buffer, const uint8_t* end, uint8_t* un
 }
 
 void ResetScreen() {
-    lbmscreen.clear();
-    maskscreen.clear();
-    CurrentLBM = LBMtype{};
-    screenfile = ScreenFile{};
-    maskfile = ScreenFile{};
     std::memset(typestr, 0, sizeof typestr);
     std::vector<uint8_t>().swap(startbuff);
     lbmname.clear();

@@ -11,10 +11,10 @@
 #include <cstring>
 #include <string>
 
-#include "common/stop.h"
+#include "core/settings.h"
+#include "core/state.h"
+#include "core/stop.h"
 #include "driver/console.h"
-#include "driver/script.h"
-#include "driver/settings.h"
 #include "huffman/huffman.h"
 #include "platform/dosname.h"
 #include "platform/speaker.h"

@@ -1,10 +1,10 @@
 #include "store/xms.h"
 
+#include "core/settings.h"
+#include "core/state.h"
+#include "core/stop.h"
 #include "driver/console.h"
-#include "driver/extoptions.h"
-#include "common/stop.h"
 #include "platform/speaker.h"
-#include "screen/lbmload.h"
 #include "store/databuffer.h"
 
 namespace tilmak {

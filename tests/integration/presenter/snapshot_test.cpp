@@ -7,7 +7,7 @@
 #include <random>
 
 #include "driver/console.h"
-#include "driver/script.h"
+#include "core/state.h"
 #include "driver/startup.h"
 #include "platform/display.h"
 #include "platform/presenter.h"

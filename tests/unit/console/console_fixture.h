@@ -7,8 +7,8 @@
 #include <string>
 
 #include "driver/console.h"
-#include "driver/script.h"
-#include "driver/settings.h"
+#include "core/state.h"
+#include "core/settings.h"
 #include "platform/display.h"
 #include "platform/keyboard.h"
 #include "platform/speaker.h"

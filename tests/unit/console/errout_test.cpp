@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "common/stop.h"
+#include "core/stop.h"
 #include "console_fixture.h"
 #include "store/databuffer.h"
 

@@ -1,6 +1,6 @@
 #include <signal.h>
 
-#include "common/stop.h"
+#include "core/stop.h"
 #include "console_fixture.h"
 #include "platform/signals.h"
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "common/stop.h"
+#include "core/stop.h"
 #include "huffman/huffman.h"
 #include "support/scratchdir.h"
 

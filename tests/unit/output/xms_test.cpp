@@ -7,10 +7,10 @@
 #include <fstream>
 #include <vector>
 
-#include "common/stop.h"
-#include "driver/extoptions.h"
+#include "core/stop.h"
+#include "core/settings.h"
 #include "platform/xmsdriver.h"
-#include "screen/lbmload.h"
+#include "core/state.h"
 #include "store/xms.h"
 
 namespace tilmak {

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "common/stop.h"
-#include "driver/script.h"
-#include "driver/settings.h"
+#include "core/stop.h"
+#include "core/state.h"
+#include "core/settings.h"
 #include "huffman/huffman.h"
 #include "platform/speaker.h"
 #include "store/databuffer.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "common/types.h"
+#include "core/types.h"
 
 namespace tilmak {
 
@@ -25,6 +25,15 @@ inline int32_t compbufmax = 81920;
 inline int16_t munge = 0;        // -X
 inline std::string path;         // -PATH=, ends in a backslash when set
 inline std::string scriptname;
+
+// This program's own options, the words that begin with "--".
+// --xms=KB: free memory of the XMS driver, 0 = no driver (default and most:
+// what a version 2 driver can report)
+inline constexpr int32_t XMSMAXKB = 65535;
+inline int32_t xmsFreeKB = XMSMAXKB;
+inline bool noWindow = false;       // --no-window: never open a window
+inline std::string snapshotDir;     // --snapshots=DIR: PNG of the display at every pause
+inline bool soundOn = false;        // --sound: play the speaker tone
 
 // Tables allocated at start-up; empty until then.
 inline std::vector<uint8_t> T8bit, T16bit, T32bit;   // 600 bytes each with -BIT
