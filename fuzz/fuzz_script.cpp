@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "core/stop.h"
-#include "driver/console.h"
+#include "core/console.h"
 #include "core/state.h"
 #include "driver/script.h"
 #include "driver/startup.h"

@@ -1,5 +1,6 @@
 // The run state that several layers read: the script's current line and
-// section, the lumps and external files, the item counts, the loaded screens.
+// section, the lumps and external files, the item counts, the loaded screens
+// and the lengths of the output stage.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -49,5 +50,10 @@ inline ScreenFile screenfile, maskfile;
 
 // Everything above back to its start-up state.
 void ResetState();
+
+// The output stage's lengths, here because every cprintf shows them on the
+// status screen as they grow; the output stage resets them (ResetOutput).
+inline int32_t currentlen = 0;           // bytes written to the graphics file
+inline int32_t oldlen = 0;               // uncompressed bytes of the item chunks
 
 }  // namespace tilmak

@@ -10,4 +10,7 @@ struct ProgramExit {
 
 [[noreturn]] inline void ExitProgram(int status) { throw ProgramExit{status}; }
 
+// Fatal stop: status screen, message at row 24, .TMP files deleted, status 1.
+[[noreturn]] void errout(const char* message);
+
 }  // namespace tilmak

@@ -4,9 +4,11 @@
 #include <cstring>
 #include <string>
 
+#include "core/console.h"
 #include "core/settings.h"
 #include "core/state.h"
-#include "driver/console.h"
+#include "core/stop.h"
+#include "driver/pause.h"
 #include "driver/script.h"
 #include "grab/primitives.h"
 #include "platform/display.h"

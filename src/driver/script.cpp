@@ -13,9 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "core/console.h"
 #include "core/settings.h"
 #include "core/stop.h"
-#include "driver/console.h"
+#include "driver/pause.h"
 #include "grab/grabbers.h"
 #include "grab/primitives.h"
 #include "huffman/huffman.h"

@@ -15,10 +15,11 @@
 #include <string>
 #include <vector>
 
+#include "core/console.h"
 #include "core/settings.h"
 #include "core/state.h"
 #include "core/stop.h"
-#include "driver/console.h"
+#include "core/tmpfiles.h"
 #include "driver/script.h"
 #include "grab/items.h"
 #include "grab/primitives.h"

@@ -3,9 +3,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/console.h"
 #include "core/settings.h"
 #include "core/state.h"
-#include "driver/console.h"
+#include "core/stop.h"
 #include "grab/grabbers.h"
 #include "grab/grabcore.h"
 #include "grab/items.h"

@@ -3,10 +3,10 @@
 #include <climits>
 #include <cstring>
 
+#include "core/console.h"
 #include "core/settings.h"
 #include "core/state.h"
 #include "core/stop.h"
-#include "driver/console.h"
 #include "platform/speaker.h"
 #include "store/databuffer.h"
 

@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/console.h"
 #include "core/settings.h"
 #include "core/state.h"
-#include "driver/console.h"
 #include "grab/grabbers.h"
 #include "grab/items.h"
 #include "grab/itemscan.h"

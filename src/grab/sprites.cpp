@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/console.h"
 #include "core/settings.h"
 #include "core/state.h"
-#include "driver/console.h"
 #include "grab/grabbers.h"
 #include "grab/grabcore.h"
 #include "grab/items.h"

@@ -4,14 +4,15 @@
 #include <cstdlib>
 #include <string>
 
+#include "core/console.h"
 #include "core/settings.h"
 #include "core/state.h"
-#include "driver/console.h"
+#include "core/stop.h"
 #include "grab/grabbers.h"
 #include "grab/itemscan.h"
+#include "grab/munge.h"
 #include "grab/primitives.h"
 #include "huffman/huffman.h"
-#include "output/munge.h"
 #include "store/databuffer.h"
 
 namespace tilmak {

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "core/console.h"
 #include "core/stop.h"
-#include "driver/console.h"
 #include "huffman/coder.h"
 #include "platform/speaker.h"
 

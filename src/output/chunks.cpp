@@ -4,13 +4,14 @@
 #include <filesystem>
 #include <string>
 
+#include "core/console.h"
 #include "core/settings.h"
 #include "core/state.h"
-#include "driver/console.h"
+#include "core/stop.h"
 #include "grab/items.h"
+#include "grab/munge.h"
 #include "grab/primitives.h"
 #include "output/finish.h"
-#include "output/munge.h"
 #include "platform/dosname.h"
 #include "store/databuffer.h"
 #include "store/xms.h"

@@ -7,13 +7,15 @@
 #include <new>
 #include <string>
 
+#include "core/console.h"
 #include "core/settings.h"
 #include "core/state.h"
 #include "core/stop.h"
-#include "driver/console.h"
+#include "core/tmpfiles.h"
 #include "huffman/huffman.h"
 #include "output/headers.h"
 #include "platform/keyboard.h"
+#include "platform/presenter.h"
 #include "platform/signals.h"
 #include "platform/speaker.h"
 #include "store/commit.h"
@@ -337,6 +339,39 @@ void CreateGraphFiles() {
     for (int i = 0; i < 23; i++) Put16(&info[i * 2], fields[i]);
     FileName(name, sizeof name, "GFXINFO?.", sizeof name);
     SaveFile(NewName(name).c_str(), info.data(), 46, 0);
+}
+
+void UpdateWindow() {
+    ConsoleStartup();
+    window(1, 1, 80, 25);
+    // The DOS program's int is 16 bits: these print as signed 16-bit values.
+    int16_t chunks = int16_t(numall);
+    int16_t sparse = int16_t(allsparse);
+    int16_t sparseBytes = int16_t(uint16_t(allsparse * 4));
+    gotoxy(60, 6);
+    cprintf("%d", chunks);
+    gotoxy(30, 21);
+    cprintf("%lu", (unsigned long)uint32_t(oldlen));
+    gotoxy(64, 21);
+    cprintf("%lu", (unsigned long)uint32_t(currentlen));
+    gotoxy(25, 22);
+    cprintf("%d", sparse);
+    gotoxy(59, 22);
+    cprintf("%d", sparseBytes);
+    // The fields are no lines of the message window: plain output gets
+    // them with their labels.
+    char line[80];
+    std::snprintf(line, sizeof line, "Number of graphic chunks:%d", chunks);
+    pc::PresentLine(line);
+    std::snprintf(line, sizeof line, "Original Length of graphics:%lu", (unsigned long)uint32_t(oldlen));
+    pc::PresentLine(line);
+    std::snprintf(line, sizeof line, "Compressed length:%lu", (unsigned long)uint32_t(currentlen));
+    pc::PresentLine(line);
+    std::snprintf(line, sizeof line, "Number of SPARSE tiles:%d", sparse);
+    pc::PresentLine(line);
+    std::snprintf(line, sizeof line, "SPARSE bytes:%d", sparseBytes);
+    pc::PresentLine(line);
+    pc::PresentUpdate(false);
 }
 
 void FinishUp() {

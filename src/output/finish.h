@@ -5,8 +5,7 @@
 
 namespace tilmak {
 
-inline int32_t currentlen = 0;           // bytes written to the graphics file
-inline int32_t oldlen = 0;               // uncompressed bytes of the item chunks
+// currentlen and oldlen: core/state.h, where the status screen follows them.
 inline int32_t constlen = 0, constcomp = 0;   // totals of the section being written
 inline std::vector<int32_t> fileoffs;    // offset of every chunk; -1 = sparse tile
 inline uint16_t start = 0;               // special chunks; first font chunk number
@@ -27,6 +26,7 @@ void SetupFinish();
 void CreateOffsets();
 void CompressData();
 void CreateGraphFiles();
+void UpdateWindow();   // the five totals on the status screen
 
 // Sections (tilesets.cpp, chunks.cpp).
 void CompressSpecial();

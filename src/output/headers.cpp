@@ -8,9 +8,10 @@
 #include <cstring>
 #include <string>
 
+#include "core/console.h"
 #include "core/settings.h"
 #include "core/state.h"
-#include "driver/console.h"
+#include "core/stop.h"
 #include "grab/primitives.h"
 #include "output/finish.h"
 #include "store/commit.h"

@@ -4,9 +4,10 @@
 #include <cstring>
 #include <new>
 
+#include "core/console.h"
 #include "core/settings.h"
 #include "core/state.h"
-#include "driver/console.h"
+#include "core/stop.h"
 #include "output/finish.h"
 #include "output/headers.h"
 #include "store/commit.h"

@@ -2,9 +2,10 @@
 // Tile chunks carry no length prefix; a sparse tile gets the offset -1.
 #include <string>
 
+#include "core/console.h"
 #include "core/settings.h"
 #include "core/state.h"
-#include "driver/console.h"
+#include "core/stop.h"
 #include "output/finish.h"
 #include "store/xms.h"
 

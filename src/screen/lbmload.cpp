@@ -7,8 +7,9 @@
 #include <cstring>
 #include <new>
 
+#include "core/console.h"
 #include "core/settings.h"
-#include "driver/console.h"
+#include "core/stop.h"
 #include "platform/display.h"
 #include "platform/dosname.h"
 #include "store/databuffer.h"

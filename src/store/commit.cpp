@@ -12,7 +12,8 @@
 #include <filesystem>
 #include <vector>
 
-#include "driver/console.h"
+#include "core/stop.h"
+#include "core/tmpfiles.h"
 
 namespace tilmak {
 
@@ -61,6 +62,13 @@ std::string LockError(int err) {
     return "Couldn't lock the folder '" + Folder() + "': " + std::strerror(err) + "!";
 }
 
+// The folder is another run's; so are the .TMP files in it (core/tmpfiles.h).
+std::string Taken(const std::string& stop) {
+    folder = FOLDER_TAKEN;
+    folderTaken = true;
+    return stop;
+}
+
 // The lock alone. The run that held it removes its file when it ends: a file
 // opened just before that is no lock any more, so the one locked must still
 // be the one of that name. Held open for reading only: a file open for
@@ -76,8 +84,7 @@ std::string TakeLock() {
                 folder = FOLDER_UNLOCKED;
                 return std::string();
             }
-            folder = FOLDER_TAKEN;
-            return LockError(err);
+            return Taken(LockError(err));
         }
         int r;
         do r = ::flock(fd, LOCK_EX | LOCK_NB);
@@ -89,8 +96,7 @@ std::string TakeLock() {
                 folder = FOLDER_UNLOCKED;
                 return std::string();
             }
-            folder = FOLDER_TAKEN;
-            return err == EWOULDBLOCK ? Busy() : LockError(err);
+            return Taken(err == EWOULDBLOCK ? Busy() : LockError(err));
         }
         if (SameFile(fd, LOCKNAME)) {
             lockPath.swap(path);
@@ -100,8 +106,7 @@ std::string TakeLock() {
         }
         ::close(fd);
     }
-    folder = FOLDER_TAKEN;
-    return Busy();
+    return Taken(Busy());
 }
 
 std::string ReadJournal() {
@@ -281,6 +286,7 @@ void DiscardPackage() {
 void ResetCommit() {
     UnlockFolder();
     folder = FOLDER_FREE;
+    folderTaken = false;
     journalled = false;
     staging = false;
     staged.clear();

@@ -1,5 +1,6 @@
 // The grab buffer, the temporary files and the block read and write routines
 // every part of the program uses.
+#include "core/tmpfiles.h"
 #include "store/databuffer.h"
 
 #include <fcntl.h>
@@ -11,10 +12,10 @@
 #include <cstring>
 #include <string>
 
+#include "core/console.h"
 #include "core/settings.h"
 #include "core/state.h"
 #include "core/stop.h"
-#include "driver/console.h"
 #include "huffman/huffman.h"
 #include "platform/dosname.h"
 #include "platform/speaker.h"
@@ -217,17 +218,6 @@ int32_t LoadFile(const char* filename, uint8_t* buffer, int32_t fileoffset, int3
 }
 
 int32_t filelen(const char* filename) { return Length(ReadPath(filename), filename); }
-
-void DeleteTmpFiles() {
-    // They may be the files of the run that holds the folder.
-    if (FolderTaken()) return;
-    for (const char* name : tmpnames) {
-        if (::unlink(name) == 0 || errno == ENOENT) continue;
-        // One that cannot be deleted must at least not be appended to by
-        // the next run: emptied, it is created anew.
-        (void)::truncate(name, 0);
-    }
-}
 
 void ResetStore() {
     ResetCommit();

@@ -1,9 +1,9 @@
 #include "store/xms.h"
 
+#include "core/console.h"
 #include "core/settings.h"
 #include "core/state.h"
 #include "core/stop.h"
-#include "driver/console.h"
 #include "platform/speaker.h"
 #include "store/databuffer.h"
 

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <random>
 
-#include "driver/console.h"
+#include "core/console.h"
 #include "core/state.h"
 #include "driver/startup.h"
 #include "platform/display.h"

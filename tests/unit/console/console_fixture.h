@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "driver/console.h"
+#include "core/console.h"
 #include "core/state.h"
 #include "core/settings.h"
 #include "platform/display.h"

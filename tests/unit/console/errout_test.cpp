@@ -5,6 +5,7 @@
 
 #include "core/stop.h"
 #include "console_fixture.h"
+#include "core/tmpfiles.h"
 #include "store/databuffer.h"
 
 namespace tilmak::test {

@@ -2,6 +2,7 @@
 
 #include "core/stop.h"
 #include "console_fixture.h"
+#include "driver/pause.h"
 #include "platform/signals.h"
 
 namespace tilmak::test {

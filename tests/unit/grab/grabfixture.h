@@ -23,6 +23,7 @@
 #include "huffman/huffman.h"
 #include "platform/display.h"
 #include "screen/lbmload.h"
+#include "core/tmpfiles.h"
 #include "store/databuffer.h"
 #include "support/scratchdir.h"
 

@@ -1,7 +1,7 @@
 // The finish pipeline: numbering, file layouts, the stops of the stage.
 #include "output_fixture.h"
 
-#include "output/munge.h"
+#include "grab/munge.h"
 #include "platform/keyboard.h"
 #include "platform/textscreen.h"
 

@@ -19,6 +19,7 @@
 #include "grab/primitives.h"
 #include "huffman/huffman.h"
 #include "output/finish.h"
+#include "core/tmpfiles.h"
 #include "store/databuffer.h"
 #include "store/xms.h"
 

@@ -16,6 +16,7 @@
 #include "core/settings.h"
 #include "huffman/huffman.h"
 #include "platform/speaker.h"
+#include "core/tmpfiles.h"
 #include "store/databuffer.h"
 #include "support/scratchdir.h"
 
