@@ -54,6 +54,26 @@ void FileName(char* out, size_t size, const char* pattern, size_t cut) {
     std::memcpy(out, name.c_str(), name.size() + 1);
 }
 
+// What the coder refuses, in the run's words. A code too long ends the run
+// on its own: the screen as it is, the .TMP files kept.
+[[noreturn]] void HuffmanStop(const HuffError& e) {
+    std::string message;
+    switch (e.code) {
+    case HuffError::NoCode:
+        message = e.value < 0 ? std::string("Huffman error: a byte has no code!")
+                              : "Huffman error: byte value " + std::to_string(e.value) + " has no code!";
+        break;
+    case HuffError::CodeTooLong:
+        StdPrintf("Error: Huffman bit string went over 32 bits!\n");
+        pc::SpeakerOff();
+        ExitProgram(1);
+    case HuffError::LastNotANode: message = "Weirdo huffman error: last code wasn't a node!"; break;
+    case HuffError::HeadNot254: message = "Weirdo huffman error: headnode wasn't 254!"; break;
+    case HuffError::DictionaryCorrupt: message = "Huffman error: the dictionary is corrupt!"; break;
+    }
+    errout(message.c_str());
+}
+
 }  // namespace
 
 void NextCountLine() {
@@ -163,7 +183,12 @@ uint32_t WriteChunk(const uint8_t* source, int32_t length, bool prefix, const ch
         errout(m.c_str());
     }
     if (prefix) Put32(databuffer.data(), uint32_t(length));
-    uint32_t coded = HuffCompressHuge(source, uint32_t(length), databuffer.data() + pre);
+    uint32_t coded = 0;
+    try {
+        coded = HuffCompressHuge(source, uint32_t(length), databuffer.data() + pre);
+    } catch (const HuffError& e) {
+        HuffmanStop(e);
+    }
     int32_t w = int32_t(coded + pre);
     if (xmsok) {
         int32_t at = currentlen - startlen;
@@ -238,7 +263,11 @@ void CreateOffsets() {
         CountBytes(bytes.data(), uint32_t(bytes.size()));
     }
 
-    Huffmanize();
+    try {
+        Huffmanize();
+    } catch (const HuffError& e) {
+        HuffmanStop(e);
+    }
 
     start = 0;
     for (int which = 0; which < 6; which++) start += SpecialPresent(which);
