@@ -7,7 +7,7 @@
 
 namespace tilmak {
 
-void errout(const char* message) {
+void errout(std::string_view message) {
     ConsoleStartup();
     if (!noshow) {
         settext();
@@ -16,9 +16,16 @@ void errout(const char* message) {
     window(1, 1, 79, 24);
     pc::SpeakerOn(1500);
     gotoxy(1, 24);
-    StdPrintf("%s", message);
+    StdPrintf("%.*s", int(message.size()), message.data());
     FlushKeyboard();
     DeleteTmpFiles();
+    pc::SpeakerOff();
+    ExitProgram(1);
+}
+
+void StopKeepingTmpFiles(std::initializer_list<std::string_view> lines, StopScreen screen) {
+    if (screen == StopScreen::TextMode) settext();
+    for (std::string_view line : lines) StdPrintf("%.*s", int(line.size()), line.data());
     pc::SpeakerOff();
     ExitProgram(1);
 }

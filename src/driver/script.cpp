@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "core/console.h"
 #include "core/settings.h"
 #include "core/stop.h"
 #include "driver/pause.h"
@@ -53,8 +52,6 @@ int NextScriptByte() {
     return c;
 }
 
-[[noreturn]] void Stop(const std::string& message) { errout(message.c_str()); }
-
 bool Keyword(const char* word) { return std::strncmp(string, word, std::strlen(word)) == 0; }
 
 // The argument at a fixed column (counted from 1); an empty text when the
@@ -79,11 +76,11 @@ void DoBegin() {
     if (cut != std::string::npos) e.erase(cut);
     // The extension becomes part of every output file name.
     if (e.size() > EXTLEN)
-        Stop("The extension '" + e + "' on the BEGIN line is longer than " + std::to_string(EXTLEN) +
-             " characters!");
+        errout("The extension '" + e + "' on the BEGIN line is longer than " + std::to_string(EXTLEN) +
+               " characters!");
     for (unsigned char c : e)
         if (c < 0x20 || c == 0x7F || std::strchr("\\/:*?\"<>|", c))
-            Stop("The extension '" + e + "' on the BEGIN line can't be part of a file name!");
+            errout("The extension '" + e + "' on the BEGIN line can't be part of a file name!");
     std::memset(ext, 0, sizeof ext);
     std::memcpy(ext, e.data(), e.size());
 }
@@ -91,32 +88,32 @@ void DoBegin() {
 void DoExtern() {
     const char* p = Column(7);
     while (*p && !NameStart(*p)) p++;
-    if (!*p) Stop("EXTERN needs a name and a file: EXTERN <name>,<file>!");
+    if (!*p) errout("EXTERN needs a name and a file: EXTERN <name>,<file>!");
     const char* q = p;
     while (!NameEnd(*q)) q++;
     std::string name(p, q);
     const char* f = *q ? q + 1 : q;
     while (*f && !NameStart(*f)) f++;
-    if (!*f) Stop("The EXTERN line for '" + name + "' names no file!");
+    if (!*f) errout("The EXTERN line for '" + name + "' names no file!");
     const char* g = f;
     while (!NameEnd(*g)) g++;
     std::string file(f, g);
 
     if (name.size() >= size_t(NAMELEN))
-        Stop("The EXTERN name '" + name + "' is longer than " + std::to_string(NAMELEN - 1) + " characters!");
+        errout("The EXTERN name '" + name + "' is longer than " + std::to_string(NAMELEN - 1) + " characters!");
     if (file.size() >= size_t(NAMELEN))
-        Stop("The EXTERN file name '" + file + "' is longer than " + std::to_string(NAMELEN - 1) +
-             " characters!");
+        errout("The EXTERN file name '" + file + "' is longer than " + std::to_string(NAMELEN - 1) +
+               " characters!");
     // Every EXTERN takes a file name and a symbol; the file names run out first.
     if (NumMisc >= MAXMISCFILES)
-        Stop("You can't have more than " + std::to_string(MAXMISCFILES) + " EXTERN files in a script!");
+        errout("You can't have more than " + std::to_string(MAXMISCFILES) + " EXTERN files in a script!");
 
     std::memset(NameEntry(MiscNames, NumMisc), 0, NAMELEN);
     std::memcpy(NameEntry(MiscNames, NumMisc), name.data(), name.size());
     std::memset(NameEntry(MiscFNames, NumMisc), 0, NAMELEN);
     std::memcpy(NameEntry(MiscFNames, NumMisc), file.data(), file.size());
 
-    if (!pc::FileExists(file)) Stop("The external file '" + file + "' cannot be found!");
+    if (!pc::FileExists(file)) errout("The external file '" + file + "' cannot be found!");
 
     // The output stage codes the whole file through its work buffer, so a
     // larger one could never be packed; say so before any grabbing.
@@ -124,19 +121,19 @@ void DoExtern() {
     std::error_code ec;
     uintmax_t length = std::filesystem::file_size(host, ec);
     if (ec || length > uintmax_t(compbufmax))
-        Stop("The external file '" + file + "' is too large to read! The limit is " +
-             std::to_string(compbufmax) + " bytes.");
+        errout("The external file '" + file + "' is too large to read! The limit is " +
+               std::to_string(compbufmax) + " bytes.");
     if (length > 0) {
         std::vector<uint8_t> block;
         try {
             block.resize(size_t(length));
         } catch (const std::bad_alloc&) {
-            Stop("The external file '" + file + "' is too large to read!");
+            errout("The external file '" + file + "' is too large to read!");
         }
         std::ifstream in(host, std::ios::binary);
         in.read(reinterpret_cast<char*>(block.data()), std::streamsize(length));
         if (!in || in.gcount() != std::streamsize(length))
-            Stop("The external file '" + file + "' can't be read!");
+            errout("The external file '" + file + "' can't be read!");
         CountBytes(block.data(), uint32_t(length));
     }
     NumMisc++;
@@ -144,10 +141,10 @@ void DoExtern() {
 
 void DoLump() {
     if (lumpactive)
-        Stop(std::string("You tried to start a LUMP before ending the current lump ") +
-             &ChunkNames[size_t(whichchunk) * LUMPNAMELEN] + "!");
+        errout(std::string("You tried to start a LUMP before ending the current lump ") +
+               &ChunkNames[size_t(whichchunk) * LUMPNAMELEN] + "!");
     if (whichchunk >= MAXLUMPS)
-        Stop("You can't have more than " + std::to_string(MAXLUMPS) + " LUMPs in a script!");
+        errout("You can't have more than " + std::to_string(MAXLUMPS) + " LUMPs in a script!");
     char* name = &ChunkNames[size_t(whichchunk) * LUMPNAMELEN];
     std::strncpy(name, Column(6), LUMPNAMELEN - 1);
     name[LUMPNAMELEN - 1] = 0;
@@ -157,7 +154,7 @@ void DoLump() {
 }
 
 void DoEndLump() {
-    if (!lumpactive) Stop("You can't ENDLUMP when one isn't started!");
+    if (!lumpactive) errout("You can't ENDLUMP when one isn't started!");
     ChunkEnd[whichchunk] = int16_t(Data[ChunkType[whichchunk]].num - 1);
     whichchunk++;
     lumpactive = 0;
@@ -170,7 +167,7 @@ bool MaskedTile(grabtype t) {
 
 // The grabbers cut from the loaded screens; a GRAB before any LOAD has none.
 void CheckScreen() {
-    if (lbmscreen.empty()) Stop(std::string("You haven't loaded a screen for ") + typelist[type] + " yet!");
+    if (lbmscreen.empty()) errout(std::string("You haven't loaded a screen for ") + typelist[type] + " yet!");
 }
 
 void GrabKeyword(int16_t& grabbed) {
@@ -179,23 +176,23 @@ void GrabKeyword(int16_t& grabbed) {
     case FONTTYPE:
     case FONTMTYPE:
         // The font grabber reads the mask screen for FONTM.
-        if (type == FONTMTYPE && maskscreen.empty()) Stop("You haven't loaded a mask screen for FONTM yet!");
+        if (type == FONTMTYPE && maskscreen.empty()) errout("You haven't loaded a mask screen for FONTM yet!");
         CheckScreen();
         GrabFont(type);
         break;
     case PICTYPE:
     case PICMTYPE:
-        if (type == PICMTYPE && maskscreen.empty()) Stop("You haven't loaded a mask screen for PICM yet!");
+        if (type == PICMTYPE && maskscreen.empty()) errout("You haven't loaded a mask screen for PICM yet!");
         CheckScreen();
         GrabPics(type);
         break;
     case SPRITETYPE:
-        if (maskscreen.empty()) Stop("You haven't loaded a mask screen for SPRITES yet!");
+        if (maskscreen.empty()) errout("You haven't loaded a mask screen for SPRITES yet!");
         CheckScreen();
         GrabSprites();
         break;
     default:
-        if (MaskedTile(type) && maskscreen.empty()) Stop("You haven't loaded a mask screen for TILEM yet!");
+        if (MaskedTile(type) && maskscreen.empty()) errout("You haven't loaded a mask screen for TILEM yet!");
         CheckScreen();
         pc::SpeakerOff();
         GrabTile(type);
@@ -242,7 +239,7 @@ void FindType(const char* word) {
             type = e.t;
             return;
         }
-    Stop(std::string("YOU CAN'T 'START ") + word + "'!");
+    errout(std::string("YOU CAN'T 'START ") + word + "'!");
 }
 
 void RunScript() {
@@ -253,8 +250,8 @@ void RunScript() {
             if (gotstr)
                 gotstr = 0;
             else if (!ReadScriptLine())
-                Stop(NOEND);
-            if (!end && std::strchr(string, 0x1A)) Stop(NOEND);
+                errout(NOEND);
+            if (!end && std::strchr(string, 0x1A)) errout(NOEND);
             UpperCase(string);
             if (Keyword("BEGIN")) {
                 DoBegin();
@@ -263,7 +260,7 @@ void RunScript() {
             } else if (Keyword("SHIFTS")) {
                 shifts = int16_t(ScriptNumber(Column(8)));
             } else if (Keyword("START")) {
-                if (!begin) Stop("You must first BEGIN!");
+                if (!begin) errout("You must first BEGIN!");
                 grabbed = 0;
                 FindType(Column(7));
                 SkipToStart = 0;
@@ -279,7 +276,7 @@ void RunScript() {
 
         // Inside a section: until a START or END line, handled again above.
         for (;;) {
-            if (!ReadScriptLine()) Stop(NOEND);
+            if (!ReadScriptLine()) errout(NOEND);
             UpperCase(string);
             if (Keyword("EXTERN")) DoExtern();
             if (Keyword("FRAC")) {

@@ -43,8 +43,6 @@ constexpr size_t NAMEFIELD = 64;   // path and scriptname, with their terminatin
 const char* const BANNER =
     "TILMAK v0.40 - the graphics grabber for CGA, EGA and VGA games\n\r";
 
-[[noreturn]] void Stop(const std::string& message) { errout(message.c_str()); }
-
 void Usage() {
     StdPrintf("Expected format: TILMAK <format> [options] <filename>\n");
     StdPrintf("<format>\t= -E for EGA, -V for VGA graphics mode, -C for CGA.\n");
@@ -166,8 +164,8 @@ void StartUp(int argc, char** argv) {
         Extensions();
         ExitProgram(0);
     }
-    if (!locked.empty()) Stop(locked);
-    if (!lo.fault.empty()) Stop(lo.fault);
+    if (!locked.empty()) errout(locked);
+    if (!lo.fault.empty()) errout(lo.fault);
 
     maxpics = DEFAULT_PICS;
     totalobjects = DEFAULT_OBJECTS;
@@ -181,23 +179,23 @@ void StartUp(int argc, char** argv) {
     case 'C': gmode = CGA; break;
     case 'E': gmode = EGA; break;
     case 'V': gmode = VGA; break;
-    default: Stop("The graphics type can ONLY be CGA,EGA or VGA!\n");
+    default: errout("The graphics type can ONLY be CGA,EGA or VGA!\n");
     }
-    if (gmode != VGA && munge) Stop("Can't munge non-VGA graphics!\n");
+    if (gmode != VGA && munge) errout("Can't munge non-VGA graphics!\n");
     if (noshow) fastgrab = 1;
 
     // Both names lived in 64-byte fields; nothing longer could be opened.
     if (scriptname.size() >= NAMEFIELD)
-        Stop("The script name '" + scriptname + "' is longer than " + std::to_string(NAMEFIELD - 1) +
-             " characters!");
+        errout("The script name '" + scriptname + "' is longer than " + std::to_string(NAMEFIELD - 1) +
+               " characters!");
     if (path.size() >= NAMEFIELD)
-        Stop("The -PATH= value '" + path.substr(0, path.size() - 1) + "' is longer than " +
-             std::to_string(NAMEFIELD - 2) + " characters!");
+        errout("The -PATH= value '" + path.substr(0, path.size() - 1) + "' is longer than " +
+               std::to_string(NAMEFIELD - 2) + " characters!");
 
     if (bit) {
-        if (cmpt8 && !Take(T8bit, 600)) Stop("Not enough memory for BITARRAY for TILE8's!");
-        if (!Take(T16bit, 600)) Stop("Not enough memory for BITARRAY for TILE16's!");
-        if (!Take(T32bit, 600)) Stop("Not enough memory for BITARRAY for TILE32's!");
+        if (cmpt8 && !Take(T8bit, 600)) errout("Not enough memory for BITARRAY for TILE8's!");
+        if (!Take(T16bit, 600)) errout("Not enough memory for BITARRAY for TILE16's!");
+        if (!Take(T32bit, 600)) errout("Not enough memory for BITARRAY for TILE32's!");
     }
 
     // Untranslated: the interpreter relies on the CR LF at each line's end.
@@ -206,7 +204,7 @@ void StartUp(int argc, char** argv) {
     if (scriptfile) std::fclose(scriptfile);
     scriptfile = nullptr;
     if (std::filesystem::is_regular_file(host, ec)) scriptfile = std::fopen(host.c_str(), "rb");
-    if (!scriptfile) Stop("Having problems opening " + scriptname + "!");
+    if (!scriptfile) errout("Having problems opening " + scriptname + "!");
 
     // The entry counts are taken in 32 bits: in 16, -PICS= of 16384 or more
     // would wrap round to tables smaller than the pictures they are to hold.
@@ -215,11 +213,11 @@ void StartUp(int argc, char** argv) {
     pics = Take(PicmTable, maxpics) && pics;
     pics = Take(PicOffs, uint64_t(maxpics) + 1) && pics;
     pics = Take(PicMOffs, uint64_t(maxpics) + 1) && pics;
-    if (!pics && maxpics > 0) Stop("Not enough memory for the picture tables!");
+    if (!pics && maxpics > 0) errout("Not enough memory for the picture tables!");
 
     shifts = 4;
-    if (!Take(Sparse, uint64_t(totalobjects) * 8)) Stop("Not enough memory for SPARSE table allocation!");
-    if (!Take(databuffer, uint64_t(bufmax))) Stop("Memory allocation for data buffer failed!");
+    if (!Take(Sparse, uint64_t(totalobjects) * 8)) errout("Not enough memory for SPARSE table allocation!");
+    if (!Take(databuffer, uint64_t(bufmax))) errout("Memory allocation for data buffer failed!");
 
     frac = 1;
     gotstr = 0;
@@ -240,7 +238,7 @@ void StartUp(int argc, char** argv) {
     names = Take(ChunkNames, 2000) && names;
     names = Take(MiscNames, 6400) && names;
     names = Take(MiscFNames, 2600) && names;
-    if (!names) Stop("Not enough memory for Name arrays!");
+    if (!names) errout("Not enough memory for Name arrays!");
 
     FlushKeyboard();
 }

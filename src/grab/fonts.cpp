@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/console.h"
 #include "core/settings.h"
 #include "core/state.h"
 #include "core/stop.h"
@@ -140,7 +139,7 @@ void GrabFont(grabtype gtype) {
         char second[100];
         std::snprintf(second, sizeof second, "       at ASCII %d and grabbing %d chars! TOO MUCH!\n", fascii,
                       grabamt);
-        StopWithLines("ERROR! You can't grab more than 256 chars in a FONT!  You're starting\n", second);
+        StopKeepingTmpFiles({"ERROR! You can't grab more than 256 chars in a FONT!  You're starting\n", second});
     }
     if (fheight < 0) errout("ERROR!: The height of your font is too big!");
     if (Data[d].num >= MAXFONTS) {
@@ -167,7 +166,7 @@ void GrabFont(grabtype gtype) {
                 std::snprintf(first, sizeof first, "ERROR!  You specified %d FONT CHARS to grab, but I could\n",
                               grabamt);
                 std::snprintf(second, sizeof second, "        only find %d!\n", loop1 - fascii);
-                StopWithLines(first, second);
+                StopKeepingTmpFiles({first, second});
             }
         }
         const int32_t width = mark - x;

@@ -5,7 +5,6 @@
 #include <new>
 #include <vector>
 
-#include "core/console.h"
 #include "core/stop.h"
 
 namespace tilmak {

@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <string>
 
-#include "core/console.h"
 #include "core/settings.h"
 #include "core/state.h"
 #include "core/stop.h"

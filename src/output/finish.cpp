@@ -55,7 +55,7 @@ void FileName(char* out, size_t size, const char* pattern, size_t cut) {
 }
 
 // What the coder refuses, in the run's words. A code too long ends the run
-// on its own: the screen as it is, the .TMP files kept.
+// on its own, the screen as it is.
 [[noreturn]] void HuffmanStop(const HuffError& e) {
     std::string message;
     switch (e.code) {
@@ -64,14 +64,12 @@ void FileName(char* out, size_t size, const char* pattern, size_t cut) {
                               : "Huffman error: byte value " + std::to_string(e.value) + " has no code!";
         break;
     case HuffError::CodeTooLong:
-        StdPrintf("Error: Huffman bit string went over 32 bits!\n");
-        pc::SpeakerOff();
-        ExitProgram(1);
+        StopKeepingTmpFiles({"Error: Huffman bit string went over 32 bits!\n"}, StopScreen::AsItIs);
     case HuffError::LastNotANode: message = "Weirdo huffman error: last code wasn't a node!"; break;
     case HuffError::HeadNot254: message = "Weirdo huffman error: headnode wasn't 254!"; break;
     case HuffError::DictionaryCorrupt: message = "Huffman error: the dictionary is corrupt!"; break;
     }
-    errout(message.c_str());
+    errout(message);
 }
 
 }  // namespace
@@ -158,9 +156,8 @@ void FetchItem(int k, int32_t pos, int32_t length) {
         have = LoadFile(tmpnames[k], lbmscreen.data(), pos, length);
     }
     if (int64_t(pos) + length > have) {
-        std::string m = std::string("The temporary file '") + tmpnames[k] +
-                        "' has lost the items grabbed into it!";
-        errout(m.c_str());
+        errout(std::string("The temporary file '") + tmpnames[k] +
+               "' has lost the items grabbed into it!");
     }
 }
 
@@ -179,8 +176,7 @@ uint32_t WriteChunk(const uint8_t* source, int32_t length, bool prefix, const ch
     uint32_t pre = prefix ? 4 : 0;
     // The coder clears up to 4 bytes past what it writes.
     if (uint64_t(pre) + CodedBound(source, uint32_t(length)) + 4 > databuffer.size()) {
-        std::string m = std::string(kind) + " is too big for the output buffer (compression)!";
-        errout(m.c_str());
+        errout(std::string(kind) + " is too big for the output buffer (compression)!");
     }
     if (prefix) Put32(databuffer.data(), uint32_t(length));
     uint32_t coded = 0;
@@ -193,8 +189,7 @@ uint32_t WriteChunk(const uint8_t* source, int32_t length, bool prefix, const ch
     if (xmsok) {
         int32_t at = currentlen - startlen;
         if (int64_t(at) + ((w + 1) & ~1) > xmsDestRoom) {
-            std::string m = std::string(kind) + " chunks don't fit their XMS cache block!";
-            errout(m.c_str());
+            errout(std::string(kind) + " chunks don't fit their XMS cache block!");
         }
         XMSmove(0, reinterpret_cast<uintptr_t>(databuffer.data()), xmsDest, uintptr_t(at), w);
     } else {
@@ -223,9 +218,8 @@ void SetupFinish() {
 
     if (!begin) errout("How can you END when you haven't even BEGUN?");
     if (std::strlen(ext) > size_t(MAXEXT)) {
-        std::string m = std::string("The extension '") + ext + "' is too long! Output names take " +
-                        std::to_string(MAXEXT) + " characters at most.";
-        errout(m.c_str());
+        errout(std::string("The extension '") + ext + "' is too long! Output names take " +
+               std::to_string(MAXEXT) + " characters at most.");
     }
 
     xms = InitXMS() == 0 ? 1 : 0;
@@ -283,15 +277,13 @@ void CreateOffsets() {
 
     if (chunks > totalobjects) {
         clrscr();
-        std::string m = "ERROR! Not enough space allocated for OFFSETTABLE. Talk to Zelvane!\nYou need space for " +
-                        std::to_string(chunks) + " objects, pal.";
-        errout(m.c_str());
+        errout("ERROR! Not enough space allocated for OFFSETTABLE. Talk to Zelvane!\nYou need space for " +
+               std::to_string(chunks) + " objects, pal.");
     }
     if (Do4offs && chunks > uint32_t(MAX4OFFS)) {
         clrscr();
-        std::string m = "ERROR! A 4-byte header holds at most " + std::to_string(MAX4OFFS) +
-                        " chunks, and you have " + std::to_string(chunks) + "!";
-        errout(m.c_str());
+        errout("ERROR! A 4-byte header holds at most " + std::to_string(MAX4OFFS) +
+               " chunks, and you have " + std::to_string(chunks) + "!");
     }
 
     for (uint32_t i = 0; i <= totalobjects; i++) fileoffs[i] = 0;
@@ -316,8 +308,7 @@ void CreateGraphFiles() {
     std::remove(head.c_str());
     FILE* f = IsFolder(headname) ? nullptr : std::fopen(head.c_str(), "wb");
     if (!f) {
-        std::string m = std::string("Couldn't create '") + headname + "!";
-        errout(m.c_str());
+        errout(std::string("Couldn't create '") + headname + "!");
     }
     std::fclose(f);
 
@@ -327,9 +318,8 @@ void CreateGraphFiles() {
     // Offsets past 16 MB would keep only their low 24 bits and point into
     // the wrong chunks; an end entry of FFFFFFh would read as a sparse tile.
     if (!Do4offs && currentlen >= MAX3OFFS) {
-        std::string m = "The graphics file is " + std::to_string(currentlen) +
-                        " bytes: 3-byte offsets reach 16 MB. Use -4 for 4-byte offsets!";
-        errout(m.c_str());
+        errout("The graphics file is " + std::to_string(currentlen) +
+               " bytes: 3-byte offsets reach 16 MB. Use -4 for 4-byte offsets!");
     }
     const size_t width = Do4offs ? 4 : 3;
     std::vector<uint8_t> table;

@@ -8,7 +8,6 @@
 #include <cstring>
 #include <string>
 
-#include "core/console.h"
 #include "core/settings.h"
 #include "core/state.h"
 #include "core/stop.h"
@@ -42,8 +41,7 @@ void WriteText(const std::string& name, const std::string& text) {
     std::remove(file.c_str());
     std::FILE* f = std::fopen(file.c_str(), "wb");
     if (!f) {
-        std::string msg = "Couldn't create '" + name + "'!";
-        errout(msg.c_str());
+        errout("Couldn't create '" + name + "'!");
     }
     std::string out;
     out.reserve(text.size() + text.size() / 16);
@@ -60,8 +58,7 @@ void WriteText(const std::string& name, const std::string& text) {
         err = errno;
     }
     if (!whole) {
-        std::string msg = "Couldn't write '" + name + "': " + std::strerror(err ? err : ENOSPC) + "!";
-        errout(msg.c_str());
+        errout("Couldn't write '" + name + "': " + std::strerror(err ? err : ENOSPC) + "!");
     }
 }
 

@@ -166,8 +166,7 @@ void CreateOBJs() {
 
     auto fail = [](int16_t r, const std::string& input, const char* message) {
         if (r == -3) {
-            std::string m = "ERROR: " + input + " is too big to become an OBJ module!";
-            errout(m.c_str());
+            errout("ERROR: " + input + " is too big to become an OBJ module!");
         }
         if (r < 0) errout(message);
     };

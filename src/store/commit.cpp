@@ -246,13 +246,12 @@ void CommitPackage(const std::string& last) {
         if (Exists(n + NEWSUFFIX)) present.push_back(n);
     for (const std::string& n : present)
         if (IsFolder(n)) {
-            std::string m = "Couldn't create '" + n + "': " + std::strerror(EISDIR) + "!";
-            errout(m.c_str());
+            errout("Couldn't create '" + n + "': " + std::strerror(EISDIR) + "!");
         }
     // The output stage run on its own (tests) has not locked the folder yet.
     if (folder == FOLDER_FREE) {
         std::string stop = TakeLock();
-        if (!stop.empty()) errout(stop.c_str());
+        if (!stop.empty()) errout(stop);
     }
 
     std::string list = JOURNALHEAD;
@@ -266,8 +265,7 @@ void CommitPackage(const std::string& last) {
     journalled = WriteJournal(list);
     for (size_t i = 0; i < present.size(); i++) {
         if (::rename(temps[i].c_str(), present[i].c_str()) != 0) {
-            std::string m = "Couldn't replace '" + present[i] + "': " + std::strerror(errno) + "!";
-            errout(m.c_str());
+            errout("Couldn't replace '" + present[i] + "': " + std::strerror(errno) + "!");
         }
     }
     ClearJournal();

@@ -12,13 +12,11 @@
 #include <cstring>
 #include <string>
 
-#include "core/console.h"
 #include "core/settings.h"
 #include "core/state.h"
 #include "core/stop.h"
 #include "huffman/huffman.h"
 #include "platform/dosname.h"
-#include "platform/speaker.h"
 #include "store/commit.h"
 
 namespace tilmak {
@@ -28,17 +26,7 @@ namespace {
 constexpr int32_t PIECE = 32768;
 
 [[noreturn]] void FileError(const char* what, const std::string& name, int err) {
-    std::string message = std::string("Couldn't ") + what + " '" + ShownName(name) + "': " + std::strerror(err) + "!";
-    errout(message.c_str());
-}
-
-// Exits on its own: the temporary files stay for a look at what was grabbed.
-[[noreturn]] void BufferOverflow() {
-    settext();
-    StdPrintf("ERROR!: The %cGA data buffer is too small!\n", format);
-    StdPrintf("Contact Zelvane for a full refund!\n");
-    pc::SpeakerOff();
-    ExitProgram(1);
+    errout(std::string("Couldn't ") + what + " '" + ShownName(name) + "': " + std::strerror(err) + "!");
 }
 
 bool IsTmpName(const char* name) {
@@ -114,13 +102,18 @@ void CloseChecked(int fd, const char* name) {
 }
 
 void CheckFill() {
-    if (offset < 0 || static_cast<size_t>(offset) > databuffer.size()) BufferOverflow();
+    if (offset < 0 || static_cast<size_t>(offset) > databuffer.size()) BufferTooSmall();
 }
 
 }  // namespace
 
+void BufferTooSmall() {
+    StopKeepingTmpFiles({std::string("ERROR!: The ") + format + "GA data buffer is too small!\n",
+                         "Contact Zelvane for a full refund!\n"});
+}
+
 void CheckBuffer() {
-    if (offset > bufmax) BufferOverflow();
+    if (offset > bufmax) BufferTooSmall();
     // A fifth of the buffer stays free for the next item.
     if (offset > (bufmax / 5) * 4) FlushData();
 }

@@ -8,6 +8,8 @@ namespace tilmak {
 inline std::vector<uint8_t> databuffer;  // bufmax bytes, allocated at start-up
 inline int32_t offset = 0;               // fill level of databuffer
 
+// The grab buffer is full: the run ends on its own, the .TMP files kept.
+[[noreturn]] void BufferTooSmall();
 void CheckBuffer();
 void FlushData();
 void AddDataToFile(const char* name);    // "TILE16" -> TILE16.TMP

@@ -128,7 +128,7 @@ TEST_F(XmsModule, OddMovesAreRoundedUp) {
     EXPECT_EQ(back[7], 9);   // eight bytes moved for seven
 }
 
-// Every failure of a service stops through Quit with its message.
+// Every failure of a service ends the run on its own with its message.
 TEST_F(XmsModule, ErrorsStopWithTheirMessages) {
     struct Case {
         uint8_t bl;
