@@ -5,6 +5,9 @@
 
 namespace tilmak {
 
+namespace {
+
+// Nothing grabbed; the item sizes of the tile kinds.
 void ResetData() {
     static const uint16_t graphlen[11][4] = {
         {0, 0, 0, 0},      {0, 0, 0, 0},       {16, 32, 64, 0},     {32, 40, 128, 0},
@@ -16,6 +19,8 @@ void ResetData() {
         Data[i].offset = 0;
     }
 }
+
+}  // namespace
 
 void ResetState() {
     std::memset(string, 0, sizeof string);

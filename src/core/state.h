@@ -32,7 +32,6 @@ inline constexpr char typelist[17][10] = {
     "TILE16M", "TILE32", "TILE32", "TILE32M", "TILE32M", "PIC",    "PICM",   "SPRITE"};
 
 inline DataStruct Data[11];
-void ResetData();  // start values of Data (the graphlen table)
 
 // The converted screens; empty when none is loaded.
 inline std::vector<uint8_t> lbmscreen;

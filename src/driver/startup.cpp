@@ -30,14 +30,11 @@
 #include "screen/lbmload.h"
 #include "store/commit.h"
 #include "store/databuffer.h"
+#include "store/xms.h"
 
 namespace tilmak {
 namespace {
 
-constexpr uint16_t DEFAULT_OBJECTS = 6000;
-constexpr uint16_t DEFAULT_PICS = 200;
-constexpr int32_t NORMAL_BUFFER = 0x14000;
-constexpr int32_t HUGE_BUFFER = 0x1D000;
 constexpr size_t NAMEFIELD = 64;   // path and scriptname, with their terminating 0
 
 const char* const BANNER =
@@ -138,12 +135,11 @@ bool Take(std::vector<T>& table, uint64_t count) {
 }  // namespace
 
 void StartUp(int argc, char** argv) {
+    ResetProgram();
     LongOptions lo = ReadLongOptions(argc, argv);
 
     settext();
     std::srand(unsigned(std::time(nullptr)));
-    std::memset(counts, 0, sizeof counts);
-    ResetData();  // the item sizes of the tile kinds
     // Before any file is deleted or written. The usage and --help lines do
     // without the lock: they only skip the deletion when another run has it.
     std::string locked = LockFolder();
@@ -166,12 +162,6 @@ void StartUp(int argc, char** argv) {
     }
     if (!locked.empty()) errout(locked);
     if (!lo.fault.empty()) errout(lo.fault);
-
-    maxpics = DEFAULT_PICS;
-    totalobjects = DEFAULT_OBJECTS;
-    std::vector<uint8_t>().swap(lbmscreen);
-    std::vector<uint8_t>().swap(maskscreen);
-    bufmax = compbufmax = NORMAL_BUFFER;
 
     ReadOptions(argc, argv);
 
@@ -201,8 +191,6 @@ void StartUp(int argc, char** argv) {
     // Untranslated: the interpreter relies on the CR LF at each line's end.
     std::string host = pc::HostPath(scriptname);
     std::error_code ec;
-    if (scriptfile) std::fclose(scriptfile);
-    scriptfile = nullptr;
     if (std::filesystem::is_regular_file(host, ec)) scriptfile = std::fopen(host.c_str(), "rb");
     if (!scriptfile) errout("Having problems opening " + scriptname + "!");
 
@@ -215,15 +203,8 @@ void StartUp(int argc, char** argv) {
     pics = Take(PicMOffs, uint64_t(maxpics) + 1) && pics;
     if (!pics && maxpics > 0) errout("Not enough memory for the picture tables!");
 
-    shifts = 4;
     if (!Take(Sparse, uint64_t(totalobjects) * 8)) errout("Not enough memory for SPARSE table allocation!");
     if (!Take(databuffer, uint64_t(bufmax))) errout("Memory allocation for data buffer failed!");
-
-    frac = 1;
-    gotstr = 0;
-    begin = 0;
-    offset = 0;
-    end = 0;
 
     if (!noshow) videomode(format == 'C' ? 2 : format == 'E' ? 4 : 8);
 
@@ -284,44 +265,23 @@ void ReadOptions(int argc, char** argv) {
     }
 }
 
-void ResetSettings() {
-    format = 0;
-    gmode = EGA;
-    nostacking = noshow = fastgrab = 0;
-    totalobjects = DEFAULT_OBJECTS;
-    maxpics = DEFAULT_PICS;
-    leavetmp = cmpt8 = genobj = bit = Do4offs = munge = 0;
-    bufmax = compbufmax = NORMAL_BUFFER;
-    path.clear();
-    scriptname.clear();
-    std::vector<uint8_t>().swap(T8bit);
-    std::vector<uint8_t>().swap(T16bit);
-    std::vector<uint8_t>().swap(T32bit);
-    std::vector<PicStruct>().swap(PicTable);
-    std::vector<PicStruct>().swap(PicmTable);
-    std::vector<int32_t>().swap(PicOffs);
-    std::vector<int32_t>().swap(PicMOffs);
-    std::vector<uint8_t>().swap(Sparse);
-    for (auto* names : {&PicNames, &PicMNames, &SpriteNames, &ChunkNames, &MiscNames, &MiscFNames})
-        std::vector<char>().swap(*names);
-    xmsFreeKB = 65535;
-    noWindow = false;
-    snapshotDir.clear();
-    soundOn = false;
-    startmemmax = 256u << 20;
-}
-
-void ResetAll() {
+void ResetProgram() {
     ResetSettings();
     ResetState();
     ResetScript();
-    pc::ResetDisplay();
     ResetScreen();
     ResetGrab();
     ResetItems();
     ResetOutput();
+    ResetXMS();
     ResetStore();
     ResetHuffman();
+}
+
+void ResetAll() {
+    ResetProgram();
+    startmemmax = STARTMEMMAX;
+    pc::ResetDisplay();
     ResetConsole();
 }
 

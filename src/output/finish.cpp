@@ -446,7 +446,6 @@ void ResetOutput() {
     crow = 0;
     cachedlen = 0;
     grout.clear();
-    ResetXMS();
 }
 
 }  // namespace tilmak

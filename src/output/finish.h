@@ -57,7 +57,7 @@ uint32_t WriteChunk(const uint8_t* source, int32_t length, bool prefix, const ch
 // Bytes HuffCompressHuge can return for these bytes, at most.
 uint32_t CodedBound(const uint8_t* data, uint32_t length);
 
-// Start-up state of the output stage and of the extended-memory cache.
+// Start-up state of the output stage.
 void ResetOutput();
 
 // The special chunk 0 to 5 (PicTable, PicmTable, SpriteTable, T8bit, T16bit,

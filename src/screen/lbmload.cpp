@@ -204,6 +204,7 @@ void ResetScreen() {
     std::memset(typestr, 0, sizeof typestr);
     std::vector<uint8_t>().swap(startbuff);
     lbmname.clear();
+    lbmmemmax = LBMMEMMAX;
 }
 
 }  // namespace tilmak

@@ -12,7 +12,8 @@ inline char typestr[5];   // form type of the last file read
 
 // The largest block the reader takes for a file or a converted screen; a
 // larger one counts as a failed allocation, as it would have in DOS memory.
-inline uint32_t lbmmemmax = 64u << 20;
+inline constexpr uint32_t LBMMEMMAX = 64u << 20;
+inline uint32_t lbmmemmax = LBMMEMMAX;
 
 constexpr int ROWBUFSIZE = 1280;   // the row buffer of the conversions
 
@@ -52,7 +53,7 @@ uint32_t PlaneRowBytes(uint16_t width);
 // Fatal stop naming the screen being read: "The ILBM screen '<name>'" + tail.
 [[noreturn]] void ScreenError(const std::string& tail);
 
-// Back to the start-up state: no file being read.
+// Back to the start-up state: no file being read, lbmmemmax as it starts.
 void ResetScreen();
 
 }  // namespace tilmak

@@ -34,6 +34,7 @@ int16_t CheckXMSamount(const char* filename, uint16_t* source, uint16_t* dest, i
 // Writes the first size bytes of *dest into filename at start, frees both.
 void FreeXMSbuffs(uint16_t* source, uint16_t* dest, const char* filename, int32_t start, int32_t size);
 
+// No driver, nothing cached: the start-up state of the cache.
 void ResetXMS();
 
 }  // namespace tilmak
