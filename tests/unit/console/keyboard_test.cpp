@@ -7,6 +7,7 @@
 #include "platform/keyboard.h"
 #include "platform/signals.h"
 #include "console_fixture.h"
+#include "driver/pause.h"
 
 namespace tilmak::test {
 

@@ -1,7 +1,8 @@
 #include <signal.h>
 
-#include "common/stop.h"
+#include "core/stop.h"
 #include "console_fixture.h"
+#include "driver/pause.h"
 #include "platform/signals.h"
 
 namespace tilmak::test {

@@ -8,9 +8,10 @@
 #include <string>
 #include <unistd.h>
 
-#include "common/stop.h"
-#include "driver/settings.h"
+#include "core/stop.h"
+#include "core/settings.h"
 #include "platform/display.h"
+#include "core/state.h"
 #include "screen/lbmload.h"
 #include "support/ilbm_writer.h"
 
