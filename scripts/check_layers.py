@@ -27,8 +27,8 @@ ALLOWED = {
     # Beside the program's layers.
     "presenter": ["core", "platform", "pngfile"],
     "pngfile": [],
-    # tilmak-unpack: the decoder and core's header tables, never the console.
-    "unpack": ["huffman", "core/types.h", "core/tmpfiles.h", "platform", "pngfile"],
+    # tilmak-unpack: the decoder and core's kind and adapter tables, never the console.
+    "unpack": ["huffman", "core/types.h", "core/kinds.h", "core/adapters.h", "platform", "pngfile"],
     # main.cpp
     "": ["driver", "platform"],
 }

@@ -1,11 +1,12 @@
 #include "unpack/font.h"
 
+#include "unpack/package.h"
+
 namespace tilmak::unpack {
 
 uint32_t FontRowBytes(char adapter, uint32_t width) {
-    if (adapter == 'C') return (width + 3) / 4;
-    if (adapter == 'E') return (width + 7) / 8;
-    return width;
+    const uint32_t ppb = uint32_t(AdapterOf(adapter).pixelsPerByte);
+    return (width + ppb - 1) / ppb;
 }
 
 bool ParseFont(const std::vector<uint8_t>& chunk, char adapter, bool masked, FontChunk& font, std::string& why) {

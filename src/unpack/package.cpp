@@ -16,39 +16,39 @@ namespace fs = std::filesystem;
 
 // ---------------------------------------------------------------- kinds
 
-static const char* const kindNames[K_COUNT] = {
-    "STRUCTPIC", "STRUCTPICM", "STRUCTSPRITE", "T8MBITARRAY", "T16MBITARRAY", "T32MBITARRAY",
-    "FONT",      "FONTM",      "PIC",          "PICM",        "SPRITE",
-    "TILE8",     "TILE8M",     "TILE16",       "TILE16M",     "TILE32",       "TILE32M",
-    "EXTERN"};
-static const char* const kindTitles[K_COUNT] = {
-    "picture table",    "masked picture table", "sprite table",        "8x8 tile bits",
-    "16x16 tile bits",  "32x32 tile bits",      "font",                "masked font",
-    "picture",          "masked picture",       "sprite",              "8x8 tile",
-    "masked 8x8 tile",  "16x16 tile",           "masked 16x16 tile",   "32x32 tile",
-    "masked 32x32 tile", "external data"};
+static_assert(K_T32BITS + 1 == NUMSPECIALS && K_EXTERN - K_FONT == NUMKINDS,
+              "the chunk kinds are the special chunks, the data kinds and the external data");
 
-const char* KindName(Kind k) { return k >= 0 && k < K_COUNT ? kindNames[k] : "?"; }
-const char* KindTitle(Kind k) { return k >= 0 && k < K_COUNT ? kindTitles[k] : "?"; }
-bool IsSpecial(Kind k) { return k <= K_T32BITS; }
-bool IsTile(Kind k) { return k >= K_TILE8 && k <= K_TILE32M; }
-bool IsMasked(Kind k) {
-    return k == K_FONTM || k == K_PICM || k == K_SPRITE || k == K_TILE8M || k == K_TILE16M ||
-           k == K_TILE32M;
-}
-int TilePixels(Kind k) {
-    if (!IsTile(k)) return 0;
-    return 8 << ((k - K_TILE8) / 2);
+bool IsSpecial(Kind k) { return k >= K_STRUCTPIC && k <= K_T32BITS; }
+bool IsItem(Kind k) { return k >= K_FONT && k <= K_TILE32M; }
+datakind DataKind(Kind k) { return fileorder[k - K_FONT]; }
+Kind ItemKind(datakind d) {
+    int i = 0;
+    while (fileorder[i] != d) i++;
+    return Kind(K_FONT + i);
 }
 
-uint32_t TileBytes(Kind k, char adapter) {
-    const int px = TilePixels(k);
-    if (!px) return 0;
-    const uint32_t cols = adapter == 'C' ? px / 4 : adapter == 'E' ? px / 8 : px;
-    const uint32_t block = cols * uint32_t(px);
-    const uint32_t blocks = adapter == 'E' ? 4 : 1;
-    return IsMasked(k) ? block * (blocks + 1) : block * blocks;
+const char* KindName(Kind k) {
+    if (IsSpecial(k)) return specialchunks[k].symbol;
+    if (IsItem(k)) return datakinds[DataKind(k)].word;
+    return k == K_EXTERN ? "EXTERN" : "?";
 }
+const char* KindTitle(Kind k) {
+    if (IsSpecial(k)) return specialchunks[k].title;
+    if (IsItem(k)) return datakinds[DataKind(k)].title;
+    return k == K_EXTERN ? "external data" : "?";
+}
+bool IsTile(Kind k) { return IsItem(k) && IsTileKind(DataKind(k)); }
+bool IsMasked(Kind k) { return IsItem(k) && datakinds[DataKind(k)].masked; }
+Kind PlainKind(Kind k) { return IsItem(k) ? ItemKind(datakinds[DataKind(k)].plain) : k; }
+int TilePixels(Kind k) { return IsItem(k) ? datakinds[DataKind(k)].tile : 0; }
+
+const AdapterStruct& AdapterOf(char letter) {
+    const AdapterStruct* a = FindAdapter(letter);
+    return a ? *a : adapters[VGA];
+}
+
+uint32_t TileBytes(Kind k, char adapter) { return IsTile(k) ? datakinds[DataKind(k)].graphlen[AdapterOf(adapter).gmode] : 0; }
 
 // ---------------------------------------------------------------- names
 
@@ -415,11 +415,13 @@ bool Reader::Layout() {
     };
     if (!p.haveInfo) {
         // Take the counts and first chunk numbers from the header source.
-        static const char* const syms[23] = {
-            "NUMTILE8",  "NUMTILE8M",  "NUMTILE16",  "NUMTILE16M", "NUMTILE32",   "NUMTILE32M",
-            "STARTTILE8", "STARTTILE8M", "STARTTILE16", "STARTTILE16M", "STARTTILE32", "STARTTILE32M",
-            "NUMPICS",   "NUMPICM",    "NUMSPRITES", "STARTPICS",  "STARTPICM",   "STARTSPRITES",
-            nullptr,     nullptr,      nullptr,      "NUMEXTERNS", "STARTEXTERNS"};
+        const char* syms[23] = {};
+        for (const KindStruct& d : datakinds) {
+            if (d.infonum >= 0) syms[d.infonum] = d.numsym;
+            if (d.infofirst >= 0) syms[d.infofirst] = d.startsym;
+        }
+        syms[21] = "NUMEXTERNS";
+        syms[22] = "STARTEXTERNS";
         bool all = p.haveH;
         for (int i = 0; i < 23 && all; i++) {
             int32_t v = 0;
@@ -465,10 +467,8 @@ bool Reader::Layout() {
     else if (in[1] >= 2) p.t8PerTile = uint32_t(in[8]) - in[7] == in[1];
     else p.t8PerTile = (in[0] == 1 && in[6] < p.offsets.size() && p.offsets[in[6]] < 0) ||
                        (in[1] == 1 && in[7] < p.offsets.size() && p.offsets[in[7]] < 0);
-    f[K_PIC] = in[15];
-    f[K_PICM] = in[16];
-    f[K_SPRITE] = in[17];
-    for (int i = 0; i < 6; i++) f[K_TILE8 + i] = in[6 + i];
+    for (int d = 0; d < NUMKINDS; d++)
+        if (datakinds[d].infofirst >= 0) f[ItemKind(datakind(d))] = in[datakinds[d].infofirst];
     f[K_EXTERN] = in[22];
     f[K_COUNT] = p.numall;
 
@@ -537,7 +537,7 @@ static bool Prefixed(Kind k) { return !IsTile(k); }
 
 uint32_t Reader::ExpectedLength(const Chunk& c) const {
     if (!IsTile(c.kind)) return 0;
-    return TileBytes(c.noMask ? Kind(c.kind - 1) : c.kind, p.files.adapter);
+    return TileBytes(c.noMask ? PlainKind(c.kind) : c.kind, p.files.adapter);
 }
 
 void Reader::Spans(std::vector<int64_t>& span) {
@@ -575,7 +575,7 @@ void Reader::ReadTables() {
                 p.spriteTable.push_back({f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7], f[8]});
             }
         } else if (c.kind >= K_T8BITS && c.kind <= K_T32BITS) {
-            const Kind masked = Kind(K_TILE8M + 2 * (c.kind - K_T8BITS));
+            const Kind masked = ItemKind(specialchunks[c.kind].kind);
             for (Chunk& t : p.chunks)
                 if (t.kind == masked && t.item / 8 < d.size() && (d[t.item / 8] & (0x80 >> (t.item % 8))))
                     t.noMask = true;
@@ -602,7 +602,7 @@ bool Reader::DecodeAt(Chunk& c, int64_t at, int64_t avail, bool walk, bool quiet
         coded -= 4;
     } else if (c.wholeSet) {
         const uint32_t t = TileBytes(c.kind, p.files.adapter);
-        const uint32_t num = p.info[c.kind == K_TILE8 ? 0 : 1];
+        const uint32_t num = p.info[datakinds[DataKind(c.kind)].infonum];
         length = uint32_t(std::min<uint64_t>(uint64_t(num) * t, coded * 8 / std::max(1, p.minDepth)));
         length -= length % t;
     } else {
@@ -726,13 +726,19 @@ void Reader::CheckItems() {
             if (L != n)
                 p.Fail(gname(), ChunkLabel(c) + ": " + Num(L) + " bytes, " + what + " " + Num(n));
         };
+        if (IsSpecial(c.kind)) {
+            // A table entry per item, or a bit per masked tile.
+            const KindStruct& d = datakinds[specialchunks[c.kind].kind];
+            const uint64_t n = in[d.infonum];
+            if (c.kind == K_STRUCTPIC || c.kind == K_STRUCTPICM)
+                want(4 * n, ("4 per " + std::string(d.title) + " make").c_str());
+            else if (c.kind == K_STRUCTSPRITE)
+                want(18 * n, ("18 per " + std::string(d.title) + " make").c_str());
+            else
+                want((n + 7) / 8, ("the " + std::string(d.title) + "s need").c_str());
+            continue;
+        }
         switch (c.kind) {
-        case K_STRUCTPIC: want(4ull * in[12], "4 per picture make"); break;
-        case K_STRUCTPICM: want(4ull * in[13], "4 per masked picture make"); break;
-        case K_STRUCTSPRITE: want(18ull * in[14], "18 per sprite make"); break;
-        case K_T8BITS: want((in[1] + 7ull) / 8, "the masked 8x8 tiles need"); break;
-        case K_T16BITS: want((in[3] + 7ull) / 8, "the masked 16x16 tiles need"); break;
-        case K_T32BITS: want((in[5] + 7ull) / 8, "the masked 32x32 tiles need"); break;
         case K_FONT:
         case K_FONTM: {
             FontChunk f;
@@ -752,8 +758,7 @@ void Reader::CheckItems() {
                 p.Fail(gname(), ChunkLabel(c) + ": has no entry in its table");
                 break;
             }
-            const uint64_t blocks = (a == 'E' ? 4 : 1) + (IsMasked(c.kind) ? 1 : 0);
-            want(w * h * blocks, "its table entry makes");
+            want(ItemBytes(AdapterOf(a), w, h, IsMasked(c.kind)), "its table entry makes");
             if (p.files.munged && a == 'V' && w % 4)
                 p.Fail(gname(), ChunkLabel(c) + ": its width " + Num(w) + " cannot be in plane order");
             break;
@@ -768,39 +773,22 @@ void Reader::CheckHeaderSource() {
     const uint16_t* in = p.info;
     const uint32_t* f = p.first;
     struct Want { const char* sym; int64_t value; bool present; };
-    const std::vector<Want> wants = {
-        {"NUMCHUNKS", p.numall, true},
-        {"NUMFONT", f[K_FONTM] - f[K_FONT], true},
-        {"NUMFONTM", f[K_PIC] - f[K_FONTM], true},
-        {"NUMPICS", in[12], true},
-        {"NUMPICM", in[13], true},
-        {"NUMSPRITES", in[14], true},
-        {"NUMTILE8", in[0], true},
-        {"NUMTILE8M", in[1], true},
-        {"NUMTILE16", in[2], true},
-        {"NUMTILE16M", in[3], true},
-        {"NUMTILE32", in[4], true},
-        {"NUMTILE32M", in[5], true},
-        {"NUMEXTERNS", in[21], true},
-        {"STRUCTPIC", f[K_STRUCTPIC], f[K_STRUCTPICM] > f[K_STRUCTPIC]},
-        {"STRUCTPICM", f[K_STRUCTPICM], f[K_STRUCTSPRITE] > f[K_STRUCTPICM]},
-        {"STRUCTSPRITE", f[K_STRUCTSPRITE], f[K_T8BITS] > f[K_STRUCTSPRITE]},
-        {"T8MBITARRAY", f[K_T8BITS], f[K_T16BITS] > f[K_T8BITS]},
-        {"T16MBITARRAY", f[K_T16BITS], f[K_T32BITS] > f[K_T16BITS]},
-        {"T32MBITARRAY", f[K_T32BITS], f[K_FONT] > f[K_T32BITS]},
-        {"STARTFONT", f[K_FONT], true},
-        {"STARTFONTM", f[K_FONTM], true},
-        {"STARTPICS", in[15], true},
-        {"STARTPICM", in[16], true},
-        {"STARTSPRITES", in[17], true},
-        {"STARTTILE8", in[6], true},
-        {"STARTTILE8M", in[7], true},
-        {"STARTTILE16", in[8], true},
-        {"STARTTILE16M", in[9], true},
-        {"STARTTILE32", in[10], true},
-        {"STARTTILE32M", in[11], true},
-        {"STARTEXTERNS", in[22], true},
+    // A kind's count and first chunk number: its information file fields,
+    // or for the fonts, which have none, what the chunk numbering shows.
+    auto count = [&](int i) {
+        const KindStruct& d = datakinds[fileorder[i]];
+        return d.infonum >= 0 ? int64_t(in[d.infonum]) : int64_t(f[K_FONT + i + 1]) - f[K_FONT + i];
     };
+    auto first = [&](int i) {
+        const KindStruct& d = datakinds[fileorder[i]];
+        return d.infofirst >= 0 ? int64_t(in[d.infofirst]) : int64_t(f[K_FONT + i]);
+    };
+    std::vector<Want> wants = {{"NUMCHUNKS", p.numall, true}};
+    for (int i = 0; i < NUMKINDS; i++) wants.push_back({datakinds[fileorder[i]].numsym, count(i), true});
+    wants.push_back({"NUMEXTERNS", in[21], true});
+    for (int k = K_STRUCTPIC; k <= K_T32BITS; k++) wants.push_back({specialchunks[k].symbol, f[k], f[k + 1] > f[k]});
+    for (int i = 0; i < NUMKINDS; i++) wants.push_back({datakinds[fileorder[i]].startsym, first(i), true});
+    wants.push_back({"STARTEXTERNS", in[22], true});
     const std::string against = p.haveInfo ? " the information file says " : " the package holds ";
     for (const auto& w : wants) {
         auto it = p.h.defines.find(w.sym);
@@ -857,16 +845,16 @@ void Reader::Run() {
                                            Num(in[hi]) + " leave room for " + Num(int(in[hi]) - in[lo]) +
                                            " chunks, the count is " + Num(n));
         };
-        const auto set8 = [&](uint16_t n) { return p.t8PerTile ? n : uint32_t(n > 0); };
-        wantDiff(16, 15, in[12], "pictures");
-        wantDiff(17, 16, in[13], "masked pictures");
-        wantDiff(6, 17, in[14], "sprites");
-        wantDiff(7, 6, set8(in[0]), "8x8 tiles");
-        wantDiff(8, 7, set8(in[1]), "masked 8x8 tiles");
-        wantDiff(9, 8, in[2], "16x16 tiles");
-        wantDiff(10, 9, in[3], "masked 16x16 tiles");
-        wantDiff(11, 10, in[4], "32x32 tiles");
-        wantDiff(22, 11, in[5], "masked 32x32 tiles");
+        // Each kind with fields there takes the chunk numbers up to the next
+        // one's first (the last one's, up to the external data's).
+        for (int i = 0; i < NUMKINDS; i++) {
+            const KindStruct& d = datakinds[fileorder[i]];
+            if (d.infofirst < 0) continue;
+            const int next = i + 1 < NUMKINDS ? datakinds[fileorder[i + 1]].infofirst : 22;
+            const uint16_t n = in[d.infonum];
+            const uint32_t chunks = d.tile == 8 && !p.t8PerTile ? uint32_t(n > 0) : n;
+            wantDiff(next, d.infofirst, chunks, (std::string(d.title) + "s").c_str());
+        }
         for (int i = 18; i <= 20; i++)
             if (in[i]) p.Fail(files.infoName, "field " + Num(i) + " (byte " + Num(2 * i) + ") is " + Num(in[i]) + ", not 0");
     }

@@ -8,7 +8,6 @@
 #include <iomanip>
 #include <sstream>
 
-#include "core/tmpfiles.h"
 #include "unpack/font.h"
 #include "unpack/unmunge.h"
 
@@ -84,8 +83,7 @@ static bool ItemSize(const Package& p, const Chunk& c, uint32_t& w, uint32_t& h)
     } else {
         return false;
     }
-    const uint64_t blocks = (p.files.adapter == 'E' ? 4 : 1) + (IsMasked(c.kind) ? 1 : 0);
-    return uint64_t(w) * h * blocks == c.data.size();
+    return ItemBytes(AdapterOf(p.files.adapter), w, h, IsMasked(c.kind)) == c.data.size();
 }
 
 // No data bit where the mask is transparent: true when data fits mask.
@@ -127,14 +125,12 @@ void UnmungeItems(Package& p) {
 
 // ---------------------------------------------------------------- .TMP files
 
-static const int tmpIndex[K_COUNT] = {-1, -1, -1, -1, -1, -1, 0, 1, 8, 9, 10, 2, 3, 4, 5, 6, 7, -1};
-
 void CompareTmp(Package& p, const std::string& dir) {
     std::vector<std::string> entries;
     std::error_code ec;
     for (const auto& e : fs::directory_iterator(dir, ec)) entries.push_back(e.path().filename().string());
     for (int k = K_FONT; k <= K_TILE32M; k++) {
-        const std::string name = tmpnames[tmpIndex[k]];
+        const std::string name = datakinds[DataKind(Kind(k))].tmpname;
         std::string found;
         for (const auto& e : entries) {
             std::string u = e;
@@ -246,7 +242,7 @@ bool ExportPackage(const Package& p, const std::string& dir, const Palette& pal,
                 continue;
             }
             const bool masked = IsMasked(c->kind) && !c->noMask;
-            const uint32_t each = TileBytes(c->noMask ? Kind(k - 1) : Kind(k), a);
+            const uint32_t each = TileBytes(c->noMask ? PlainKind(Kind(k)) : Kind(k), a);
             for (size_t at = 0; at + each <= c->data.size(); at += each)
                 imgs.push_back(ItemImage(c->data.data() + at, a, uint32_t(px / ppb), uint32_t(px), masked));
         }
