@@ -39,12 +39,9 @@ void BuildName(char* dest, const std::string& name) {
 }
 
 void CheckDepth(const ScreenFile& file) {
-    const int16_t planes = format == 'C' ? 2 : format == 'E' ? 4 : 8;
-    if (file.lbm.planes == planes) return;
-    const char* tail = format == 'C'   ? "' isn't a CGA screen!"
-                       : format == 'E' ? "' isn't an EGA screen!"
-                                       : "' isn't a VGA screen!";
-    errout("The screen '" + file.name + tail);
+    const AdapterStruct& a = Adapter();
+    if (file.lbm.planes == a.planes) return;
+    errout("The screen '" + file.name + "' isn't " + a.article + " " + a.name + " screen!");
 }
 
 }  // namespace

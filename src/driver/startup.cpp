@@ -165,12 +165,9 @@ void StartUp(int argc, char** argv) {
 
     ReadOptions(argc, argv);
 
-    switch (format) {
-    case 'C': gmode = CGA; break;
-    case 'E': gmode = EGA; break;
-    case 'V': gmode = VGA; break;
-    default: errout("The graphics type can ONLY be CGA,EGA or VGA!\n");
-    }
+    const AdapterStruct* adapter = FindAdapter(format);
+    if (!adapter) errout("The graphics type can ONLY be CGA,EGA or VGA!\n");
+    gmode = adapter->gmode;
     if (gmode != VGA && munge) errout("Can't munge non-VGA graphics!\n");
     if (noshow) fastgrab = 1;
 
@@ -206,7 +203,7 @@ void StartUp(int argc, char** argv) {
     if (!Take(Sparse, uint64_t(totalobjects) * 8)) errout("Not enough memory for SPARSE table allocation!");
     if (!Take(databuffer, uint64_t(bufmax))) errout("Memory allocation for data buffer failed!");
 
-    if (!noshow) videomode(format == 'C' ? 2 : format == 'E' ? 4 : 8);
+    if (!noshow) videomode(adapter->planes);
 
     textcolor(14);
     textbackground(1);

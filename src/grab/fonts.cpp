@@ -179,12 +179,8 @@ void GrabFont(grabtype gtype) {
         cwidths[loop1] = int8_t(width);
         charoff[loop1] = int16_t(offset);
 
-        int32_t bpr, first;
-        switch (format) {
-        case 'C': bpr = (width + 3) / 4; first = x / 4; break;
-        case 'E': bpr = (width + 7) / 8; first = x / 8; break;
-        default: bpr = width; first = x; break;
-        }
+        const int32_t ppb = Adapter().pixelsPerByte;
+        const int32_t bpr = (width + ppb - 1) / ppb, first = x / ppb;
         CheckRoom(bpr * fheight * (masked ? 2 : 1));
         const int32_t record = offset;
         // The rows lie above the mark row, which is inside the screen; read

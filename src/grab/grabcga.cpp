@@ -11,7 +11,7 @@ namespace tilmak {
 
 using namespace grabcore;
 
-static constexpr int CGACOLS = 80;
+static constexpr int CGACOLS = adapters[CGA].columns;
 
 static uint32_t CGAaddress(int x, int y) { return uint32_t((y / 2) * 80 + (y % 2) * 0x2000 + x); }
 

@@ -11,7 +11,7 @@ namespace tilmak {
 
 using namespace grabcore;
 
-static constexpr int EGACOLS = 40;
+static constexpr int EGACOLS = adapters[EGA].columns;
 
 // Bytes of one plane image, in 32 bits: plane 3 of a 640x350 screen begins at 84000.
 static int64_t PlaneSize() { return int64_t(CurrentLBM.width / 8) * CurrentLBM.height; }

@@ -11,7 +11,7 @@ namespace tilmak {
 
 using namespace grabcore;
 
-static constexpr int VGACOLS = 320;
+static constexpr int VGACOLS = adapters[VGA].columns;
 
 void VGAgrab(int16_t x, int16_t y, int16_t width, int16_t height, uint32_t off) {
     int32_t stride = CurrentLBM.width;

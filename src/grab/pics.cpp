@@ -53,44 +53,21 @@ void GrabPics(grabtype gtype) {
     CheckScreens(kind, masked);
     CheckRectangle(kind, name.c_str(), 8 * int32_t(x), 8 * int32_t(y), 8 * int32_t(w), 8 * int32_t(h));
 
-    int32_t size = 0;
-    uint16_t stored = 0;
-    switch (format) {
-    case 'C': size = (masked ? 32 : 16) * w * h; stored = uint16_t(2 * w); break;
-    case 'E': size = (masked ? 40 : 32) * w * h; stored = uint16_t(w); break;
-    default: size = (masked ? 128 : 64) * w * h; stored = uint16_t(8 * w); break;
-    }
+    // A cell is 8 pixels of 8 rows; its bytes are the adapter's.
+    const AdapterStruct& a = Adapter();
+    const int32_t cells = int32_t(w) * h;
+    const int32_t size = int32_t(ItemBytes(a, uint32_t(8 / a.pixelsPerByte), 8, masked)) * cells;
+    const auto stored = uint16_t(8 / a.pixelsPerByte * w);
     CheckRoom(size);
 
-    const auto X = int16_t(x), Y = int16_t(8 * y), H = int16_t(8 * h);
-    switch (format) {
-    case 'C':
-        if (masked) {
-            CGAMgrab(int16_t(2 * x), Y, int16_t(2 * w), H, uint32_t(offset), 0, gtype);
-            DoCGAMblit(int16_t(2 * x), Y, int16_t(2 * w), H, 0, 0);
-        } else {
-            CGAgrab(int16_t(2 * x), Y, int16_t(2 * w), H, uint32_t(offset));
-            DoCGAblit(int16_t(2 * x), Y, int16_t(2 * w), H);
-        }
-        break;
-    case 'E':
-        if (masked) {
-            EGAMgrab(X, Y, w, H, uint32_t(offset), 0, gtype);
-            DoEGAMblit(X, Y, w, H, 0, 0);
-        } else {
-            EGAgrab(X, Y, w, H, uint32_t(offset));
-            DoEGAblit(X, Y, w, H);
-        }
-        break;
-    default:
-        if (masked) {
-            VGAMgrab(int16_t(8 * x), Y, int16_t(8 * w), H, uint32_t(offset), 0, gtype);
-            DoVGAMblit(int16_t(8 * x), Y, int16_t(8 * w), H, 0, 0);
-        } else {
-            VGAgrab(int16_t(8 * x), Y, int16_t(8 * w), H, uint32_t(offset));
-            DoVGAblit(int16_t(8 * x), Y, int16_t(8 * w), H);
-        }
-        break;
+    // The rectangle lies inside the screen, so its pixels fit 16 bits.
+    const auto X = int16_t(8 * x), Y = int16_t(8 * y), W = int16_t(8 * w), H = int16_t(8 * h);
+    if (masked) {
+        DoMGrab(X, Y, W, H, uint32_t(offset), 0, gtype);
+        DoMBlit(X, Y, W, H, 0, 0);
+    } else {
+        DoGrab(X, Y, W, H, uint32_t(offset));
+        DoBlit(X, Y, W, H);
     }
     offset += size;
 

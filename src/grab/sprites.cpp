@@ -105,6 +105,7 @@ void GrabSprites() {
 
     h = int16_t(8 * h);
     const int16_t oldh = h;
+    // A rule of each adapter's own: CGA halves the count, VGA keeps one.
     switch (format) {
     case 'C': spr.shifts = int16_t(spr.shifts / 2); break;
     case 'V': spr.shifts = 1; break;
@@ -115,21 +116,15 @@ void GrabSprites() {
     CheckScreens("SPRITES", true);
     CheckRectangle("SPRITE", name.c_str(), 8 * int32_t(x), y, 8 * int32_t(w), h);
 
-    // Byte columns, and bytes per stored row (mask and data); a size is 32 bits.
-    int16_t xb, wb;
-    int32_t perrow;
-    switch (format) {
-    case 'C': xb = int16_t(2 * x); wb = int16_t(2 * w); perrow = 4 * int32_t(w); break;
-    case 'E': xb = x; wb = w; perrow = 5 * int32_t(w); break;
-    default: xb = int16_t(8 * x); wb = int16_t(8 * w); perrow = 16 * int32_t(w); break;
-    }
+    // Byte columns, and bytes per stored row (mask and data); a size is 32
+    // bits. The rectangle lies inside the screen, so its pixels fit 16 bits.
+    const AdapterStruct& a = Adapter();
+    const auto xp = int16_t(8 * x), wp = int16_t(8 * w);
+    const auto xb = int16_t(xp / a.pixelsPerByte), wb = int16_t(wp / a.pixelsPerByte);
+    const auto perrow = int32_t(ItemBytes(a, uint32_t(wb), 1, true));
     CheckRoom(perrow * StoredRows(xb, y, wb, h));
 
-    switch (format) {
-    case 'C': CGAMgrab(xb, y, wb, h, uint32_t(offset), 1, SPRITETYPE); break;
-    case 'E': EGAMgrab(xb, y, wb, h, uint32_t(offset), 1, SPRITETYPE); break;
-    default: VGAMgrab(xb, y, wb, h, uint32_t(offset), 1, SPRITETYPE); break;
-    }
+    DoMGrab(xp, y, wp, h, uint32_t(offset), 1, SPRITETYPE);
 
     const int16_t ychng = Optimum.y != 0 ? int16_t(Optimum.y - y) : int16_t(0);
     const int16_t stored = Optimum.height != 0 ? int16_t(Optimum.height - ychng + 1) : h;
@@ -140,11 +135,7 @@ void GrabSprites() {
     }
 
     const int16_t below = int16_t(oldh - (stored + ychng));
-    switch (format) {
-    case 'C': DoCGAMblit(xb, shown, wb, stored, ychng, below); break;
-    case 'E': DoEGAMblit(xb, shown, wb, stored, ychng, below); break;
-    default: DoVGAMblit(xb, shown, wb, stored, ychng, below); break;
-    }
+    DoMBlit(xp, shown, wp, stored, ychng, below);
 
     const int32_t size = perrow * stored;
     offset += size;

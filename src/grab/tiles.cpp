@@ -69,7 +69,7 @@ BitArray BitArrayOf(int16_t d) {
 }
 
 // Pixels per byte of the converted screen.
-int PixelsPerByte() { return format == 'C' ? 4 : format == 'E' ? 8 : 1; }
+int PixelsPerByte() { return Adapter().pixelsPerByte; }
 
 }  // namespace
 
