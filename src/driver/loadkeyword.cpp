@@ -18,15 +18,7 @@
 namespace tilmak {
 namespace {
 
-bool MaskedType(grabtype t) {
-    switch (t) {
-    case FONTMTYPE: case TILE8MTYPE: case ALT8MTYPE: case TILE16MTYPE: case ALT16MTYPE:
-    case TILE32MTYPE: case ALT32MTYPE: case PICMTYPE: case SPRITETYPE:
-        return true;
-    default:
-        return false;
-    }
-}
+bool MaskedType(grabtype t) { return datakinds[newtype[t]].masked; }
 
 // Screen names are 64-byte buffers that the reader completes in place.
 void BuildName(char* dest, const std::string& name) {

@@ -161,8 +161,8 @@ void DoEndLump() {
 }
 
 bool MaskedTile(grabtype t) {
-    return t == TILE8MTYPE || t == ALT8MTYPE || t == TILE16MTYPE || t == ALT16MTYPE || t == TILE32MTYPE ||
-           t == ALT32MTYPE;
+    const KindStruct& k = datakinds[newtype[t]];
+    return k.masked && k.tile;
 }
 
 // The grabbers cut from the loaded screens; a GRAB before any LOAD has none.

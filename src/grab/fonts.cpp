@@ -113,9 +113,9 @@ wrap:
 
 void GrabFont(grabtype gtype) {
     const bool masked = gtype == FONTMTYPE;
-    const int d = masked ? 1 : 0;
+    const datakind d = newtype[gtype];
     int32_t* table = masked ? FontMOffs : FontOffs;
-    const char* kind = masked ? "FONTM" : "FONT";
+    const char* kind = datakinds[d].word;
 
     std::memset(charoff, 0, sizeof charoff);
     std::memset(cwidths, 0, sizeof cwidths);

@@ -19,8 +19,8 @@ static const char CAPITALS[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
 
 void GrabPics(grabtype gtype) {
     const bool masked = gtype == PICMTYPE;
-    const int d = masked ? 9 : 8;
-    const char* kind = masked ? "PICM" : "PIC";
+    const datakind d = newtype[gtype];
+    const char* kind = datakinds[d].word;
     std::vector<PicStruct>& sizes = masked ? PicmTable : PicTable;
     std::vector<char>& names = masked ? PicMNames : PicNames;
     std::vector<int32_t>& offs = masked ? PicMOffs : PicOffs;

@@ -45,10 +45,10 @@ static int32_t StoredRows(int32_t xb, int32_t y, int32_t wb, int32_t h) {
 }
 
 void GrabSprites() {
-    if (Data[10].num >= MAXSPRITES)
+    if (Data[SPRITEDATA].num >= MAXSPRITES)
         StopKeepingTmpFiles({"ERROR: You have reached the limit of SPRITES that can be grabbed.\n",
                              "       A change to TILMAK is required -- contact Zelvane!\n"});
-    const uint16_t n = Data[10].num;
+    const uint16_t n = Data[SPRITEDATA].num;
     if (SpriteNames.size() < size_t(MAXSPRITES) * NAMELEN) SpriteNames.resize(size_t(MAXSPRITES) * NAMELEN);
     SprStruct& spr = SpriteTable[n];
     spr.orgx = 0;
@@ -144,10 +144,10 @@ void GrabSprites() {
     char* entry = NameEntry(SpriteNames, n);
     std::memset(entry, 0, NAMELEN);
     std::memcpy(entry, name.data(), name.size());
-    SpriteOffs[n] = Data[10].offset;
-    SpriteOffs[n + 1] = Data[10].offset + size;
-    Data[10].offset += size;
-    Data[10].num++;
+    SpriteOffs[n] = Data[SPRITEDATA].offset;
+    SpriteOffs[n + 1] = Data[SPRITEDATA].offset + size;
+    Data[SPRITEDATA].offset += size;
+    Data[SPRITEDATA].num++;
     CheckBuffer();
 }
 

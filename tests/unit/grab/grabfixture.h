@@ -33,17 +33,9 @@ constexpr uint8_t UNTOUCHED = 0xEE;  // grab buffer fill: bytes no grab wrote
 
 using Stop = test::Stopped;
 
-// The item sizes of a tile kind, per adapter (CGA, EGA, VGA, SGA).
+// Nothing grabbed yet (the item sizes are the kind table's).
 inline void TileLengths() {
-    static const uint16_t len[11][4] = {{0, 0, 0, 0},       {0, 0, 0, 0},       {16, 32, 64, 0},
-                                        {32, 40, 128, 0},   {64, 128, 256, 0},  {128, 160, 512, 0},
-                                        {256, 512, 1024, 0}, {512, 640, 2048, 0}, {0, 0, 0, 0},
-                                        {0, 0, 0, 0},       {0, 0, 0, 0}};
-    for (int d = 0; d < 11; d++) {
-        Data[d].num = 0;
-        Data[d].offset = 0;
-        for (int g = 0; g < 4; g++) Data[d].graphlen[g] = len[d][g];
-    }
+    for (DataStruct& d : Data) d = DataStruct{};
 }
 
 // Runs f and catches a stop, with what it printed.
@@ -100,7 +92,7 @@ protected:
         globalx = globaly = globalmaxh = 0;  // as LOAD leaves it
         // A fresh page: nothing grabbed before it.
         offset = 0;
-        for (const char* f : tmpnames) std::remove(f);
+        for (const KindStruct& k : datakinds) std::remove(k.tmpname);
         Build();
     }
 
@@ -193,7 +185,7 @@ protected:
     // store writes it) followed by what is still in the grab buffer.
     static std::vector<uint8_t> Grabbed(int d) {
         std::vector<uint8_t> all;
-        std::ifstream in(tmpnames[d], std::ios::binary);
+        std::ifstream in(datakinds[d].tmpname, std::ios::binary);
         if (in) all.assign(std::istreambuf_iterator<char>(in), {});
         all.insert(all.end(), databuffer.begin(), databuffer.begin() + offset);
         return all;

@@ -126,15 +126,7 @@ public:
         lumpactive = 0;
         whichchunk = 0;
         NumMisc = 0;
-        static const uint16_t lens[11][4] = {{0, 0, 0, 0},       {0, 0, 0, 0},       {16, 32, 64, 0},
-                                             {32, 40, 128, 0},   {64, 128, 256, 0},  {128, 160, 512, 0},
-                                             {256, 512, 1024, 0}, {512, 640, 2048, 0}, {0, 0, 0, 0},
-                                             {0, 0, 0, 0},       {0, 0, 0, 0}};
-        for (int k = 0; k < 11; k++) {
-            Data[k].num = 0;
-            Data[k].offset = 0;
-            for (int a = 0; a < 4; a++) Data[k].graphlen[a] = lens[k][a];
-        }
+        for (DataStruct& d : Data) d = DataStruct{};
         std::memset(FontOffs, 0, sizeof FontOffs);
         std::memset(FontMOffs, 0, sizeof FontMOffs);
         std::memset(SpriteTable, 0, sizeof SpriteTable);
@@ -145,16 +137,16 @@ public:
     // Appends bytes to the .TMP file of data index k, counted as a grab does.
     static void AddTmp(int k, const std::vector<uint8_t>& bytes) {
         CountBytes(bytes.data(), uint32_t(bytes.size()));
-        AppendAll(tmpnames[k], bytes);
+        AppendAll(datakinds[k].tmpname, bytes);
     }
 
-    static int32_t TmpLen(int k) { return int32_t(ReadAll(tmpnames[k]).size()); }
+    static int32_t TmpLen(int k) { return int32_t(ReadAll(datakinds[k].tmpname).size()); }
 
     // Tiles of data index k; a sparse flag per tile, stored bytes for the rest.
     static std::vector<std::vector<uint8_t>> AddTiles(int k, const std::vector<int>& sparse, uint32_t seed = 1,
                                                       bool noise = false) {
         std::vector<std::vector<uint8_t>> stored;
-        uint16_t size = Data[k].graphlen[gmode];
+        uint16_t size = datakinds[k].graphlen[gmode];
         for (size_t i = 0; i < sparse.size(); i++) {
             Sparse[size_t(totalobjects) * k + Data[k].num + i] = uint8_t(sparse[i]);
             if (sparse[i]) continue;
@@ -170,7 +162,7 @@ public:
         std::vector<int32_t>& offs = k == 8 ? PicOffs : PicMOffs;
         uint16_t n = Data[k].num;
         table[n] = {w, h};
-        offs[n] = Exists(tmpnames[k]) ? TmpLen(k) : 0;
+        offs[n] = Exists(datakinds[k].tmpname) ? TmpLen(k) : 0;
         AddTmp(k, bytes);
         offs[n + 1] = TmpLen(k);
         Data[k].num++;
@@ -179,7 +171,7 @@ public:
     static void AddSprite(const SprStruct& s, const std::vector<uint8_t>& bytes) {
         uint16_t n = Data[10].num;
         SpriteTable[n] = s;
-        SpriteOffs[n] = Exists(tmpnames[10]) ? TmpLen(10) : 0;
+        SpriteOffs[n] = Exists(datakinds[SPRITEDATA].tmpname) ? TmpLen(10) : 0;
         AddTmp(10, bytes);
         SpriteOffs[n + 1] = TmpLen(10);
         Data[10].num++;
@@ -188,7 +180,7 @@ public:
     static void AddFont(int k, const std::vector<uint8_t>& bytes) {
         int32_t* offs = k == 0 ? FontOffs : FontMOffs;
         uint16_t n = Data[k].num;
-        offs[n] = Exists(tmpnames[k]) ? TmpLen(k) : 0;
+        offs[n] = Exists(datakinds[k].tmpname) ? TmpLen(k) : 0;
         AddTmp(k, bytes);
         offs[n + 1] = TmpLen(k);
         Data[k].num++;

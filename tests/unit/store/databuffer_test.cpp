@@ -70,7 +70,7 @@ TEST_F(Store, EmptyFlushWritesNothingForAnyType) {
         type = t;
         FlushData();
     }
-    for (const char* name : tmpnames) EXPECT_FALSE(test::PathExists(name)) << name;
+    for (const KindStruct& k : datakinds) EXPECT_FALSE(test::PathExists(k.tmpname)) << k.tmpname;
     EXPECT_EQ(CountTotal(), 0u);
 }
 
@@ -303,11 +303,11 @@ TEST_F(Store, NotEnoughDiskSpace) {
 }
 
 TEST_F(Store, DeleteTmpFilesRemovesTheElevenOnly) {
-    for (int i = 0; i < 11; i += 2) test::WriteWholeFile(tmpnames[i], "old");
+    for (int i = 0; i < NUMKINDS; i += 2) test::WriteWholeFile(datakinds[i].tmpname, "old");
     test::WriteWholeFile("OTHER.TMP", "mine");
     test::WriteWholeFile("tile8.tmp", "mine");
     DeleteTmpFiles();
-    for (const char* name : tmpnames) EXPECT_FALSE(test::PathExists(name)) << name;
+    for (const KindStruct& k : datakinds) EXPECT_FALSE(test::PathExists(k.tmpname)) << k.tmpname;
     EXPECT_TRUE(test::PathExists("OTHER.TMP"));
     EXPECT_TRUE(test::PathExists("tile8.tmp"));
     DeleteTmpFiles();  // nothing left to delete: no complaint
