@@ -132,6 +132,25 @@ bool Take(std::vector<T>& table, uint64_t count) {
     return true;
 }
 
+// The options as read: the adapter they name, gmode set; what no run can
+// take stops here.
+const AdapterStruct& CheckOptions() {
+    const AdapterStruct* adapter = FindAdapter(format);
+    if (!adapter) errout("The graphics type can ONLY be CGA,EGA or VGA!\n");
+    gmode = adapter->gmode;
+    if (gmode != VGA && munge) errout("Can't munge non-VGA graphics!\n");
+    if (noshow) fastgrab = 1;
+
+    // Both names lived in 64-byte fields; nothing longer could be opened.
+    if (scriptname.size() >= NAMEFIELD)
+        errout("The script name '" + scriptname + "' is longer than " + std::to_string(NAMEFIELD - 1) +
+               " characters!");
+    if (path.size() >= NAMEFIELD)
+        errout("The -PATH= value '" + path.substr(0, path.size() - 1) + "' is longer than " +
+               std::to_string(NAMEFIELD - 2) + " characters!");
+    return *adapter;
+}
+
 }  // namespace
 
 void StartUp(int argc, char** argv) {
@@ -165,19 +184,7 @@ void StartUp(int argc, char** argv) {
 
     ReadOptions(argc, argv);
 
-    const AdapterStruct* adapter = FindAdapter(format);
-    if (!adapter) errout("The graphics type can ONLY be CGA,EGA or VGA!\n");
-    gmode = adapter->gmode;
-    if (gmode != VGA && munge) errout("Can't munge non-VGA graphics!\n");
-    if (noshow) fastgrab = 1;
-
-    // Both names lived in 64-byte fields; nothing longer could be opened.
-    if (scriptname.size() >= NAMEFIELD)
-        errout("The script name '" + scriptname + "' is longer than " + std::to_string(NAMEFIELD - 1) +
-               " characters!");
-    if (path.size() >= NAMEFIELD)
-        errout("The -PATH= value '" + path.substr(0, path.size() - 1) + "' is longer than " +
-               std::to_string(NAMEFIELD - 2) + " characters!");
+    const AdapterStruct& adapter = CheckOptions();
 
     if (bit) {
         if (cmpt8 && !Take(T8bit, 600)) errout("Not enough memory for BITARRAY for TILE8's!");
@@ -203,7 +210,7 @@ void StartUp(int argc, char** argv) {
     if (!Take(Sparse, uint64_t(totalobjects) * 8)) errout("Not enough memory for SPARSE table allocation!");
     if (!Take(databuffer, uint64_t(bufmax))) errout("Memory allocation for data buffer failed!");
 
-    if (!noshow) videomode(adapter->planes);
+    if (!noshow) videomode(adapter.planes);
 
     textcolor(14);
     textbackground(1);

@@ -111,6 +111,41 @@ wrap:
     if (int32_t(globaly) > 200 - fheight) globaly = 0;
 }
 
+// Appends the record of the character at x, y (its mask block first for a
+// FONTM) and shows it.
+static void StoreChar(int32_t x, int32_t y, int32_t width, int16_t fheight, bool masked) {
+    const int32_t ppb = Adapter().pixelsPerByte;
+    const int32_t bpr = (width + ppb - 1) / ppb, first = x / ppb;
+    const int32_t stride = ScreenStride();
+    CheckRoom(bpr * fheight * (masked ? 2 : 1));
+    const int32_t record = offset;
+    // The rows lie above the mark row, which is inside the screen; read
+    // as the grab primitives read, so neither buffer is ever passed.
+    if (masked) {
+        for (int32_t r = y; r < y + fheight; r++)
+            for (int32_t c = 0; c < bpr; c++) {
+                const uint8_t m = ScreenByte(maskscreen, int64_t(r) * stride + first + c, 0xFF);
+                databuffer[size_t(offset++)] = uint8_t(~m);
+            }
+        CheckBuffer();
+    }
+    for (int32_t r = y; r < y + fheight; r++)
+        for (int32_t c = 0; c < bpr; c++)
+            databuffer[size_t(offset++)] = ScreenByte(lbmscreen, int64_t(r) * stride + first + c, 0);
+    if (!noshow && !SkipToStart) ShowChar(&databuffer[size_t(record)], bpr, width, fheight, masked);
+}
+
+// The font header in front of the records: height, offsets, widths.
+static void FontHeader(int16_t fheight) {
+    databuffer[0] = uint8_t(fheight & 0xFF);
+    databuffer[1] = uint8_t((fheight >> 8) & 0xFF);
+    for (int i = 0; i < 256; i++) {
+        databuffer[size_t(2 + 2 * i)] = uint8_t(charoff[i] & 0xFF);
+        databuffer[size_t(3 + 2 * i)] = uint8_t((charoff[i] >> 8) & 0xFF);
+        databuffer[size_t(514 + i)] = uint8_t(cwidths[i]);
+    }
+}
+
 void GrabFont(grabtype gtype) {
     const bool masked = gtype == FONTMTYPE;
     const datakind d = newtype[gtype];
@@ -153,7 +188,6 @@ void GrabFont(grabtype gtype) {
     offset = FONTHEADER;
     CheckRoom(0);
     globalx = globaly = 0;
-    const int32_t stride = ScreenStride();
 
     for (int16_t loop1 = fascii; loop1 < last; loop1++) {
         int32_t mark;
@@ -178,37 +212,12 @@ void GrabFont(grabtype gtype) {
         }
         cwidths[loop1] = int8_t(width);
         charoff[loop1] = int16_t(offset);
-
-        const int32_t ppb = Adapter().pixelsPerByte;
-        const int32_t bpr = (width + ppb - 1) / ppb, first = x / ppb;
-        CheckRoom(bpr * fheight * (masked ? 2 : 1));
-        const int32_t record = offset;
-        // The rows lie above the mark row, which is inside the screen; read
-        // as the grab primitives read, so neither buffer is ever passed.
-        if (masked) {
-            for (int32_t r = y; r < y + fheight; r++)
-                for (int32_t c = 0; c < bpr; c++) {
-                    const uint8_t m = ScreenByte(maskscreen, int64_t(r) * stride + first + c, 0xFF);
-                    databuffer[size_t(offset++)] = uint8_t(~m);
-                }
-            CheckBuffer();
-        }
-        for (int32_t r = y; r < y + fheight; r++)
-            for (int32_t c = 0; c < bpr; c++)
-                databuffer[size_t(offset++)] = ScreenByte(lbmscreen, int64_t(r) * stride + first + c, 0);
-
+        StoreChar(x, y, width, fheight, masked);
         x = (x + width + 7) & ~7;
-        if (!noshow && !SkipToStart) ShowChar(&databuffer[size_t(record)], bpr, width, fheight, masked);
         CheckBuffer();
     }
 
-    databuffer[0] = uint8_t(fheight & 0xFF);
-    databuffer[1] = uint8_t((fheight >> 8) & 0xFF);
-    for (int i = 0; i < 256; i++) {
-        databuffer[size_t(2 + 2 * i)] = uint8_t(charoff[i] & 0xFF);
-        databuffer[size_t(3 + 2 * i)] = uint8_t((charoff[i] >> 8) & 0xFF);
-        databuffer[size_t(514 + i)] = uint8_t(cwidths[i]);
-    }
+    FontHeader(fheight);
     CountBytes(databuffer.data(), uint32_t(offset));
 
     const uint16_t n = Data[d].num;

@@ -44,6 +44,44 @@ static int32_t StoredRows(int32_t xb, int32_t y, int32_t wb, int32_t h) {
     return opth != 0 ? opth - ychng + 1 : h;
 }
 
+// Grabs sprite n's rectangle (x and w in cells, y and h in pixels) without
+// its transparent rows above and below, shows it and stores it.
+static void StoreSprite(uint16_t n, SprStruct& spr, int16_t x, int16_t y, int16_t w, int16_t h,
+                        const std::string& name) {
+    // Byte columns, and bytes per stored row (mask and data); a size is 32
+    // bits. The rectangle lies inside the screen, so its pixels fit 16 bits.
+    const AdapterStruct& a = Adapter();
+    const auto xp = int16_t(8 * x), wp = int16_t(8 * w);
+    const auto xb = int16_t(xp / a.pixelsPerByte), wb = int16_t(wp / a.pixelsPerByte);
+    const auto perrow = int32_t(ItemBytes(a, uint32_t(wb), 1, true));
+    CheckRoom(perrow * StoredRows(xb, y, wb, h));
+
+    DoMGrab(xp, y, wp, h, uint32_t(offset), 1, SPRITETYPE);
+
+    const int16_t ychng = Optimum.y != 0 ? int16_t(Optimum.y - y) : int16_t(0);
+    const int16_t stored = Optimum.height != 0 ? int16_t(Optimum.height - ychng + 1) : h;
+    int16_t shown = y;
+    if (Optimum.y != 0) {
+        spr.orgy = int16_t(spr.orgy + ychng * frac);
+        shown = int16_t(Optimum.y);
+    }
+
+    const int16_t below = int16_t(h - (stored + ychng));
+    DoMBlit(xp, shown, wp, stored, ychng, below);
+
+    const int32_t size = perrow * stored;
+    offset += size;
+    spr.width = wb;
+    spr.height = stored;
+    char* entry = NameEntry(SpriteNames, n);
+    std::memset(entry, 0, NAMELEN);
+    std::memcpy(entry, name.data(), name.size());
+    SpriteOffs[n] = Data[SPRITEDATA].offset;
+    SpriteOffs[n + 1] = Data[SPRITEDATA].offset + size;
+    Data[SPRITEDATA].offset += size;
+    Data[SPRITEDATA].num++;
+}
+
 void GrabSprites() {
     if (Data[SPRITEDATA].num >= MAXSPRITES)
         StopKeepingTmpFiles({"ERROR: You have reached the limit of SPRITES that can be grabbed.\n",
@@ -104,7 +142,6 @@ void GrabSprites() {
     }
 
     h = int16_t(8 * h);
-    const int16_t oldh = h;
     // A rule of each adapter's own: CGA halves the count, VGA keeps one.
     switch (format) {
     case 'C': spr.shifts = int16_t(spr.shifts / 2); break;
@@ -116,38 +153,7 @@ void GrabSprites() {
     CheckScreens("SPRITES", true);
     CheckRectangle("SPRITE", name.c_str(), 8 * int32_t(x), y, 8 * int32_t(w), h);
 
-    // Byte columns, and bytes per stored row (mask and data); a size is 32
-    // bits. The rectangle lies inside the screen, so its pixels fit 16 bits.
-    const AdapterStruct& a = Adapter();
-    const auto xp = int16_t(8 * x), wp = int16_t(8 * w);
-    const auto xb = int16_t(xp / a.pixelsPerByte), wb = int16_t(wp / a.pixelsPerByte);
-    const auto perrow = int32_t(ItemBytes(a, uint32_t(wb), 1, true));
-    CheckRoom(perrow * StoredRows(xb, y, wb, h));
-
-    DoMGrab(xp, y, wp, h, uint32_t(offset), 1, SPRITETYPE);
-
-    const int16_t ychng = Optimum.y != 0 ? int16_t(Optimum.y - y) : int16_t(0);
-    const int16_t stored = Optimum.height != 0 ? int16_t(Optimum.height - ychng + 1) : h;
-    int16_t shown = y;
-    if (Optimum.y != 0) {
-        spr.orgy = int16_t(spr.orgy + ychng * frac);
-        shown = int16_t(Optimum.y);
-    }
-
-    const int16_t below = int16_t(oldh - (stored + ychng));
-    DoMBlit(xp, shown, wp, stored, ychng, below);
-
-    const int32_t size = perrow * stored;
-    offset += size;
-    spr.width = wb;
-    spr.height = stored;
-    char* entry = NameEntry(SpriteNames, n);
-    std::memset(entry, 0, NAMELEN);
-    std::memcpy(entry, name.data(), name.size());
-    SpriteOffs[n] = Data[SPRITEDATA].offset;
-    SpriteOffs[n + 1] = Data[SPRITEDATA].offset + size;
-    Data[SPRITEDATA].offset += size;
-    Data[SPRITEDATA].num++;
+    StoreSprite(n, spr, x, y, w, h, name);
     CheckBuffer();
 }
 
