@@ -376,7 +376,15 @@ struct Reader {
     }
 
     void Run();
+    void ReadDictionary();
+    void CheckInfoFile();
+    void NumberChunks();
+    bool Defined(const char* sym, int32_t& v) const;   // a #define of the header source
     bool Layout();
+    bool ReadCounts();
+    bool ReadOffsets();
+    bool FirstChunks();
+    bool SpecialsFromMarkers(uint32_t tables, uint32_t& start, bool bits[3]);
     void Spans(std::vector<int64_t>& span);
     bool DecodeAt(Chunk& c, int64_t at, int64_t avail, bool walk, bool quiet);
     void Walk(const std::vector<int64_t>& span);
@@ -389,9 +397,18 @@ struct Reader {
 }  // namespace
 
 
-bool Reader::Layout() {
+bool Reader::Defined(const char* sym, int32_t& v) const {
+    auto it = p.h.defines.find(sym);
+    if (it == p.h.defines.end()) return false;
+    v = it->second;
+    return true;
+}
+
+bool Reader::Layout() { return ReadCounts() && ReadOffsets() && FirstChunks(); }
+
+// The information file, or the header source standing in for it; numall.
+bool Reader::ReadCounts() {
     const auto& files = p.files;
-    // Information file, or the header source standing in for it.
     if (files.info) {
         if (files.info->size() != 46) {
             p.Fail(files.infoName, "is " + Num(files.info->size()) + " bytes long, not 46");
@@ -407,12 +424,6 @@ bool Reader::Layout() {
         p.haveH = true;
         for (const auto& pr : p.h.problems) p.Fail(files.hName, pr);
     }
-    auto def = [&](const char* sym, int32_t& v) {
-        auto it = p.h.defines.find(sym);
-        if (it == p.h.defines.end()) return false;
-        v = it->second;
-        return true;
-    };
     if (!p.haveInfo) {
         // Take the counts and first chunk numbers from the header source.
         const char* syms[23] = {};
@@ -425,7 +436,7 @@ bool Reader::Layout() {
         bool all = p.haveH;
         for (int i = 0; i < 23 && all; i++) {
             int32_t v = 0;
-            if (syms[i] && !def(syms[i], v)) all = false;
+            if (syms[i] && !Defined(syms[i], v)) all = false;
             p.info[i] = uint16_t(v);
         }
         if (!all) {
@@ -433,10 +444,13 @@ bool Reader::Layout() {
             return false;
         }
     }
-    const uint16_t* in = p.info;
-    p.numall = uint32_t(in[22]) + in[21];
+    p.numall = uint32_t(p.info[22]) + p.info[21];
+    return true;
+}
 
-    // Header file: numall + 1 entries of 3 or 4 bytes.
+// The header file: numall + 1 entries of 3 or 4 bytes.
+bool Reader::ReadOffsets() {
+    const auto& files = p.files;
     if (!files.head) {
         p.Fail(files.headName, "is missing");
         return false;
@@ -458,8 +472,13 @@ bool Reader::Layout() {
         const bool sparse = p.entrySize == 3 ? v == 0xFFFFFF : v == 0xFFFFFFFF;
         p.offsets[i] = sparse ? -1 : int64_t(v);
     }
+    return true;
+}
 
-    // First chunk numbers.
+// The first chunk number of every kind.
+bool Reader::FirstChunks() {
+    const auto& files = p.files;
+    const uint16_t* in = p.info;
     uint32_t* f = p.first;
     const bool pics = in[12] > 0, picm = in[13] > 0, sprites = in[14] > 0;
     // -T8 is not recorded: a per-tile 8x8 kind takes one chunk number per tile.
@@ -475,41 +494,14 @@ bool Reader::Layout() {
     int32_t v, vm;
     bool bits[3] = {false, false, false};
     uint32_t start = 0;
-    if (p.haveH && def("STARTFONT", v) && def("STARTFONTM", vm)) {
+    if (p.haveH && Defined("STARTFONT", v) && Defined("STARTFONTM", vm)) {
         start = uint32_t(v);
         f[K_FONTM] = uint32_t(vm);
-        bits[0] = def("T8MBITARRAY", v);
-        bits[1] = def("T16MBITARRAY", v);
-        bits[2] = def("T32MBITARRAY", v);
-    } else {
-        // No header source: the special chunks end where the first section
-        // marker stands; the two font kinds are told apart the same way.
-        const uint32_t base = uint32_t(pics) + picm + sprites;
-        auto marked = [&](uint32_t c) {
-            if (c >= p.offsets.size() || p.offsets[c] < 4 || !files.graph) return false;
-            const int64_t o = p.offsets[c];
-            if (o > int64_t(graph().size())) return false;
-            return std::memcmp(graph().data() + o - 4, "!ZK!", 4) == 0;
-        };
-        start = base;
-        while (start < f[K_PIC] && start < base + 3 && !marked(start)) start++;
-        if (start > f[K_PIC]) start = f[K_PIC];
-        uint32_t fm = start + 1;
-        while (fm < f[K_PIC] && !marked(fm)) fm++;
-        f[K_FONTM] = std::min(fm, f[K_PIC]);
-        // Which bit arrays there are: in their order, the sizes that have masked tiles.
-        uint32_t nb = start - base;
-        const bool cand[3] = {in[1] > 0 && p.t8PerTile, in[3] > 0, in[5] > 0};
-        for (int i = 0; i < 3 && nb; i++)
-            if (cand[i]) bits[i] = true, nb--;
-        if (nb) {
-            p.Fail(files.infoName, "there are more special chunks than the masked tile kinds explain");
-            return false;
-        }
-        if (f[K_FONTM] == f[K_PIC] && start < f[K_PIC]) {
-            // One font section: plain or masked, as its first chunk's records say.
-            fontGuess = true;
-        }
+        bits[0] = Defined("T8MBITARRAY", v);
+        bits[1] = Defined("T16MBITARRAY", v);
+        bits[2] = Defined("T32MBITARRAY", v);
+    } else if (!SpecialsFromMarkers(uint32_t(pics) + picm + sprites, start, bits)) {
+        return false;
     }
     f[K_STRUCTPIC] = 0;
     f[K_STRUCTPICM] = f[K_STRUCTPIC] + pics;
@@ -530,6 +522,39 @@ bool Reader::Layout() {
                        " comes before the first " + KindName(Kind(k)) + " chunk " + Num(f[k]));
             return false;
         }
+    return true;
+}
+
+// No header source: the special chunks end where the first section marker
+// stands; the two font kinds are told apart the same way.
+bool Reader::SpecialsFromMarkers(uint32_t tables, uint32_t& start, bool bits[3]) {
+    const uint16_t* in = p.info;
+    uint32_t* f = p.first;
+    auto marked = [&](uint32_t c) {
+        if (c >= p.offsets.size() || p.offsets[c] < 4 || !p.files.graph) return false;
+        const int64_t o = p.offsets[c];
+        if (o > int64_t(graph().size())) return false;
+        return std::memcmp(graph().data() + o - 4, "!ZK!", 4) == 0;
+    };
+    start = tables;
+    while (start < f[K_PIC] && start < tables + 3 && !marked(start)) start++;
+    if (start > f[K_PIC]) start = f[K_PIC];
+    uint32_t fm = start + 1;
+    while (fm < f[K_PIC] && !marked(fm)) fm++;
+    f[K_FONTM] = std::min(fm, f[K_PIC]);
+    // Which bit arrays there are: in their order, the sizes that have masked tiles.
+    uint32_t nb = start - tables;
+    const bool cand[3] = {in[1] > 0 && p.t8PerTile, in[3] > 0, in[5] > 0};
+    for (int i = 0; i < 3 && nb; i++)
+        if (cand[i]) bits[i] = true, nb--;
+    if (nb) {
+        p.Fail(p.files.infoName, "there are more special chunks than the masked tile kinds explain");
+        return false;
+    }
+    if (f[K_FONTM] == f[K_PIC] && start < f[K_PIC]) {
+        // One font section: plain or masked, as its first chunk's records say.
+        fontGuess = true;
+    }
     return true;
 }
 
@@ -818,7 +843,7 @@ void Reader::CheckHeaderSource() {
             p.Fail(hn, "the lump " + l.name + " runs from " + Num(l.first) + " to " + Num(l.last));
 }
 
-void Reader::Run() {
+void Reader::ReadDictionary() {
     const auto& files = p.files;
     if (!files.dict) {
         p.Fail(files.dictName, "is missing");
@@ -834,32 +859,34 @@ void Reader::Run() {
         std::memcpy(optimized, p.dict, sizeof optimized);
         if (p.dictOk) OptimizeNodes(optimized);
     }
-    if (!Layout()) return;
+}
 
-    const uint32_t* f = p.first;
-    if (verify && p.haveInfo) {
-        const uint16_t* in = p.info;
-        auto wantDiff = [&](int hi, int lo, uint32_t n, const char* what) {
-            if (uint32_t(in[hi]) - in[lo] != n)
-                p.Fail(files.infoName, std::string(what) + ": the first chunk numbers " + Num(in[lo]) + " and " +
-                                           Num(in[hi]) + " leave room for " + Num(int(in[hi]) - in[lo]) +
-                                           " chunks, the count is " + Num(n));
-        };
-        // Each kind with fields there takes the chunk numbers up to the next
-        // one's first (the last one's, up to the external data's).
-        for (int i = 0; i < NUMKINDS; i++) {
-            const KindStruct& d = datakinds[fileorder[i]];
-            if (d.infofirst < 0) continue;
-            const int next = i + 1 < NUMKINDS ? datakinds[fileorder[i + 1]].infofirst : 22;
-            const uint16_t n = in[d.infonum];
-            const uint32_t chunks = d.tile == 8 && !p.t8PerTile ? uint32_t(n > 0) : n;
-            wantDiff(next, d.infofirst, chunks, (std::string(d.title) + "s").c_str());
-        }
-        for (int i = 18; i <= 20; i++)
-            if (in[i]) p.Fail(files.infoName, "field " + Num(i) + " (byte " + Num(2 * i) + ") is " + Num(in[i]) + ", not 0");
+// The counts of the information file against its first chunk numbers.
+void Reader::CheckInfoFile() {
+    const uint16_t* in = p.info;
+    auto wantDiff = [&](int hi, int lo, uint32_t n, const char* what) {
+        if (uint32_t(in[hi]) - in[lo] != n)
+            p.Fail(p.files.infoName, std::string(what) + ": the first chunk numbers " + Num(in[lo]) + " and " +
+                                         Num(in[hi]) + " leave room for " + Num(int(in[hi]) - in[lo]) +
+                                         " chunks, the count is " + Num(n));
+    };
+    // Each kind with fields there takes the chunk numbers up to the next
+    // one's first (the last one's, up to the external data's).
+    for (int i = 0; i < NUMKINDS; i++) {
+        const KindStruct& d = datakinds[fileorder[i]];
+        if (d.infofirst < 0) continue;
+        const int next = i + 1 < NUMKINDS ? datakinds[fileorder[i + 1]].infofirst : 22;
+        const uint16_t n = in[d.infonum];
+        const uint32_t chunks = d.tile == 8 && !p.t8PerTile ? uint32_t(n > 0) : n;
+        wantDiff(next, d.infofirst, chunks, (std::string(d.title) + "s").c_str());
     }
+    for (int i = 18; i <= 20; i++)
+        if (in[i]) p.Fail(p.files.infoName, "field " + Num(i) + " (byte " + Num(2 * i) + ") is " + Num(in[i]) + ", not 0");
+}
 
-    // The chunks and their kinds.
+// Every chunk with its kind, number within the kind, symbol and offset.
+void Reader::NumberChunks() {
+    const uint32_t* f = p.first;
     p.chunks.resize(p.numall);
     int k = 0;
     for (uint32_t n = 0; n < p.numall; n++) {
@@ -870,14 +897,23 @@ void Reader::Run() {
         c.item = n - f[k];
         auto nm = p.h.names.find(int32_t(n));
         if (nm != p.h.names.end()) c.name = nm->second;
-        c.wholeSet = (c.kind == K_TILE8 || c.kind == K_TILE8M) && !p.t8PerTile;
+        c.wholeSet = TilePixels(c.kind) == 8 && !p.t8PerTile;
         c.offset = p.offsets[n];
         if (c.offset < 0) {
             const bool canBe = IsTile(c.kind) && !c.wholeSet;
             if (canBe) c.sparse = true;
-            else p.Fail(files.headName, ChunkLabel(c) + ": entry marks it sparse, which only a tile can be");
+            else p.Fail(p.files.headName, ChunkLabel(c) + ": entry marks it sparse, which only a tile can be");
         }
     }
+}
+
+void Reader::Run() {
+    const auto& files = p.files;
+    ReadDictionary();
+    if (!Layout()) return;
+    const uint32_t* f = p.first;
+    if (verify && p.haveInfo) CheckInfoFile();
+    NumberChunks();
     if (!files.graph) {
         if (p.numall) p.Fail(files.graphName, "is missing");
         else if (p.offsets[0] != 0) p.Fail(files.headName, "the only entry is " + Num(p.offsets[0]) + ", not 0");

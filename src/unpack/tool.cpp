@@ -206,17 +206,23 @@ static bool Save(const std::string& path, const std::vector<uint8_t>& bytes) {
     return bool(o);
 }
 
-bool ExportPackage(const Package& p, const std::string& dir, const Palette& pal, std::ostream& err) {
-    std::error_code ec;
-    fs::create_directories(dir, ec);
-    if (!fs::is_directory(dir, ec)) {
-        err << "tilmak-unpack: " << dir << ": cannot create the folder\n";
-        return false;
-    }
+namespace {
+
+// One export: the files it writes and what the manifest says of each chunk.
+struct Exporter {
+    const Package& p;
+    const std::string& dir;
+    const Palette& pal;
+    std::ostream& err;
     const char a = p.files.adapter;
     const int ppb = PixelsPerByte(a);
     bool ok = true;
-    auto png = [&](const std::string& file, const Image& img) {
+    std::map<uint32_t, std::string> files;   // chunk -> exported file
+    std::map<uint32_t, std::string> extra;   // chunk -> extra JSON fields
+
+    Exporter(const Package& package, const std::string& folder, const Palette& palette, std::ostream& errors)
+        : p(package), dir(folder), pal(palette), err(errors) {}
+    bool Png(const std::string& file, const Image& img) {
         std::string why;
         if (!WritePNG((fs::path(dir) / file).string(), img, pal, why)) {
             err << "tilmak-unpack: " << file << ": " << why << "\n";
@@ -224,11 +230,15 @@ bool ExportPackage(const Package& p, const std::string& dir, const Palette& pal,
             return false;
         }
         return true;
-    };
-    std::map<uint32_t, std::string> files;   // chunk -> exported file
-    std::map<uint32_t, std::string> extra;   // chunk -> extra JSON fields
+    }
+    void TileSheets();
+    bool FontSheet(const Chunk& c, const std::string& stem, std::ostringstream& x);
+    void Items();
+    void Manifest();
+};
 
-    // Tile sheets: 16 tiles a row, in tile number order; sparse slots empty.
+// Tile sheets: 16 tiles a row, in tile number order; sparse slots empty.
+void Exporter::TileSheets() {
     for (int k = K_TILE8; k <= K_TILE32M; k++) {
         std::vector<const Chunk*> tiles;
         for (const Chunk& c : p.chunks)
@@ -252,10 +262,41 @@ bool ExportPackage(const Package& p, const std::string& dir, const Palette& pal,
         Image sheet(std::min(n, cols) * px, ((n + cols - 1) / cols) * px);
         for (int i = 0; i < n; i++) sheet.Blit(imgs[size_t(i)], (i % cols) * px, (i / cols) * px);
         const std::string file = std::string(KindName(Kind(k))) + ".png";
-        if (png(file, sheet))
+        if (Png(file, sheet))
             for (const Chunk* c : tiles) files[c->number] = file;
     }
+}
 
+// 16 x 16 cells in code order; the pixel below each character, right of its
+// last column, marks its width as on a font page. False for a chunk that is
+// no font.
+bool Exporter::FontSheet(const Chunk& c, const std::string& stem, std::ostringstream& x) {
+    FontChunk f;
+    std::string why;
+    if (!ParseFont(c.data, a, c.kind == K_FONTM, f, why)) return false;
+    int maxw = 1;
+    for (int i = 0; i < 256; i++) maxw = std::max<int>(maxw, f.widths[i]);
+    const int cw = maxw + 1, ch = f.height + 1;
+    Image sheet(16 * cw, 16 * ch);
+    const uint8_t mark = a == 'C' ? 3 : 15;
+    x << ", \"height\": " << f.height << ", \"widths\": {";
+    bool firstw = true;
+    for (int i = 0; i < 256; i++) {
+        if (!f.widths[i]) continue;
+        const int cx = (i % 16) * cw, cy = (i / 16) * ch;
+        sheet.Blit(FontCharImage(c.data.data() + f.record[i], a, f.widths[i], uint32_t(f.height), f.masked), cx, cy);
+        sheet.Put(cx + f.widths[i], cy + f.height, mark, true);
+        x << (firstw ? "" : ", ") << "\"" << i << "\": " << int(f.widths[i]);
+        firstw = false;
+    }
+    x << "}";
+    if (Png(stem + ".png", sheet)) files[c.number] = stem + ".png";
+    return true;
+}
+
+// Pictures, sprites, fonts and external data as files; what the tables and
+// bit arrays hold as manifest fields.
+void Exporter::Items() {
     for (const Chunk& c : p.chunks) {
         if (!c.decoded) continue;
         const std::string stem = (c.number < 10000 ? std::string(4 - std::min<size_t>(4, std::to_string(c.number).size()), '0') : "") +
@@ -271,30 +312,9 @@ bool ExportPackage(const Package& p, const std::string& dir, const Palette& pal,
                 x << ", \"orgx\": " << s.orgx << ", \"orgy\": " << s.orgy << ", \"xl\": " << s.xl << ", \"yl\": " << s.yl
                   << ", \"xh\": " << s.xh << ", \"yh\": " << s.yh << ", \"shifts\": " << s.shifts;
             }
-            if (png(stem + ".png", ItemImage(c.data.data(), a, w, h, IsMasked(c.kind)))) files[c.number] = stem + ".png";
+            if (Png(stem + ".png", ItemImage(c.data.data(), a, w, h, IsMasked(c.kind)))) files[c.number] = stem + ".png";
         } else if (c.kind == K_FONT || c.kind == K_FONTM) {
-            FontChunk f;
-            std::string why;
-            if (!ParseFont(c.data, a, c.kind == K_FONTM, f, why)) continue;
-            int maxw = 1;
-            for (int i = 0; i < 256; i++) maxw = std::max<int>(maxw, f.widths[i]);
-            // 16 x 16 cells in code order; the pixel below each character,
-            // right of its last column, marks its width as on a font page.
-            const int cw = maxw + 1, ch = f.height + 1;
-            Image sheet(16 * cw, 16 * ch);
-            const uint8_t mark = a == 'C' ? 3 : 15;
-            x << ", \"height\": " << f.height << ", \"widths\": {";
-            bool firstw = true;
-            for (int i = 0; i < 256; i++) {
-                if (!f.widths[i]) continue;
-                const int cx = (i % 16) * cw, cy = (i / 16) * ch;
-                sheet.Blit(FontCharImage(c.data.data() + f.record[i], a, f.widths[i], uint32_t(f.height), f.masked), cx, cy);
-                sheet.Put(cx + f.widths[i], cy + f.height, mark, true);
-                x << (firstw ? "" : ", ") << "\"" << i << "\": " << int(f.widths[i]);
-                firstw = false;
-            }
-            x << "}";
-            if (png(stem + ".png", sheet)) files[c.number] = stem + ".png";
+            if (!FontSheet(c, stem, x)) continue;
         } else if (c.kind == K_EXTERN) {
             if (Save((fs::path(dir) / (stem + ".bin")).string(), c.data)) files[c.number] = stem + ".bin";
             else {
@@ -320,7 +340,9 @@ bool ExportPackage(const Package& p, const std::string& dir, const Palette& pal,
         if (c.noMask) x << ", \"noMask\": true";
         extra[c.number] = x.str();
     }
+}
 
+void Exporter::Manifest() {
     std::ofstream m(fs::path(dir) / "manifest.json");
     const auto& pf = p.files;
     m << "{\n  \"graphics\": " << Json(pf.graphName) << ",\n  \"header\": " << Json(pf.headName)
@@ -351,7 +373,22 @@ bool ExportPackage(const Package& p, const std::string& dir, const Palette& pal,
         err << "tilmak-unpack: manifest.json: cannot be written\n";
         ok = false;
     }
-    return ok;
+}
+
+}  // namespace
+
+bool ExportPackage(const Package& p, const std::string& dir, const Palette& pal, std::ostream& err) {
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    if (!fs::is_directory(dir, ec)) {
+        err << "tilmak-unpack: " << dir << ": cannot create the folder\n";
+        return false;
+    }
+    Exporter e(p, dir, pal, err);
+    e.TileSheets();
+    e.Items();
+    e.Manifest();
+    return e.ok;
 }
 
 // ---------------------------------------------------------------- command line
