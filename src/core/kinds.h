@@ -20,7 +20,8 @@ enum datakind : int16_t {
 inline constexpr int NUMKINDS = 11;
 
 struct KindStruct {
-    const char* word;      // type word: typelist's name, the .TMP file's stem, the output's messages
+    const char* word;      // type word: typelist's name, GrabTile's typestr (the .TMP file's
+                           // stem), the word of the output's messages
     const char* tmpname;   // its temporary file
     uint16_t graphlen[4];  // bytes of one item for CGA, EGA, VGA and SGA; 0 where items vary in size
     int16_t tile;          // side of a tile in pixels; 0 for fonts, pictures and sprites
@@ -92,7 +93,8 @@ constexpr bool Consistent() {
         if (k.plain != d && (p.masked || !k.masked || p.tile != k.tile)) return false;
         if (k.plain == d && k.masked && d != SPRITEDATA) return false;
         for (const AdapterStruct& a : adapters) {
-            const uint64_t want = k.tile ? ItemBytes(a, uint64_t(k.tile / a.pixelsPerByte), uint64_t(k.tile), k.masked) : 0;
+            const uint64_t side = uint64_t(k.tile);
+            const uint64_t want = side ? ItemBytes(a, side / uint64_t(a.pixelsPerByte), side, k.masked) : 0;
             if (k.graphlen[a.gmode] != want) return false;
         }
         if (k.graphlen[SGA] != 0) return false;

@@ -48,7 +48,9 @@ const AdapterStruct& AdapterOf(char letter) {
     return a ? *a : adapters[VGA];
 }
 
-uint32_t TileBytes(Kind k, char adapter) { return IsTile(k) ? datakinds[DataKind(k)].graphlen[AdapterOf(adapter).gmode] : 0; }
+uint32_t TileBytes(Kind k, char adapter) {
+    return IsTile(k) ? datakinds[DataKind(k)].graphlen[AdapterOf(adapter).gmode] : 0;
+}
 
 // ---------------------------------------------------------------- names
 
