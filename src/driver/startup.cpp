@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/console.h"
+#include "core/number.h"
 #include "core/settings.h"
 #include "core/state.h"
 #include "core/stop.h"
@@ -241,9 +242,9 @@ void ReadOptions(int argc, char** argv) {
         else if (w == "F")
             fastgrab = 1;
         else if (std::strncmp(s, "NUM=", 4) == 0)
-            totalobjects = uint16_t(ScriptNumber(s + 4));
+            totalobjects = ReadNumber<uint16_t>(s + 4);
         else if (std::strncmp(s, "PICS=", 5) == 0)
-            maxpics = uint16_t(ScriptNumber(s + 5));
+            maxpics = ReadNumber<uint16_t>(s + 5);
         else if (w == "L")
             leavetmp = 1;
         else if (w == "T8")

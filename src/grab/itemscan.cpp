@@ -1,8 +1,8 @@
 #include "grab/itemscan.h"
 
-#include <climits>
 #include <cstring>
 
+#include "core/number.h"
 #include "core/settings.h"
 #include "core/state.h"
 #include "core/stop.h"
@@ -17,21 +17,7 @@ size_t FindAny(const std::string& line, size_t pos, const char* set) {
     return line.find_first_of(set, pos);
 }
 
-int32_t ReadLong(const std::string& line, size_t pos) {
-    if (pos == std::string::npos) return 0;
-    size_t i = pos;
-    while (i < line.size() && (line[i] == ' ' || (line[i] >= '\t' && line[i] <= '\r'))) i++;
-    bool neg = false;
-    if (i < line.size() && (line[i] == '-' || line[i] == '+')) neg = line[i++] == '-';
-    // A 32-bit long saturates when the digits run over, as the script's other numbers do.
-    int64_t v = 0;
-    while (i < line.size() && line[i] >= '0' && line[i] <= '9') {
-        v = v * 10 + (line[i++] - '0');
-        if (v > int64_t(INT32_MAX) + 1) v = int64_t(INT32_MAX) + 1;
-    }
-    if (neg) return int32_t(-v);
-    return v > INT32_MAX ? INT32_MAX : int32_t(v);
-}
+int32_t ReadLong(const std::string& line, size_t pos) { return ReadNumber<int32_t>(line, pos); }
 
 int32_t ScreenStride() {
     int32_t w = CurrentLBM.width < 0 ? 0 : CurrentLBM.width;

@@ -1,9 +1,8 @@
 // Tile pages: the fixed grids of the twelve tile types, the sparse corner
 // mark, the Sparse table and the -BIT arrays of the masked tiles.
-#include <climits>
-#include <cstdlib>
 #include <string>
 
+#include "core/number.h"
 #include "core/settings.h"
 #include "core/state.h"
 #include "core/stop.h"
@@ -42,15 +41,6 @@ constexpr TileKind tilekinds[12] = {
 constexpr char tiletypestr[8][10] = {"FONT",   "FONTM",   "TILE8",  "TILE8M",
                                      "TILE16", "TILE16M", "TILE32", "TILE32M"};
 
-// A number as the C library's long conversion reads it on a 16-bit system
-// (32-bit long, saturating), kept in 16 bits.
-int16_t ReadNumber(const char* text) {
-    long long v = std::strtoll(text, nullptr, 10);
-    if (v > INT32_MAX) v = INT32_MAX;
-    if (v < INT32_MIN) v = INT32_MIN;
-    return int16_t(uint16_t(uint32_t(int32_t(v)) & 0xFFFF));
-}
-
 // The bit array and counter of a masked kind, or none: TILE8M has one only
 // with -T8, unmasked kinds never.
 struct BitArray {
@@ -79,7 +69,7 @@ void GrabTile(grabtype t) {
     const int16_t d = kind.d;
     const bool masked = (d & 1) != 0;
 
-    int16_t n = ReadNumber(string + 4);
+    int16_t n = ReadNumber<int16_t>(ScriptLine(), 4);
     if (n > kind.maxamount)
         errout(("ERROR: You can't grab more than " + std::to_string(kind.maxamount) + " TILE8s on a page!")
                    .c_str());
