@@ -16,9 +16,6 @@
 
 namespace tilmak {
 
-static const char SIGNEDDIGITS[] = "-0123456789";
-static const char CAPITALS[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
-
 // An origin in pixels, number x frac x 8: only the low 16 bits are kept, so
 // the product is taken without signed overflow.
 static int16_t OriginOf(int32_t number) {
@@ -44,6 +41,43 @@ static int32_t StoredRows(int32_t xb, int32_t y, int32_t wb, int32_t h) {
     return opth != 0 ? opth - ychng + 1 : h;
 }
 
+// The rectangle of a sprite's GRAB line, in cells (y in pixels).
+struct SpriteRect {
+    int16_t x, y, w, h;
+};
+
+// Reads the GRAB line into the sprite's entry: the hit rectangle from the
+// insets, the origin and shift count from the settings after the name.
+static SpriteRect ReadSpriteLine(SprStruct& spr, std::string& name) {
+    const GrabLine g = ScanGrabLine(ScriptLine(), SPRITEGRAB);
+    const int16_t* v = g.number;
+    const SpriteRect r{v[0], int16_t(8 * v[1]), v[2], v[3]};
+    const int16_t left = v[4], top = v[5], right = v[6], bottom = v[7];
+    // Every product is kept in 16 bits.
+    spr.xl = int16_t(left * frac);
+    spr.yl = int16_t(top * frac);
+    spr.xh = int16_t(int16_t(8 * r.w - right - 1) * frac);
+    spr.yh = int16_t(int16_t(8 * r.h - bottom - 1) * frac);
+
+    // OX= sets the origin across and moves the rectangle with it, OY= down; a
+    // key given twice sets the origin to the last value and moves the rectangle by both.
+    for (const GrabOption& o : g.options) {
+        if (o.key == GrabOption::SHIFTS) {
+            spr.shifts = int16_t(o.value);
+            continue;
+        }
+        const bool across = o.key == GrabOption::OX;
+        const int16_t by = OriginOf(o.value);
+        (across ? spr.orgx : spr.orgy) = by;
+        int16_t& low = across ? spr.xl : spr.yl;
+        int16_t& high = across ? spr.xh : spr.yh;
+        low = int16_t(low + by);
+        high = int16_t(high + by);
+    }
+    name = g.name;
+    return r;
+}
+
 void GrabSprites() {
     if (Data[10].num >= MAXSPRITES)
         StopKeepingTmpFiles({"ERROR: You have reached the limit of SPRITES that can be grabbed.\n",
@@ -55,53 +89,10 @@ void GrabSprites() {
     spr.orgy = 0;
     spr.shifts = shifts;
 
-    const std::string line = ScriptLine();
-    size_t at = FindAny(line, 5, SIGNEDDIGITS);
-    int16_t v[8];
-    v[0] = int16_t(ReadLong(line, at));
-    for (int i = 1; i < 8; i++) {
-        at = FindAny(line, at, ", ");
-        at = FindAny(line, at, SIGNEDDIGITS);
-        v[i] = int16_t(ReadLong(line, at));
-    }
-    const int16_t x = v[0], w = v[2];
-    int16_t h = v[3];
-    const int16_t y = int16_t(8 * v[1]);
-    const int16_t left = v[4], top = v[5], right = v[6], bottom = v[7];
-    // Every product is kept in 16 bits.
-    spr.xl = int16_t(left * frac);
-    spr.yl = int16_t(top * frac);
-    spr.xh = int16_t(int16_t(8 * w - right - 1) * frac);
-    spr.yh = int16_t(int16_t(8 * h - bottom - 1) * frac);
-
-    at = FindAny(line, at, ", ");
-    at = FindAny(line, at, CAPITALS);
     std::string name;
-    if (at != std::string::npos) {
-        size_t sep = FindAny(line, at, ", ");
-        if (sep != std::string::npos) {
-            name = line.substr(at, sep - at);
-            const std::string opts = line.substr(sep);
-            for (size_t i = 0; i < opts.size(); i++) {
-                if (opts.compare(i, 3, "OX=") == 0) {
-                    const int16_t o = OriginOf(ReadLong(opts, i + 3));
-                    spr.orgx = o;
-                    spr.xl = int16_t(spr.xl + o);
-                    spr.xh = int16_t(spr.xh + o);
-                } else if (opts.compare(i, 3, "OY=") == 0) {
-                    const int16_t o = OriginOf(ReadLong(opts, i + 3));
-                    spr.orgy = o;
-                    spr.yl = int16_t(spr.yl + o);
-                    spr.yh = int16_t(spr.yh + o);
-                } else if (opts.compare(i, 7, "SHIFTS=") == 0) {
-                    spr.shifts = int16_t(ReadLong(opts, i + 7));
-                }
-            }
-        } else {
-            name = line.substr(at);
-            if (size_t cr = name.find('\r'); cr != std::string::npos) name.resize(cr);
-        }
-    }
+    const SpriteRect rect = ReadSpriteLine(spr, name);
+    const int16_t x = rect.x, y = rect.y, w = rect.w;
+    int16_t h = rect.h;
 
     h = int16_t(8 * h);
     const int16_t oldh = h;
