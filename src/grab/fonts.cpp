@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/littleendian.h"
 #include "core/settings.h"
 #include "core/state.h"
 #include "core/stop.h"
@@ -132,11 +133,9 @@ static void CheckFontGrab(int d, const char* kind, int16_t grabamt, int16_t fhei
 // The chunk's header, written over the first FONTHEADER bytes of the buffer
 // once the characters are in: the height, then charoff and cwidths.
 static void PutFontHeader(int16_t fheight) {
-    databuffer[0] = uint8_t(fheight & 0xFF);
-    databuffer[1] = uint8_t((fheight >> 8) & 0xFF);
+    Put16LE(&databuffer[0], uint16_t(fheight));
     for (int i = 0; i < 256; i++) {
-        databuffer[size_t(2 + 2 * i)] = uint8_t(charoff[i] & 0xFF);
-        databuffer[size_t(3 + 2 * i)] = uint8_t((charoff[i] >> 8) & 0xFF);
+        Put16LE(&databuffer[size_t(2 + 2 * i)], uint16_t(charoff[i]));
         databuffer[size_t(514 + i)] = uint8_t(cwidths[i]);
     }
 }
