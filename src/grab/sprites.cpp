@@ -108,11 +108,9 @@ void GrabSprites() {
     // written: the trimming scans tell how many rows the grab will store.
     CheckRoom(perrow * grabcore::TrimRows(maskscreen, ScreenStride(), xb, y, wb, h).height);
 
-    switch (format) {
-    case 'C': CGAMgrab(xb, y, wb, h, uint32_t(offset), 1, SPRITETYPE); break;
-    case 'E': EGAMgrab(xb, y, wb, h, uint32_t(offset), 1, SPRITETYPE); break;
-    default: VGAMgrab(xb, y, wb, h, uint32_t(offset), 1, SPRITETYPE); break;
-    }
+    // The rectangle lies inside the screen, so 8x and 8w fit in 16 bits.
+    const auto X = int16_t(8 * x), W = int16_t(8 * w);
+    DoMGrab(X, y, W, h, uint32_t(offset), 1, SPRITETYPE);
 
     const int16_t ychng = Optimum.y != 0 ? int16_t(Optimum.y - y) : int16_t(0);
     const int16_t stored = Optimum.height != 0 ? int16_t(Optimum.height - ychng + 1) : h;
@@ -123,11 +121,7 @@ void GrabSprites() {
     }
 
     const int16_t below = int16_t(oldh - (stored + ychng));
-    switch (format) {
-    case 'C': DoCGAMblit(xb, shown, wb, stored, ychng, below); break;
-    case 'E': DoEGAMblit(xb, shown, wb, stored, ychng, below); break;
-    default: DoVGAMblit(xb, shown, wb, stored, ychng, below); break;
-    }
+    DoMBlit(X, shown, W, stored, ychng, below);
 
     const int32_t size = perrow * stored;
     offset += size;
