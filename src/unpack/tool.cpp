@@ -364,14 +364,48 @@ static const char* const usage =
     "usage: tilmak-unpack list   [DIR] [-C|-E|-V] [EXT] [-X]\n"
     "       tilmak-unpack verify [DIR] [-C|-E|-V] [EXT] [-X] [--tmp[=TMPDIR]]\n"
     "       tilmak-unpack export [DIR] [-C|-E|-V] [EXT] [-X] --out OUTDIR [--palette FILE.LBM]\n"
+    "       tilmak-unpack --help | --version\n"
     "DIR is the folder of the package (default: the current one); the adapter letter\n"
     "and the extension are needed only when it holds several packages. -X reads a\n"
     "VGA package built with -X (items in plane order).\n";
 
+static const char* const details =
+    "\nCommands:\n"
+    "  list      one line per chunk (number, kind, symbol, offset, coded and decoded\n"
+    "            size, ratio), then the totals of every kind\n"
+    "  verify    decodes every chunk and checks the package as tilmak wrote it;\n"
+    "            the exit status is 0 only when every check holds\n"
+    "  export    writes into OUTDIR a PNG of every picture and sprite, a sheet per\n"
+    "            font and per tile kind, the external data files, and\n"
+    "            manifest.json listing every chunk\n"
+    "Options:\n"
+    "  -C, -E, -V          the adapter letter of the package\n"
+    "  EXT                 the extension of the package (BEGIN's)\n"
+    "  -X                  the package was built with -X\n"
+    "  --tmp[=TMPDIR]      verify: compare every item with the .TMP files a run\n"
+    "                      with -L left in TMPDIR (default: DIR)\n"
+    "  --out OUTDIR        export: the folder to write into\n"
+    "  --palette FILE.LBM  export: the VGA colours of an ILBM or PBM screen\n"
+    "                      (CGA and EGA use the adapter's own)\n"
+    "  --help, -h          this text\n"
+    "  --version           the version of this build\n"
+    "Exit status: 0 all is well, 1 a damaged package or a failed export, 2 a wrong\n"
+    "command line. Every fault is one line on standard error naming its file.\n";
+
+static std::string VersionLine() { return "tilmak-unpack " TILMAK_VERSION " (" TILMAK_BUILD ")\n"; }
+
 int UnpackMain(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    if (args.empty() || args[0] == "--help" || args[0] == "-h") {
-        (args.empty() ? err : out) << usage;
-        return args.empty() ? 2 : 0;
+    if (args.empty()) {
+        err << usage;
+        return 2;
+    }
+    if (args[0] == "--help" || args[0] == "-h" || args[0] == "-?") {
+        out << usage << details;
+        return 0;
+    }
+    if (args[0] == "--version") {
+        out << VersionLine();
+        return 0;
     }
     const std::string cmd = args[0];
     if (cmd != "list" && cmd != "verify" && cmd != "export") {
@@ -401,7 +435,10 @@ int UnpackMain(const std::vector<std::string>& args, std::ostream& out, std::ost
         else if (a.rfind("--tmp=", 0) == 0) tmp = true, tmpDir = a.substr(6);
         else if (value("--out", outDir) || value("--palette", palette)) {
         } else if (a == "--help") {
-            out << usage;
+            out << usage << details;
+            return 0;
+        } else if (a == "--version") {
+            out << VersionLine();
             return 0;
         } else if (!a.empty() && a[0] == '-') {
             err << "tilmak-unpack: unknown option '" << a << "'\n" << usage;

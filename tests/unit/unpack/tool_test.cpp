@@ -193,6 +193,28 @@ TEST(Tool, ExportUnmungesVgaItems) {
     EXPECT_NE(r.err.find("NONE.LBM"), std::string::npos);
 }
 
+TEST(Tool, HelpAndVersion) {
+    struct C { std::vector<std::string> args; const char* starts; };
+    const C cases[] = {
+        {{"--help"}, "usage: tilmak-unpack list"},
+        {{"-h"}, "usage: tilmak-unpack list"},
+        {{"-?"}, "usage: tilmak-unpack list"},
+        {{"export", "--out", "x", "--help"}, "usage: tilmak-unpack list"},
+        {{"--version"}, "tilmak-unpack 0.40 ("},
+        {{"verify", "--version"}, "tilmak-unpack 0.40 ("},
+    };
+    for (const C& c : cases) {
+        const Outcome r = Unpack(c.args);
+        EXPECT_EQ(r.status, 0) << c.args.back();
+        EXPECT_EQ(r.out.rfind(c.starts, 0), 0u) << r.out;
+        EXPECT_EQ(r.err, "");
+    }
+    const std::string help = Unpack({"--help"}).out;
+    for (const char* o : {"list", "verify", "export", "-X", "--tmp", "--out", "--palette", "--version", "Exit status"})
+        EXPECT_NE(help.find(o), std::string::npos) << o;
+    EXPECT_EQ(Unpack({"--version"}).out.find('\n'), Unpack({"--version"}).out.size() - 1);
+}
+
 TEST(Tool, CommandLineAndFolderErrors) {
     test::ScratchDir dir;
     struct C { std::vector<std::string> args; int status; const char* words; };
