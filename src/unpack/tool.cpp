@@ -443,7 +443,8 @@ int UnpackMain(const std::vector<std::string>& args, std::ostream& out, std::ost
         } else if (!a.empty() && a[0] == '-') {
             err << "tilmak-unpack: unknown option '" << a << "'\n" << usage;
             return 2;
-        } else if (!haveDir && ext.empty() && fs::is_directory(a)) {
+        } else if (!haveDir && ext.empty() && (fs::is_directory(a) || a.find('/') != std::string::npos)) {
+            // No extension holds a '/': such a word is a folder, there or not.
             dir = a, haveDir = true;
         } else if (ext.empty()) {
             ext = a;
@@ -468,6 +469,8 @@ int UnpackMain(const std::vector<std::string>& args, std::ostream& out, std::ost
     PackageFiles files;
     std::string why;
     if (!FindPackage(dir, adapter, ext, files, why)) {
+        // The word taken for an extension may have been meant as the folder.
+        if (!haveDir && !ext.empty() && why.rfind("no package", 0) == 0) why = "there is no folder '" + ext + "', and " + why;
         err << "tilmak-unpack: " << why << "\n";
         return 1;
     }

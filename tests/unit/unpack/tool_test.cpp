@@ -105,6 +105,22 @@ TEST(Tool, VerifyAndItsFaults) {
     EXPECT_NE(r.err.find("EGAGRAPH.TST"), std::string::npos) << r.err;
 }
 
+// A package without its graphics file never holds, not even one without
+// chunks (for which tilmak writes none).
+TEST(Tool, VerifyFailsWithoutTheGraphicsFile) {
+    for (const bool empty : {true, false}) {
+        SCOPED_TRACE(empty ? "no chunks" : "chunks");
+        test::ScratchDir dir;
+        PackageFiles f = test::BuildPackage(empty ? PackagePlan{} : Plan());
+        f.graph.reset();
+        WritePackage(f);
+        const Outcome r = Unpack({"verify"});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "EGAGRAPH.TST: 1 fault\n");
+        EXPECT_EQ(r.err.rfind("tilmak-unpack: EGAGRAPH.TST: is missing", 0), 0u) << r.err;
+    }
+}
+
 TEST(Tool, CompareWithTmpFiles) {
     test::ScratchDir dir;
     const PackagePlan s = Plan();
@@ -226,6 +242,10 @@ TEST(Tool, CommandLineAndFolderErrors) {
         {{"list", "--out=x"}, 2, "belong to export"},
         {{"list"}, 1, "no package"},
         {{"list", "-V", "ABC"}, 1, "for the adapter letter V with the extension ABC"},
+        // A folder that is not there: the word may be an extension too.
+        {{"list", "nonexist"}, 1, "there is no folder 'nonexist', and no package with the extension nonexist in '.'"},
+        {{"verify", "out/E"}, 1, "there is no folder 'out/E'"},
+        {{"list", ".", "nonexist"}, 1, "tilmak-unpack: no package with the extension nonexist in '.'"},
     };
     for (const C& c : cases) {
         const Outcome r = Unpack(c.args);
@@ -272,7 +292,9 @@ TEST(FindPackage, NamesInAnyCaseAndTheCutHeaderName) {
     ASSERT_TRUE(found.graph && found.info && found.head && found.dict && found.hsource);
     EXPECT_TRUE(ReadPackage(found, true).faults.empty());
     EXPECT_FALSE(FindPackage("no-such-folder", 0, "", found, why));
-    EXPECT_NE(why.find("not a folder"), std::string::npos);
+    EXPECT_EQ(why, "there is no folder 'no-such-folder'");
+    EXPECT_FALSE(FindPackage("GFXE_LON.H", 0, "", found, why));
+    EXPECT_EQ(why, "'GFXE_LON.H' is not a folder");
 }
 
 }  // namespace
