@@ -9,7 +9,9 @@
 #include <sstream>
 
 #include "core/tmpfiles.h"
+#include "pngfile/pngfile.h"
 #include "unpack/font.h"
+#include "unpack/sheet.h"
 #include "unpack/unmunge.h"
 
 namespace tilmak::unpack {
@@ -232,32 +234,52 @@ bool ExportPackage(const Package& p, const std::string& dir, const Palette& pal,
     std::map<uint32_t, std::string> files;   // chunk -> exported file
     std::map<uint32_t, std::string> extra;   // chunk -> extra JSON fields
 
-    // Tile sheets: 16 tiles a row, in tile number order; sparse slots empty.
+    // Tile sheets: every page of a kind as it was grabbed, the tiles where
+    // they sat (which grid a page was, the package does not say: see
+    // PlaceTiles).
     for (int k = K_TILE8; k <= K_TILE32M; k++) {
-        std::vector<const Chunk*> tiles;
+        std::vector<const Chunk*> chunks;
         for (const Chunk& c : p.chunks)
-            if (c.kind == k) tiles.push_back(&c);
-        if (tiles.empty()) continue;
+            if (c.kind == k) chunks.push_back(&c);
+        if (chunks.empty()) continue;
         const int px = TilePixels(Kind(k));
         std::vector<Image> imgs;
-        for (const Chunk* c : tiles) {
-            if (c->sparse || !c->decoded) {
-                imgs.push_back(Image(px, px));
-                continue;
-            }
+        std::vector<const Chunk*> of;   // the chunk of each image
+        for (const Chunk* c : chunks) {
+            if (c->sparse || !c->decoded) continue;
             const bool masked = IsMasked(c->kind) && !c->noMask;
             const uint32_t each = TileBytes(c->noMask ? Kind(k - 1) : Kind(k), a);
-            for (size_t at = 0; at + each <= c->data.size(); at += each)
+            for (size_t at = 0; at + each <= c->data.size(); at += each) {
                 imgs.push_back(ItemImage(c->data.data() + at, a, uint32_t(px / ppb), uint32_t(px), masked));
+                of.push_back(c);
+            }
         }
-        const int cols = 16;
-        const int n = int(imgs.size());
-        if (!n) continue;
-        Image sheet(std::min(n, cols) * px, ((n + cols - 1) / cols) * px);
-        for (int i = 0; i < n; i++) sheet.Blit(imgs[size_t(i)], (i % cols) * px, (i / cols) * px);
-        const std::string file = std::string(KindName(Kind(k))) + ".png";
-        if (png(file, sheet))
-            for (const Chunk* c : tiles) files[c->number] = file;
+        std::vector<SheetPage> pages;
+        if (chunks[0]->wholeSet) {
+            std::vector<const Image*> set;
+            for (const Image& img : imgs) set.push_back(&img);
+            pages = PlaceSet(set, p.info[k == K_TILE8 ? 0 : 1]);
+        } else {
+            std::vector<const Image*> each;
+            size_t next = 0;
+            for (const Chunk* c : chunks) each.push_back(next < of.size() && of[next] == c ? &imgs[next++] : nullptr);
+            pages = PlaceTiles(px, each);
+        }
+        for (size_t n = 0; n < pages.size(); n++) {
+            const std::string file = SheetFile(KindName(Kind(k)), n);
+            const Sheet sh = DrawSheet(pages[n], pal);
+            std::string why;
+            if (!pngfile::WritePngFile((fs::path(dir) / file).string(), sh.width, sh.height, true, sh.rgba.data(), why)) {
+                err << "tilmak-unpack: " << file << ": " << why << "\n";
+                ok = false;
+                continue;
+            }
+            // A set's one chunk is listed with its first page.
+            for (const SheetTile& t : pages[n].tiles) {
+                const uint32_t chunk = chunks[0]->wholeSet ? chunks[0]->number : chunks[t.number]->number;
+                if (!files.count(chunk)) files[chunk] = file;
+            }
+        }
     }
 
     for (const Chunk& c : p.chunks) {
@@ -376,8 +398,9 @@ static const char* const details =
     "  verify    decodes every chunk and checks the package as tilmak wrote it;\n"
     "            the exit status is 0 only when every check holds\n"
     "  export    writes into OUTDIR a PNG of every picture and sprite, a sheet per\n"
-    "            font and per tile kind, the external data files, and\n"
-    "            manifest.json listing every chunk\n"
+    "            font, a sheet per page of every tile kind (the tiles where they\n"
+    "            sat on the page, twice as large, with their numbers), the external\n"
+    "            data files, and manifest.json listing every chunk\n"
     "Options:\n"
     "  -C, -E, -V          the adapter letter of the package\n"
     "  EXT                 the extension of the package (BEGIN's)\n"
