@@ -28,7 +28,8 @@ ALLOWED = {
     "presenter": ["core", "platform", "pngfile"],
     "pngfile": [],
     # tilmak-unpack: the decoder and core's header tables, never the console.
-    "unpack": ["huffman", "core/types.h", "core/tmpfiles.h", "core/littleendian.h", "platform", "pngfile"],
+    "unpack": ["huffman", "core/types.h", "core/tmpfiles.h", "core/pagerules.h", "core/littleendian.h", "platform",
+               "pngfile"],
     # main.cpp
     "": ["driver", "platform"],
 }
