@@ -1,11 +1,11 @@
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
+#include <memory>
 
 #include "common/stop.h"
 #include "console_fixture.h"
 #include "store/databuffer.h"
+#include "support/scratchdir.h"
 
 namespace tilmak::test {
 
@@ -16,15 +16,11 @@ class Errout : public ConsoleTest {
 protected:
     void SetUp() override {
         ConsoleTest::SetUp();
-        old = fs::current_path();
-        dir = fs::temp_directory_path() / ("tilmak_errout_" + std::to_string(getpid()));
-        fs::create_directories(dir);
-        fs::current_path(dir);
+        scratch = std::make_unique<ScratchDir>();
         for (const char* name : {"TILE16.TMP", "PIC.TMP", "SPRITE.TMP", "KEEP.BIN"}) std::ofstream(name) << "data";
     }
     void TearDown() override {
-        fs::current_path(old);
-        fs::remove_all(dir);
+        scratch.reset();
         ConsoleTest::TearDown();
     }
     // Calls errout and returns the exit status it stopped with.
@@ -37,7 +33,7 @@ protected:
         ADD_FAILURE() << "errout returned";
         return -1;
     }
-    fs::path old, dir;
+    std::unique_ptr<ScratchDir> scratch;
 };
 
 TEST_F(Errout, DrawsTheStatusScreenAndPrintsTheMessageAtRow24) {

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@
 #include "screen/lbmload.h"
 #include "store/databuffer.h"
 #include "store/xms.h"
+#include "support/scratchdir.h"
 
 namespace tilmak::outtest {
 
@@ -73,20 +75,15 @@ using Result = test::Stopped;
 // phase with nothing grabbed.
 class OutputTest : public ::testing::Test {
 public:
-    std::filesystem::path dir, home;
+    std::unique_ptr<test::ScratchDir> scratch;  // the working folder of one test
 
     void SetUp() override {
-        home = std::filesystem::current_path();
-        char tmpl[] = "/tmp/tilmak-output-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
-        std::filesystem::current_path(dir);
+        scratch = std::make_unique<test::ScratchDir>();
         Fresh();
     }
 
     void TearDown() override {
-        std::filesystem::current_path(home);
-        std::filesystem::remove_all(dir);
+        scratch.reset();
         ResetOutput();
         xmsFreeKB = 65535;
     }

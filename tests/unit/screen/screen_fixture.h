@@ -5,14 +5,15 @@
 
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
-#include <unistd.h>
 
 #include "common/stop.h"
 #include "driver/settings.h"
 #include "platform/display.h"
 #include "screen/lbmload.h"
 #include "support/ilbm_writer.h"
+#include "support/scratchdir.h"
 
 namespace screentest {
 
@@ -23,21 +24,14 @@ using namespace tilmak::test;
 class ScreenTest : public testing::Test {
 protected:
     void SetUp() override {
-        old = fs::current_path();
-        dir = fs::temp_directory_path() /
-              ("tilmak_screen_" + std::to_string(::getpid()) + "_" +
-               testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-        fs::current_path(dir);
+        scratch = std::make_unique<ScratchDir>();
         ResetScreen();
         pc::ResetDisplay();
         noshow = 0;
         lbmmemmax = 64u << 20;
     }
     void TearDown() override {
-        fs::current_path(old);
-        fs::remove_all(dir);
+        scratch.reset();
         noshow = 0;
         lbmmemmax = 64u << 20;
     }
@@ -81,7 +75,7 @@ protected:
         return r.message;
     }
 
-    fs::path dir, old;
+    std::unique_ptr<ScratchDir> scratch;  // the working folder of one test
 };
 
 // The converted screen of a picture, built straight from the layouts.

@@ -12,6 +12,7 @@
 #include "platform/xmsdriver.h"
 #include "screen/lbmload.h"
 #include "store/xms.h"
+#include "support/scratchdir.h"
 
 namespace tilmak {
 namespace {
@@ -175,10 +176,7 @@ TEST_F(XmsModule, WithoutDriverNothingIsCalled) {
 // (enough bytes for twice the file, not for two 40 KB blocks) falls back to
 // the files instead of failing the second allocation.
 TEST_F(XmsModule, FortyThousandByteFile) {
-    const std::filesystem::path home = std::filesystem::current_path();
-    char tmpl[] = "/tmp/tilmak-xms-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    std::filesystem::current_path(tmpl);
+    test::ScratchDir scratch;
     std::vector<uint8_t> bytes(40000);
     for (size_t i = 0; i < bytes.size(); i++) bytes[i] = uint8_t(i * 7 + i / 300);
     std::ofstream("PIC.TMP", std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), 40000);
@@ -209,8 +207,6 @@ TEST_F(XmsModule, FortyThousandByteFile) {
         EXPECT_EQ(pc::XMSBlocksInUse(), 0);
     }
     lbmscreen.clear();
-    std::filesystem::current_path(home);
-    std::filesystem::remove_all(tmpl);
 }
 
 }  // namespace
