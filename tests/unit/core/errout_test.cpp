@@ -1,11 +1,9 @@
 #include <filesystem>
 #include <fstream>
-#include <memory>
 
 #include "common/stop.h"
 #include "console_fixture.h"
 #include "store/databuffer.h"
-#include "support/scratchdir.h"
 
 namespace tilmak::test {
 
@@ -16,12 +14,7 @@ class Errout : public ConsoleTest {
 protected:
     void SetUp() override {
         ConsoleTest::SetUp();
-        scratch = std::make_unique<ScratchDir>();
         for (const char* name : {"TILE16.TMP", "PIC.TMP", "SPRITE.TMP", "KEEP.BIN"}) std::ofstream(name) << "data";
-    }
-    void TearDown() override {
-        scratch.reset();
-        ConsoleTest::TearDown();
     }
     // Calls errout and returns the exit status it stopped with.
     int Stop(const char* message) {
@@ -33,7 +26,6 @@ protected:
         ADD_FAILURE() << "errout returned";
         return -1;
     }
-    std::unique_ptr<ScratchDir> scratch;
 };
 
 TEST_F(Errout, DrawsTheStatusScreenAndPrintsTheMessageAtRow24) {

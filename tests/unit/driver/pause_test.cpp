@@ -16,11 +16,8 @@ protected:
     }
     void Prepare() {
         ConsoleShutdown();
-        pc::ResetDisplay();
-        ResetConsole();
-        noshow = 0;
-        fastgrab = 0;
-        SkipToStart = 0;
+        ResetAll();
+        format = 'E';
         settext();
         videomode(4);  // EGA, mode 0Dh
         textcolor(14);

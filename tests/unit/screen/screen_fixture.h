@@ -1,11 +1,10 @@
-// Shared by the screen tests: a fresh folder per test, the reader's start-up
+// Shared by the screen tests: a fresh folder per test, the program's start-up
 // state, and loading that returns the converted screen or the fatal message.
 #pragma once
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <filesystem>
-#include <memory>
 #include <string>
 
 #include "common/stop.h"
@@ -13,7 +12,7 @@
 #include "platform/display.h"
 #include "screen/lbmload.h"
 #include "support/ilbm_writer.h"
-#include "support/scratchdir.h"
+#include "support/fresh_program.h"
 
 namespace screentest {
 
@@ -21,18 +20,14 @@ namespace fs = std::filesystem;
 using namespace tilmak;
 using namespace tilmak::test;
 
-class ScreenTest : public testing::Test {
+class ScreenTest : public FreshProgram {
 protected:
     void SetUp() override {
-        scratch = std::make_unique<ScratchDir>();
-        ResetScreen();
-        pc::ResetDisplay();
-        noshow = 0;
+        FreshProgram::SetUp();
         lbmmemmax = 64u << 20;
     }
     void TearDown() override {
-        scratch.reset();
-        noshow = 0;
+        FreshProgram::TearDown();
         lbmmemmax = 64u << 20;
     }
 
@@ -74,8 +69,6 @@ protected:
         EXPECT_FALSE(r.ok) << "converted a file that should stop";
         return r.message;
     }
-
-    std::unique_ptr<ScratchDir> scratch;  // the working folder of one test
 };
 
 // The converted screen of a picture, built straight from the layouts.

@@ -12,19 +12,12 @@
 #include "platform/xmsdriver.h"
 #include "screen/lbmload.h"
 #include "store/xms.h"
-#include "support/scratchdir.h"
+#include "support/fresh_program.h"
 
 namespace tilmak {
 namespace {
 
-class XmsModule : public ::testing::Test {
-protected:
-    void SetUp() override { ResetXMS(); }
-    void TearDown() override {
-        ResetXMS();
-        xmsFreeKB = 65535;
-    }
-};
+using XmsModule = test::FreshProgram;
 
 TEST_F(XmsModule, InitFollowsTheOption) {
     xmsFreeKB = 0;
