@@ -6,8 +6,9 @@
 #include <string>
 #include <unistd.h>
 
-#include "common/stop.h"
-#include "driver/settings.h"
+#include "core/stop.h"
+#include "core/settings.h"
+#include "core/state.h"
 #include "screen/lbmload.h"
 
 using namespace tilmak;

@@ -19,8 +19,9 @@
 #include <string>
 #include <vector>
 
-#include "common/stop.h"
-#include "driver/console.h"
+#include "core/stop.h"
+#include "core/console.h"
+#include "core/state.h"
 #include "driver/script.h"
 #include "driver/startup.h"
 #include "platform/keyboard.h"

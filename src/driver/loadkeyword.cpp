@@ -4,9 +4,12 @@
 #include <cstring>
 #include <string>
 
-#include "driver/console.h"
+#include "core/console.h"
+#include "core/settings.h"
+#include "core/state.h"
+#include "core/stop.h"
+#include "driver/pause.h"
 #include "driver/script.h"
-#include "driver/settings.h"
 #include "grab/primitives.h"
 #include "platform/display.h"
 #include "screen/lbmload.h"
@@ -28,9 +31,8 @@ bool MaskedType(grabtype t) {
 // Screen names are 64-byte buffers that the reader completes in place.
 void BuildName(char* dest, const std::string& name) {
     if (name.size() >= sizeof picname) {
-        std::string m = "The screen name '" + name + "' is longer than " + std::to_string(sizeof picname - 1) +
-                        " characters!";
-        errout(m.c_str());
+        errout("The screen name '" + name + "' is longer than " + std::to_string(sizeof picname - 1) +
+               " characters!");
     }
     std::memset(dest, 0, sizeof picname);
     std::memcpy(dest, name.data(), name.size());
@@ -42,7 +44,7 @@ void CheckDepth(const ScreenFile& file) {
     const char* tail = format == 'C'   ? "' isn't a CGA screen!"
                        : format == 'E' ? "' isn't an EGA screen!"
                                        : "' isn't a VGA screen!";
-    errout(("The screen '" + file.name + tail).c_str());
+    errout("The screen '" + file.name + tail);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The script interpreter: reads the script line by line, keeps the section
 // type, the lumps and the external data files, and hands every LOAD, GRAB
 // and END to the module that does the work.
+#include "core/state.h"
 #include "driver/script.h"
 
 #include <climits>
@@ -12,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "common/stop.h"
-#include "driver/console.h"
-#include "driver/settings.h"
+#include "core/settings.h"
+#include "core/stop.h"
+#include "driver/pause.h"
 #include "grab/grabbers.h"
 #include "grab/primitives.h"
 #include "huffman/huffman.h"
@@ -22,7 +23,6 @@
 #include "platform/dosname.h"
 #include "platform/keyboard.h"
 #include "platform/speaker.h"
-#include "screen/lbmload.h"
 #include "store/databuffer.h"
 
 namespace tilmak {
@@ -52,8 +52,6 @@ int NextScriptByte() {
     return c;
 }
 
-[[noreturn]] void Stop(const std::string& message) { errout(message.c_str()); }
-
 bool Keyword(const char* word) { return std::strncmp(string, word, std::strlen(word)) == 0; }
 
 // The argument at a fixed column (counted from 1); an empty text when the
@@ -78,11 +76,11 @@ void DoBegin() {
     if (cut != std::string::npos) e.erase(cut);
     // The extension becomes part of every output file name.
     if (e.size() > EXTLEN)
-        Stop("The extension '" + e + "' on the BEGIN line is longer than " + std::to_string(EXTLEN) +
-             " characters!");
+        errout("The extension '" + e + "' on the BEGIN line is longer than " + std::to_string(EXTLEN) +
+               " characters!");
     for (unsigned char c : e)
         if (c < 0x20 || c == 0x7F || std::strchr("\\/:*?\"<>|", c))
-            Stop("The extension '" + e + "' on the BEGIN line can't be part of a file name!");
+            errout("The extension '" + e + "' on the BEGIN line can't be part of a file name!");
     std::memset(ext, 0, sizeof ext);
     std::memcpy(ext, e.data(), e.size());
 }
@@ -90,32 +88,32 @@ void DoBegin() {
 void DoExtern() {
     const char* p = Column(7);
     while (*p && !NameStart(*p)) p++;
-    if (!*p) Stop("EXTERN needs a name and a file: EXTERN <name>,<file>!");
+    if (!*p) errout("EXTERN needs a name and a file: EXTERN <name>,<file>!");
     const char* q = p;
     while (!NameEnd(*q)) q++;
     std::string name(p, q);
     const char* f = *q ? q + 1 : q;
     while (*f && !NameStart(*f)) f++;
-    if (!*f) Stop("The EXTERN line for '" + name + "' names no file!");
+    if (!*f) errout("The EXTERN line for '" + name + "' names no file!");
     const char* g = f;
     while (!NameEnd(*g)) g++;
     std::string file(f, g);
 
     if (name.size() >= size_t(NAMELEN))
-        Stop("The EXTERN name '" + name + "' is longer than " + std::to_string(NAMELEN - 1) + " characters!");
+        errout("The EXTERN name '" + name + "' is longer than " + std::to_string(NAMELEN - 1) + " characters!");
     if (file.size() >= size_t(NAMELEN))
-        Stop("The EXTERN file name '" + file + "' is longer than " + std::to_string(NAMELEN - 1) +
-             " characters!");
+        errout("The EXTERN file name '" + file + "' is longer than " + std::to_string(NAMELEN - 1) +
+               " characters!");
     // Every EXTERN takes a file name and a symbol; the file names run out first.
     if (NumMisc >= MAXMISCFILES)
-        Stop("You can't have more than " + std::to_string(MAXMISCFILES) + " EXTERN files in a script!");
+        errout("You can't have more than " + std::to_string(MAXMISCFILES) + " EXTERN files in a script!");
 
     std::memset(NameEntry(MiscNames, NumMisc), 0, NAMELEN);
     std::memcpy(NameEntry(MiscNames, NumMisc), name.data(), name.size());
     std::memset(NameEntry(MiscFNames, NumMisc), 0, NAMELEN);
     std::memcpy(NameEntry(MiscFNames, NumMisc), file.data(), file.size());
 
-    if (!pc::FileExists(file)) Stop("The external file '" + file + "' cannot be found!");
+    if (!pc::FileExists(file)) errout("The external file '" + file + "' cannot be found!");
 
     // The output stage codes the whole file through its work buffer, so a
     // larger one could never be packed; say so before any grabbing.
@@ -123,19 +121,19 @@ void DoExtern() {
     std::error_code ec;
     uintmax_t length = std::filesystem::file_size(host, ec);
     if (ec || length > uintmax_t(compbufmax))
-        Stop("The external file '" + file + "' is too large to read! The limit is " +
-             std::to_string(compbufmax) + " bytes.");
+        errout("The external file '" + file + "' is too large to read! The limit is " +
+               std::to_string(compbufmax) + " bytes.");
     if (length > 0) {
         std::vector<uint8_t> block;
         try {
             block.resize(size_t(length));
         } catch (const std::bad_alloc&) {
-            Stop("The external file '" + file + "' is too large to read!");
+            errout("The external file '" + file + "' is too large to read!");
         }
         std::ifstream in(host, std::ios::binary);
         in.read(reinterpret_cast<char*>(block.data()), std::streamsize(length));
         if (!in || in.gcount() != std::streamsize(length))
-            Stop("The external file '" + file + "' can't be read!");
+            errout("The external file '" + file + "' can't be read!");
         CountBytes(block.data(), uint32_t(length));
     }
     NumMisc++;
@@ -143,10 +141,10 @@ void DoExtern() {
 
 void DoLump() {
     if (lumpactive)
-        Stop(std::string("You tried to start a LUMP before ending the current lump ") +
-             &ChunkNames[size_t(whichchunk) * LUMPNAMELEN] + "!");
+        errout(std::string("You tried to start a LUMP before ending the current lump ") +
+               &ChunkNames[size_t(whichchunk) * LUMPNAMELEN] + "!");
     if (whichchunk >= MAXLUMPS)
-        Stop("You can't have more than " + std::to_string(MAXLUMPS) + " LUMPs in a script!");
+        errout("You can't have more than " + std::to_string(MAXLUMPS) + " LUMPs in a script!");
     char* name = &ChunkNames[size_t(whichchunk) * LUMPNAMELEN];
     std::strncpy(name, Column(6), LUMPNAMELEN - 1);
     name[LUMPNAMELEN - 1] = 0;
@@ -156,7 +154,7 @@ void DoLump() {
 }
 
 void DoEndLump() {
-    if (!lumpactive) Stop("You can't ENDLUMP when one isn't started!");
+    if (!lumpactive) errout("You can't ENDLUMP when one isn't started!");
     ChunkEnd[whichchunk] = int16_t(Data[ChunkType[whichchunk]].num - 1);
     whichchunk++;
     lumpactive = 0;
@@ -169,7 +167,7 @@ bool MaskedTile(grabtype t) {
 
 // The grabbers cut from the loaded screens; a GRAB before any LOAD has none.
 void CheckScreen() {
-    if (lbmscreen.empty()) Stop(std::string("You haven't loaded a screen for ") + typelist[type] + " yet!");
+    if (lbmscreen.empty()) errout(std::string("You haven't loaded a screen for ") + typelist[type] + " yet!");
 }
 
 void GrabKeyword(int16_t& grabbed) {
@@ -178,23 +176,23 @@ void GrabKeyword(int16_t& grabbed) {
     case FONTTYPE:
     case FONTMTYPE:
         // The font grabber reads the mask screen for FONTM.
-        if (type == FONTMTYPE && maskscreen.empty()) Stop("You haven't loaded a mask screen for FONTM yet!");
+        if (type == FONTMTYPE && maskscreen.empty()) errout("You haven't loaded a mask screen for FONTM yet!");
         CheckScreen();
         GrabFont(type);
         break;
     case PICTYPE:
     case PICMTYPE:
-        if (type == PICMTYPE && maskscreen.empty()) Stop("You haven't loaded a mask screen for PICM yet!");
+        if (type == PICMTYPE && maskscreen.empty()) errout("You haven't loaded a mask screen for PICM yet!");
         CheckScreen();
         GrabPics(type);
         break;
     case SPRITETYPE:
-        if (maskscreen.empty()) Stop("You haven't loaded a mask screen for SPRITES yet!");
+        if (maskscreen.empty()) errout("You haven't loaded a mask screen for SPRITES yet!");
         CheckScreen();
         GrabSprites();
         break;
     default:
-        if (MaskedTile(type) && maskscreen.empty()) Stop("You haven't loaded a mask screen for TILEM yet!");
+        if (MaskedTile(type) && maskscreen.empty()) errout("You haven't loaded a mask screen for TILEM yet!");
         CheckScreen();
         pc::SpeakerOff();
         GrabTile(type);
@@ -241,7 +239,7 @@ void FindType(const char* word) {
             type = e.t;
             return;
         }
-    Stop(std::string("YOU CAN'T 'START ") + word + "'!");
+    errout(std::string("YOU CAN'T 'START ") + word + "'!");
 }
 
 void RunScript() {
@@ -252,8 +250,8 @@ void RunScript() {
             if (gotstr)
                 gotstr = 0;
             else if (!ReadScriptLine())
-                Stop(NOEND);
-            if (!end && std::strchr(string, 0x1A)) Stop(NOEND);
+                errout(NOEND);
+            if (!end && std::strchr(string, 0x1A)) errout(NOEND);
             UpperCase(string);
             if (Keyword("BEGIN")) {
                 DoBegin();
@@ -262,7 +260,7 @@ void RunScript() {
             } else if (Keyword("SHIFTS")) {
                 shifts = int16_t(ScriptNumber(Column(8)));
             } else if (Keyword("START")) {
-                if (!begin) Stop("You must first BEGIN!");
+                if (!begin) errout("You must first BEGIN!");
                 grabbed = 0;
                 FindType(Column(7));
                 SkipToStart = 0;
@@ -278,7 +276,7 @@ void RunScript() {
 
         // Inside a section: until a START or END line, handled again above.
         for (;;) {
-            if (!ReadScriptLine()) Stop(NOEND);
+            if (!ReadScriptLine()) errout(NOEND);
             UpperCase(string);
             if (Keyword("EXTERN")) DoExtern();
             if (Keyword("FRAC")) {
@@ -306,32 +304,8 @@ void RunScript() {
     }
 }
 
-void ResetData() {
-    static const uint16_t graphlen[11][4] = {
-        {0, 0, 0, 0},      {0, 0, 0, 0},       {16, 32, 64, 0},     {32, 40, 128, 0},
-        {64, 128, 256, 0}, {128, 160, 512, 0}, {256, 512, 1024, 0}, {512, 640, 2048, 0},
-        {0, 0, 0, 0},      {0, 0, 0, 0},       {0, 0, 0, 0}};
-    for (int i = 0; i < 11; i++) {
-        Data[i].num = 0;
-        for (int k = 0; k < 4; k++) Data[i].graphlen[k] = graphlen[i][k];
-        Data[i].offset = 0;
-    }
-}
-
 void ResetScript() {
-    std::memset(string, 0, sizeof string);
-    begin = 0;
-    std::memset(ext, 0, sizeof ext);
-    type = FONTTYPE;
-    end = gotstr = SkipToStart = 0;
-    frac = 1;
-    shifts = 4;
-    lumpactive = whichchunk = 0;
-    std::memset(ChunkType, 0, sizeof ChunkType);
-    std::memset(ChunkStart, 0, sizeof ChunkStart);
-    std::memset(ChunkEnd, 0, sizeof ChunkEnd);
-    NumMisc = 0;
-    std::memset(picname, 0, sizeof picname);
+    end = gotstr = 0;
     if (scriptfile) std::fclose(scriptfile);
     scriptfile = nullptr;
     lastRaw = -1;

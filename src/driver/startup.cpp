@@ -15,11 +15,12 @@
 #include <string>
 #include <vector>
 
-#include "common/stop.h"
-#include "driver/console.h"
-#include "driver/extoptions.h"
+#include "core/console.h"
+#include "core/settings.h"
+#include "core/state.h"
+#include "core/stop.h"
+#include "core/tmpfiles.h"
 #include "driver/script.h"
-#include "driver/settings.h"
 #include "grab/items.h"
 #include "grab/primitives.h"
 #include "huffman/huffman.h"
@@ -29,20 +30,15 @@
 #include "screen/lbmload.h"
 #include "store/commit.h"
 #include "store/databuffer.h"
+#include "store/xms.h"
 
 namespace tilmak {
 namespace {
 
-constexpr uint16_t DEFAULT_OBJECTS = 6000;
-constexpr uint16_t DEFAULT_PICS = 200;
-constexpr int32_t NORMAL_BUFFER = 0x14000;
-constexpr int32_t HUGE_BUFFER = 0x1D000;
 constexpr size_t NAMEFIELD = 64;   // path and scriptname, with their terminating 0
 
 const char* const BANNER =
     "TILMAK v0.40 - the graphics grabber for CGA, EGA and VGA games\n\r";
-
-[[noreturn]] void Stop(const std::string& message) { errout(message.c_str()); }
 
 void Usage() {
     StdPrintf("Expected format: TILMAK <format> [options] <filename>\n");
@@ -139,12 +135,11 @@ bool Take(std::vector<T>& table, uint64_t count) {
 }  // namespace
 
 void StartUp(int argc, char** argv) {
+    ResetProgram();
     LongOptions lo = ReadLongOptions(argc, argv);
 
     settext();
     std::srand(unsigned(std::time(nullptr)));
-    std::memset(counts, 0, sizeof counts);
-    ResetData();  // the item sizes of the tile kinds
     // Before any file is deleted or written. The usage and --help lines do
     // without the lock: they only skip the deletion when another run has it.
     std::string locked = LockFolder();
@@ -165,14 +160,8 @@ void StartUp(int argc, char** argv) {
         Extensions();
         ExitProgram(0);
     }
-    if (!locked.empty()) Stop(locked);
-    if (!lo.fault.empty()) Stop(lo.fault);
-
-    maxpics = DEFAULT_PICS;
-    totalobjects = DEFAULT_OBJECTS;
-    std::vector<uint8_t>().swap(lbmscreen);
-    std::vector<uint8_t>().swap(maskscreen);
-    bufmax = compbufmax = NORMAL_BUFFER;
+    if (!locked.empty()) errout(locked);
+    if (!lo.fault.empty()) errout(lo.fault);
 
     ReadOptions(argc, argv);
 
@@ -180,32 +169,30 @@ void StartUp(int argc, char** argv) {
     case 'C': gmode = CGA; break;
     case 'E': gmode = EGA; break;
     case 'V': gmode = VGA; break;
-    default: Stop("The graphics type can ONLY be CGA,EGA or VGA!\n");
+    default: errout("The graphics type can ONLY be CGA,EGA or VGA!\n");
     }
-    if (gmode != VGA && munge) Stop("Can't munge non-VGA graphics!\n");
+    if (gmode != VGA && munge) errout("Can't munge non-VGA graphics!\n");
     if (noshow) fastgrab = 1;
 
     // Both names lived in 64-byte fields; nothing longer could be opened.
     if (scriptname.size() >= NAMEFIELD)
-        Stop("The script name '" + scriptname + "' is longer than " + std::to_string(NAMEFIELD - 1) +
-             " characters!");
+        errout("The script name '" + scriptname + "' is longer than " + std::to_string(NAMEFIELD - 1) +
+               " characters!");
     if (path.size() >= NAMEFIELD)
-        Stop("The -PATH= value '" + path.substr(0, path.size() - 1) + "' is longer than " +
-             std::to_string(NAMEFIELD - 2) + " characters!");
+        errout("The -PATH= value '" + path.substr(0, path.size() - 1) + "' is longer than " +
+               std::to_string(NAMEFIELD - 2) + " characters!");
 
     if (bit) {
-        if (cmpt8 && !Take(T8bit, 600)) Stop("Not enough memory for BITARRAY for TILE8's!");
-        if (!Take(T16bit, 600)) Stop("Not enough memory for BITARRAY for TILE16's!");
-        if (!Take(T32bit, 600)) Stop("Not enough memory for BITARRAY for TILE32's!");
+        if (cmpt8 && !Take(T8bit, 600)) errout("Not enough memory for BITARRAY for TILE8's!");
+        if (!Take(T16bit, 600)) errout("Not enough memory for BITARRAY for TILE16's!");
+        if (!Take(T32bit, 600)) errout("Not enough memory for BITARRAY for TILE32's!");
     }
 
     // Untranslated: the interpreter relies on the CR LF at each line's end.
     std::string host = pc::HostPath(scriptname);
     std::error_code ec;
-    if (scriptfile) std::fclose(scriptfile);
-    scriptfile = nullptr;
     if (std::filesystem::is_regular_file(host, ec)) scriptfile = std::fopen(host.c_str(), "rb");
-    if (!scriptfile) Stop("Having problems opening " + scriptname + "!");
+    if (!scriptfile) errout("Having problems opening " + scriptname + "!");
 
     // The entry counts are taken in 32 bits: in 16, -PICS= of 16384 or more
     // would wrap round to tables smaller than the pictures they are to hold.
@@ -214,17 +201,10 @@ void StartUp(int argc, char** argv) {
     pics = Take(PicmTable, maxpics) && pics;
     pics = Take(PicOffs, uint64_t(maxpics) + 1) && pics;
     pics = Take(PicMOffs, uint64_t(maxpics) + 1) && pics;
-    if (!pics && maxpics > 0) Stop("Not enough memory for the picture tables!");
+    if (!pics && maxpics > 0) errout("Not enough memory for the picture tables!");
 
-    shifts = 4;
-    if (!Take(Sparse, uint64_t(totalobjects) * 8)) Stop("Not enough memory for SPARSE table allocation!");
-    if (!Take(databuffer, uint64_t(bufmax))) Stop("Memory allocation for data buffer failed!");
-
-    frac = 1;
-    gotstr = 0;
-    begin = 0;
-    offset = 0;
-    end = 0;
+    if (!Take(Sparse, uint64_t(totalobjects) * 8)) errout("Not enough memory for SPARSE table allocation!");
+    if (!Take(databuffer, uint64_t(bufmax))) errout("Memory allocation for data buffer failed!");
 
     if (!noshow) videomode(format == 'C' ? 2 : format == 'E' ? 4 : 8);
 
@@ -239,7 +219,7 @@ void StartUp(int argc, char** argv) {
     names = Take(ChunkNames, 2000) && names;
     names = Take(MiscNames, 6400) && names;
     names = Take(MiscFNames, 2600) && names;
-    if (!names) Stop("Not enough memory for Name arrays!");
+    if (!names) errout("Not enough memory for Name arrays!");
 
     FlushKeyboard();
 }
@@ -285,44 +265,23 @@ void ReadOptions(int argc, char** argv) {
     }
 }
 
-void ResetSettings() {
-    format = 0;
-    gmode = EGA;
-    nostacking = noshow = fastgrab = 0;
-    totalobjects = DEFAULT_OBJECTS;
-    maxpics = DEFAULT_PICS;
-    leavetmp = cmpt8 = genobj = bit = Do4offs = munge = 0;
-    bufmax = compbufmax = NORMAL_BUFFER;
-    path.clear();
-    scriptname.clear();
-    std::vector<uint8_t>().swap(T8bit);
-    std::vector<uint8_t>().swap(T16bit);
-    std::vector<uint8_t>().swap(T32bit);
-    std::vector<PicStruct>().swap(PicTable);
-    std::vector<PicStruct>().swap(PicmTable);
-    std::vector<int32_t>().swap(PicOffs);
-    std::vector<int32_t>().swap(PicMOffs);
-    std::vector<uint8_t>().swap(Sparse);
-    for (auto* names : {&PicNames, &PicMNames, &SpriteNames, &ChunkNames, &MiscNames, &MiscFNames})
-        std::vector<char>().swap(*names);
-    xmsFreeKB = 65535;
-    noWindow = false;
-    snapshotDir.clear();
-    soundOn = false;
-    startmemmax = 256u << 20;
-}
-
-void ResetAll() {
+void ResetProgram() {
     ResetSettings();
-    ResetData();
+    ResetState();
     ResetScript();
-    pc::ResetDisplay();
     ResetScreen();
     ResetGrab();
     ResetItems();
     ResetOutput();
+    ResetXMS();
     ResetStore();
     ResetHuffman();
+}
+
+void ResetAll() {
+    ResetProgram();
+    startmemmax = STARTMEMMAX;
+    pc::ResetDisplay();
     ResetConsole();
 }
 

@@ -5,8 +5,10 @@
 namespace tilmak {
 
 // The largest block start-up takes for one table; a larger one counts as a
-// failed allocation, as it would have in DOS memory (tests lower it).
-inline uint64_t startmemmax = 256u << 20;
+// failed allocation, as it would have in DOS memory (tests lower it before
+// a run, so start-up leaves it as it is).
+inline constexpr uint64_t STARTMEMMAX = 256u << 20;
+inline uint64_t startmemmax = STARTMEMMAX;
 
 // Runs the whole program as main does; returns the exit status.
 int TilmakMain(int argc, char** argv);
@@ -20,7 +22,13 @@ void StartUp(int argc, char** argv);
 // that begin with "--" are skipped; StartUp reads them first).
 void ReadOptions(int argc, char** argv);
 
-// Puts every global of the program back to its start-up state (for tests).
+// Every piece of the program's state back to its start, each reset by the
+// module that owns it; StartUp begins with it. What the program runs on
+// stays: the console, the keyboard and the display, which main, tests and
+// the fuzzer set up before start-up, and startmemmax.
+void ResetProgram();
+
+// ResetProgram, and the console, the display and startmemmax too (for tests).
 void ResetAll();
 
 }  // namespace tilmak

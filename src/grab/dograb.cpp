@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "driver/script.h"
-#include "driver/settings.h"
+#include "core/settings.h"
+#include "core/state.h"
 #include "grab/grabcore.h"
 #include "grab/primitives.h"
 #include "store/databuffer.h"

@@ -3,17 +3,16 @@
 #include <cstdio>
 #include <cstring>
 
-#include "driver/console.h"
-#include "driver/script.h"
-#include "driver/settings.h"
+#include "core/settings.h"
+#include "core/state.h"
+#include "core/stop.h"
 #include "grab/grabbers.h"
 #include "grab/grabcore.h"
-#include "grab/itemscan.h"
 #include "grab/items.h"
+#include "grab/itemscan.h"
 #include "grab/primitives.h"
 #include "huffman/huffman.h"
 #include "platform/display.h"
-#include "screen/lbmload.h"
 #include "store/databuffer.h"
 
 namespace tilmak {
@@ -140,7 +139,7 @@ void GrabFont(grabtype gtype) {
         char second[100];
         std::snprintf(second, sizeof second, "       at ASCII %d and grabbing %d chars! TOO MUCH!\n", fascii,
                       grabamt);
-        StopWithLines("ERROR! You can't grab more than 256 chars in a FONT!  You're starting\n", second);
+        StopKeepingTmpFiles({"ERROR! You can't grab more than 256 chars in a FONT!  You're starting\n", second});
     }
     if (fheight < 0) errout("ERROR!: The height of your font is too big!");
     if (Data[d].num >= MAXFONTS) {
@@ -167,7 +166,7 @@ void GrabFont(grabtype gtype) {
                 std::snprintf(first, sizeof first, "ERROR!  You specified %d FONT CHARS to grab, but I could\n",
                               grabamt);
                 std::snprintf(second, sizeof second, "        only find %d!\n", loop1 - fascii);
-                StopWithLines(first, second);
+                StopKeepingTmpFiles({first, second});
             }
         }
         const int32_t width = mark - x;

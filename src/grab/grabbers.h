@@ -2,7 +2,7 @@
 #pragma once
 #include <cstdint>
 
-#include "common/types.h"
+#include "core/types.h"
 
 namespace tilmak {
 

@@ -1,11 +1,10 @@
 // CGA grab and blit primitives: 4 pixels per byte, display at B800h with the
 // odd rows in the bank at 2000h.
-#include "driver/script.h"
-#include "driver/settings.h"
+#include "core/settings.h"
+#include "core/state.h"
 #include "grab/grabcore.h"
 #include "grab/primitives.h"
 #include "platform/display.h"
-#include "screen/lbmload.h"
 #include "store/databuffer.h"
 
 namespace tilmak {

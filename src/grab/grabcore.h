@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "common/types.h"
+#include "core/types.h"
 
 namespace tilmak::grabcore {
 

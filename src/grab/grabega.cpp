@@ -1,11 +1,10 @@
 // EGA grab and blit primitives: four plane images of 8 pixels per byte;
 // the display is written one plane at a time through the map mask.
-#include "driver/script.h"
-#include "driver/settings.h"
+#include "core/settings.h"
+#include "core/state.h"
 #include "grab/grabcore.h"
 #include "grab/primitives.h"
 #include "platform/display.h"
-#include "screen/lbmload.h"
 #include "store/databuffer.h"
 
 namespace tilmak {

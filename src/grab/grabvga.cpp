@@ -1,11 +1,10 @@
 // VGA (mode 13h) grab and blit primitives: one byte per pixel, linear
 // display memory at A000h.
-#include "driver/script.h"
-#include "driver/settings.h"
+#include "core/settings.h"
+#include "core/state.h"
 #include "grab/grabcore.h"
 #include "grab/primitives.h"
 #include "platform/display.h"
-#include "screen/lbmload.h"
 #include "store/databuffer.h"
 
 namespace tilmak {

@@ -2,7 +2,7 @@
 #pragma once
 #include <cstdint>
 
-#include "common/types.h"
+#include "core/types.h"
 
 namespace tilmak {
 
@@ -10,7 +10,7 @@ inline int32_t FontOffs[10];     // positions in FONT.TMP; entry i + 1 ends font
 inline int32_t FontMOffs[10];    // positions in FONTM.TMP
 inline SprStruct SpriteTable[800];
 inline int32_t SpriteOffs[801];  // positions in SPRITE.TMP
-// PicTable, PicmTable, PicOffs, PicMOffs and the name arrays: driver/settings.h
+// PicTable, PicmTable, PicOffs, PicMOffs and the name arrays: core/settings.h
 
 // Working tables of one font grab.
 inline int8_t cwidths[256];

@@ -3,12 +3,9 @@
 #include <climits>
 #include <cstring>
 
-#include "common/stop.h"
-#include "driver/console.h"
-#include "driver/script.h"
-#include "driver/settings.h"
-#include "platform/speaker.h"
-#include "screen/lbmload.h"
+#include "core/settings.h"
+#include "core/state.h"
+#include "core/stop.h"
 #include "store/databuffer.h"
 
 namespace tilmak {
@@ -102,22 +99,6 @@ void CheckRoom(int32_t size) {
     int64_t limit = bufmax;
     if (int64_t(databuffer.size()) < limit) limit = int64_t(databuffer.size());
     if (int64_t(offset) + size > limit) BufferTooSmall();
-}
-
-void BufferTooSmall() {
-    settext();
-    StdPrintf("ERROR!: The %cGA data buffer is too small!\n", format);
-    StdPrintf("Contact Zelvane for a full refund!\n");
-    pc::SpeakerOff();
-    ExitProgram(1);
-}
-
-void StopWithLines(const std::string& first, const std::string& second) {
-    settext();
-    StdPrintf("%s", first.c_str());
-    StdPrintf("%s", second.c_str());
-    pc::SpeakerOff();
-    ExitProgram(1);
 }
 
 }  // namespace tilmak

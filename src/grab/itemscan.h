@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "common/types.h"
+#include "core/types.h"
 
 namespace tilmak {
 
@@ -43,10 +43,5 @@ void CheckNameLength(const char* kind, const std::string& name);
 // An item of size bytes stored at offset would end beyond the grab buffer:
 // the buffer message, and the program exits as CheckBuffer does.
 void CheckRoom(int32_t size);
-[[noreturn]] void BufferTooSmall();
-
-// The stops that exit on their own: text screen, the two lines on standard
-// output, speaker off, status 1; the temporary files stay.
-[[noreturn]] void StopWithLines(const std::string& first, const std::string& second);
 
 }  // namespace tilmak

@@ -3,12 +3,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "driver/console.h"
-#include "driver/script.h"
-#include "driver/settings.h"
+#include "core/settings.h"
+#include "core/state.h"
+#include "core/stop.h"
 #include "grab/grabbers.h"
-#include "grab/itemscan.h"
 #include "grab/items.h"
+#include "grab/itemscan.h"
 #include "grab/primitives.h"
 #include "store/databuffer.h"
 
@@ -26,8 +26,8 @@ void GrabPics(grabtype gtype) {
     std::vector<int32_t>& offs = masked ? PicMOffs : PicOffs;
 
     if (Data[d].num >= maxpics)
-        StopWithLines("ERROR: You have reached the limit of PICS that can be grabbed.\n",
-                      "       A change to TILMAK is required -- contact Zelvane!\n");
+        StopKeepingTmpFiles({"ERROR: You have reached the limit of PICS that can be grabbed.\n",
+                             "       A change to TILMAK is required -- contact Zelvane!\n"});
     // The tables come from start-up; never index past them.
     const uint16_t n = Data[d].num;
     if (sizes.size() < size_t(n) + 1) sizes.resize(size_t(n) + 1);

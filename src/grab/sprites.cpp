@@ -4,15 +4,14 @@
 #include <cstdio>
 #include <cstring>
 
-#include "driver/console.h"
-#include "driver/script.h"
-#include "driver/settings.h"
+#include "core/settings.h"
+#include "core/state.h"
+#include "core/stop.h"
 #include "grab/grabbers.h"
 #include "grab/grabcore.h"
-#include "grab/itemscan.h"
 #include "grab/items.h"
+#include "grab/itemscan.h"
 #include "grab/primitives.h"
-#include "screen/lbmload.h"
 #include "store/databuffer.h"
 
 namespace tilmak {
@@ -47,8 +46,8 @@ static int32_t StoredRows(int32_t xb, int32_t y, int32_t wb, int32_t h) {
 
 void GrabSprites() {
     if (Data[10].num >= MAXSPRITES)
-        StopWithLines("ERROR: You have reached the limit of SPRITES that can be grabbed.\n",
-                      "       A change to TILMAK is required -- contact Zelvane!\n");
+        StopKeepingTmpFiles({"ERROR: You have reached the limit of SPRITES that can be grabbed.\n",
+                             "       A change to TILMAK is required -- contact Zelvane!\n"});
     const uint16_t n = Data[10].num;
     if (SpriteNames.size() < size_t(MAXSPRITES) * NAMELEN) SpriteNames.resize(size_t(MAXSPRITES) * NAMELEN);
     SprStruct& spr = SpriteTable[n];

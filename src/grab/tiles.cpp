@@ -4,15 +4,14 @@
 #include <cstdlib>
 #include <string>
 
-#include "driver/console.h"
-#include "driver/script.h"
-#include "driver/settings.h"
+#include "core/settings.h"
+#include "core/state.h"
+#include "core/stop.h"
 #include "grab/grabbers.h"
 #include "grab/itemscan.h"
+#include "grab/munge.h"
 #include "grab/primitives.h"
 #include "huffman/huffman.h"
-#include "output/munge.h"
-#include "screen/lbmload.h"
 #include "store/databuffer.h"
 
 namespace tilmak {

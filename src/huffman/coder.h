@@ -15,7 +15,7 @@ inline void Store32LE(uint8_t* at, uint32_t v) {
     std::memcpy(at, &v, 4);
 }
 
-// Finds the first byte of the input that has no code and stops the run.
+// Finds the first byte of the input that has no code and throws it (NoCode).
 [[noreturn]] void HuffNoCodeIn(const uint8_t* source, uint32_t length);
 
 // Codes length bytes into dest and returns the total number of bits. Each

@@ -1,14 +1,10 @@
 // Byte counting, the tree and its codes, the large-input coder and the decoder.
 #include "huffman/huffman.h"
 
-#include <cstdio>
 #include <cstring>
 #include <initializer_list>
 
-#include "common/stop.h"
-#include "driver/console.h"
 #include "huffman/coder.h"
-#include "platform/speaker.h"
 
 namespace tilmak {
 
@@ -28,30 +24,19 @@ bool SubtreeCounted(uint16_t nodenum) {
     return false;
 }
 
-// Leaves the temporary files in place and the screen as it is.
-[[noreturn]] void CodeTooLong() {
-    StdPrintf("Error: Huffman bit string went over 32 bits!\n");
-    pc::SpeakerOff();
-    ExitProgram(1);
-}
-
-[[noreturn]] void DictionaryCorrupt() { errout("Huffman error: the dictionary is corrupt!"); }
+[[noreturn]] void DictionaryCorrupt() { throw HuffError{HuffError::DictionaryCorrupt}; }
 
 }  // namespace
 
 // A byte that reached the coder without being counted may have no code;
 // dropping it would lose data silently.
-void HuffNoCode(uint8_t value) {
-    char message[64];
-    std::snprintf(message, sizeof message, "Huffman error: byte value %u has no code!", value);
-    errout(message);
-}
+void HuffNoCode(uint8_t value) { throw HuffError{HuffError::NoCode, value}; }
 
 void HuffNoCodeIn(const uint8_t* source, uint32_t length) {
     for (uint32_t i = 0; i < length; i++) {
         if (huffbits[source[i]] == 0) HuffNoCode(source[i]);
     }
-    errout("Huffman error: a byte has no code!");  // not reached: the coder saw one
+    throw HuffError{HuffError::NoCode};  // not reached: the coder saw one
 }
 
 void CountBytes(const uint8_t* start, uint32_t length) {
@@ -114,8 +99,8 @@ void Huffmanize() {
         worknode++;
     }
 
-    if (code0 < 0 || value[code0] < 256) errout("Weirdo huffman error: last code wasn't a node!");
-    if (value[code0] != HEADNODE + 256) errout("Weirdo huffman error: headnode wasn't 254!");
+    if (code0 < 0 || value[code0] < 256) throw HuffError{HuffError::LastNotANode};
+    if (value[code0] != HEADNODE + 256) throw HuffError{HuffError::HeadNot254};
 
     TraceNode(HEADNODE, 0, 0);
 }
@@ -133,7 +118,7 @@ void TraceNode(uint16_t nodenum, uint16_t numbits, uint32_t bitstring) {
             TraceNode(child - 256, numbits, path);
         } else if (SubtreeCounted(child - 256)) {
             // Values that never occur may stay without a code; counted ones may not.
-            CodeTooLong();
+            throw HuffError{HuffError::CodeTooLong};
         }
     }
 }

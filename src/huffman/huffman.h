@@ -1,10 +1,24 @@
 // Byte counting, the Huffman tree and code, the coders and the decoder.
+// Nothing here prints or stops: what they refuse is thrown as a HuffError,
+// which the caller turns into its message.
 #pragma once
 #include <cstdint>
 
-#include "common/types.h"
+#include "core/types.h"
 
 namespace tilmak {
+
+struct HuffError {
+    enum Code {
+        NoCode,          // a byte to code has none; value: the first such byte
+        CodeTooLong,     // a counted byte lies deeper than 24 levels
+        LastNotANode,    // the tree building ended on a leaf
+        HeadNot254,      // the tree's head is not node 254
+        DictionaryCorrupt,  // a child points outside the table
+    };
+    Code code;
+    int value = -1;   // NoCode: the byte, or -1 when none was found again
+};
 
 inline uint32_t counts[256];
 inline huffnode nodearray[256];   // 0..254 internal nodes, 254 the head; 255 stays {0, 0}
@@ -12,16 +26,18 @@ inline uint16_t huffbits[256];    // code length of each byte value, 0 = no code
 inline uint32_t huffstring[256];  // code bits, first bit in bit 0
 
 void CountBytes(const uint8_t* start, uint32_t length);
+// The tree and codes from counts; throws CodeTooLong, LastNotANode, HeadNot254.
 void Huffmanize();
 void TraceNode(uint16_t nodenum, uint16_t numbits, uint32_t bitstring);
-// dest needs room for the coded bytes plus 4.
+// dest needs room for the coded bytes plus 4. A byte without a code throws NoCode.
 uint32_t HuffCompressHuge(const uint8_t* source, uint32_t length, uint8_t* dest);
 uint32_t HuffCompress(const uint8_t* source, uint32_t length, uint8_t* dest);
 
 // The decoder. OptimizeNodes turns every node child (256..510) of entries
 // 0..254 into a direct reference, 256 + the entry's byte position in the
 // table; leaves stay. HuffExpand needs a table prepared this way and reads
-// only the source bytes it needs.
+// only the source bytes it needs. A child past the table throws
+// DictionaryCorrupt.
 void OptimizeNodes(huffnode* table);
 void HuffExpand(const uint8_t* source, uint8_t* dest, uint32_t length, const huffnode* hufftable);
 

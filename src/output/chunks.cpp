@@ -4,15 +4,14 @@
 #include <filesystem>
 #include <string>
 
-#include "driver/console.h"
-#include "driver/script.h"
-#include "driver/settings.h"
+#include "core/settings.h"
+#include "core/state.h"
+#include "core/stop.h"
 #include "grab/items.h"
+#include "grab/munge.h"
 #include "grab/primitives.h"
 #include "output/finish.h"
-#include "output/munge.h"
 #include "platform/dosname.h"
-#include "screen/lbmload.h"
 #include "store/databuffer.h"
 #include "store/xms.h"
 
@@ -28,8 +27,7 @@ void Put16(std::vector<uint8_t>& v, size_t at, uint16_t x) {
 // A position table must hold num + 1 entries.
 void CheckTable(size_t entries, uint32_t num, const char* kind) {
     if (size_t(num) + 1 > entries) {
-        std::string m = std::string("More ") + kind + "s than their position table holds!";
-        errout(m.c_str());
+        errout(std::string("More ") + kind + "s than their position table holds!");
     }
 }
 
@@ -37,8 +35,7 @@ void CheckTable(size_t entries, uint32_t num, const char* kind) {
 uint16_t BitBytes(uint16_t whichbit) { return uint16_t(uint16_t(whichbit + 7) / 8); }
 
 void ItemTooBig(const char* kind) {
-    std::string m = std::string(kind) + " is too big for the allocated buffer (compression)!";
-    errout(m.c_str());
+    errout(std::string(kind) + " is too big for the allocated buffer (compression)!");
 }
 
 // One FONT, FONTM, PIC, PICM or SPRITE section.
@@ -72,8 +69,7 @@ void ItemSection(int k, const int32_t* offs, size_t entries, const char* kind) {
             // plane order. Never reorder past the item's own bytes.
             uint64_t need = uint64_t(w) * h * (k == 8 ? 1 : 2);
             if (need > uint64_t(length)) {
-                std::string m = std::string(kind) + " is smaller than the size in its table; it can't be munged!";
-                errout(m.c_str());
+                errout(std::string(kind) + " is smaller than the size in its table; it can't be munged!");
             }
             if (k == 8)
                 VL_MungePic(lbmscreen.data(), w, h);
@@ -173,15 +169,13 @@ void CompressMisc() {
         // A file gone since its EXTERN line must not become an empty chunk.
         std::error_code ec;
         if (!std::filesystem::is_regular_file(pc::HostPath(name), ec)) {
-            std::string m = std::string("The external file '") + name + "' cannot be found!";
-            errout(m.c_str());
+            errout(std::string("The external file '") + name + "' cannot be found!");
         }
         int32_t length = filelen(name);
         lengths += uint32_t(length);
         if (length > compbufmax) {
-            std::string m = std::string("The external file '") + name +
-                            "' is too big for the allocated buffer (compression)!";
-            errout(m.c_str());
+            errout(std::string("The external file '") + name +
+                   "' is too big for the allocated buffer (compression)!");
         }
         if (length > 0) LoadFile(name, lbmscreen.data(), 0, length);
         uint32_t coded = WriteChunk(lbmscreen.data(), length, true, "EXTERN");

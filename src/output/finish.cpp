@@ -7,16 +7,17 @@
 #include <new>
 #include <string>
 
-#include "common/stop.h"
-#include "driver/console.h"
-#include "driver/script.h"
-#include "driver/settings.h"
+#include "core/console.h"
+#include "core/settings.h"
+#include "core/state.h"
+#include "core/stop.h"
+#include "core/tmpfiles.h"
 #include "huffman/huffman.h"
 #include "output/headers.h"
 #include "platform/keyboard.h"
+#include "platform/presenter.h"
 #include "platform/signals.h"
 #include "platform/speaker.h"
-#include "screen/lbmload.h"
 #include "store/commit.h"
 #include "store/databuffer.h"
 #include "store/xms.h"
@@ -51,6 +52,24 @@ void FileName(char* out, size_t size, const char* pattern, size_t cut) {
     if (name.size() > cut) name.resize(cut);
     if (name.size() >= size) name.resize(size - 1);
     std::memcpy(out, name.c_str(), name.size() + 1);
+}
+
+// What the coder refuses, in the run's words. A code too long ends the run
+// on its own, the screen as it is.
+[[noreturn]] void HuffmanStop(const HuffError& e) {
+    std::string message;
+    switch (e.code) {
+    case HuffError::NoCode:
+        message = e.value < 0 ? std::string("Huffman error: a byte has no code!")
+                              : "Huffman error: byte value " + std::to_string(e.value) + " has no code!";
+        break;
+    case HuffError::CodeTooLong:
+        StopKeepingTmpFiles({"Error: Huffman bit string went over 32 bits!\n"}, StopScreen::AsItIs);
+    case HuffError::LastNotANode: message = "Weirdo huffman error: last code wasn't a node!"; break;
+    case HuffError::HeadNot254: message = "Weirdo huffman error: headnode wasn't 254!"; break;
+    case HuffError::DictionaryCorrupt: message = "Huffman error: the dictionary is corrupt!"; break;
+    }
+    errout(message);
 }
 
 }  // namespace
@@ -137,9 +156,8 @@ void FetchItem(int k, int32_t pos, int32_t length) {
         have = LoadFile(tmpnames[k], lbmscreen.data(), pos, length);
     }
     if (int64_t(pos) + length > have) {
-        std::string m = std::string("The temporary file '") + tmpnames[k] +
-                        "' has lost the items grabbed into it!";
-        errout(m.c_str());
+        errout(std::string("The temporary file '") + tmpnames[k] +
+               "' has lost the items grabbed into it!");
     }
 }
 
@@ -158,17 +176,20 @@ uint32_t WriteChunk(const uint8_t* source, int32_t length, bool prefix, const ch
     uint32_t pre = prefix ? 4 : 0;
     // The coder clears up to 4 bytes past what it writes.
     if (uint64_t(pre) + CodedBound(source, uint32_t(length)) + 4 > databuffer.size()) {
-        std::string m = std::string(kind) + " is too big for the output buffer (compression)!";
-        errout(m.c_str());
+        errout(std::string(kind) + " is too big for the output buffer (compression)!");
     }
     if (prefix) Put32(databuffer.data(), uint32_t(length));
-    uint32_t coded = HuffCompressHuge(source, uint32_t(length), databuffer.data() + pre);
+    uint32_t coded = 0;
+    try {
+        coded = HuffCompressHuge(source, uint32_t(length), databuffer.data() + pre);
+    } catch (const HuffError& e) {
+        HuffmanStop(e);
+    }
     int32_t w = int32_t(coded + pre);
     if (xmsok) {
         int32_t at = currentlen - startlen;
         if (int64_t(at) + ((w + 1) & ~1) > xmsDestRoom) {
-            std::string m = std::string(kind) + " chunks don't fit their XMS cache block!";
-            errout(m.c_str());
+            errout(std::string(kind) + " chunks don't fit their XMS cache block!");
         }
         XMSmove(0, reinterpret_cast<uintptr_t>(databuffer.data()), xmsDest, uintptr_t(at), w);
     } else {
@@ -197,9 +218,8 @@ void SetupFinish() {
 
     if (!begin) errout("How can you END when you haven't even BEGUN?");
     if (std::strlen(ext) > size_t(MAXEXT)) {
-        std::string m = std::string("The extension '") + ext + "' is too long! Output names take " +
-                        std::to_string(MAXEXT) + " characters at most.";
-        errout(m.c_str());
+        errout(std::string("The extension '") + ext + "' is too long! Output names take " +
+               std::to_string(MAXEXT) + " characters at most.");
     }
 
     xms = InitXMS() == 0 ? 1 : 0;
@@ -237,7 +257,11 @@ void CreateOffsets() {
         CountBytes(bytes.data(), uint32_t(bytes.size()));
     }
 
-    Huffmanize();
+    try {
+        Huffmanize();
+    } catch (const HuffError& e) {
+        HuffmanStop(e);
+    }
 
     start = 0;
     for (int which = 0; which < 6; which++) start += SpecialPresent(which);
@@ -253,15 +277,13 @@ void CreateOffsets() {
 
     if (chunks > totalobjects) {
         clrscr();
-        std::string m = "ERROR! Not enough space allocated for OFFSETTABLE. Talk to Zelvane!\nYou need space for " +
-                        std::to_string(chunks) + " objects, pal.";
-        errout(m.c_str());
+        errout("ERROR! Not enough space allocated for OFFSETTABLE. Talk to Zelvane!\nYou need space for " +
+               std::to_string(chunks) + " objects, pal.");
     }
     if (Do4offs && chunks > uint32_t(MAX4OFFS)) {
         clrscr();
-        std::string m = "ERROR! A 4-byte header holds at most " + std::to_string(MAX4OFFS) +
-                        " chunks, and you have " + std::to_string(chunks) + "!";
-        errout(m.c_str());
+        errout("ERROR! A 4-byte header holds at most " + std::to_string(MAX4OFFS) +
+               " chunks, and you have " + std::to_string(chunks) + "!");
     }
 
     for (uint32_t i = 0; i <= totalobjects; i++) fileoffs[i] = 0;
@@ -286,8 +308,7 @@ void CreateGraphFiles() {
     std::remove(head.c_str());
     FILE* f = IsFolder(headname) ? nullptr : std::fopen(head.c_str(), "wb");
     if (!f) {
-        std::string m = std::string("Couldn't create '") + headname + "!";
-        errout(m.c_str());
+        errout(std::string("Couldn't create '") + headname + "!");
     }
     std::fclose(f);
 
@@ -297,9 +318,8 @@ void CreateGraphFiles() {
     // Offsets past 16 MB would keep only their low 24 bits and point into
     // the wrong chunks; an end entry of FFFFFFh would read as a sparse tile.
     if (!Do4offs && currentlen >= MAX3OFFS) {
-        std::string m = "The graphics file is " + std::to_string(currentlen) +
-                        " bytes: 3-byte offsets reach 16 MB. Use -4 for 4-byte offsets!";
-        errout(m.c_str());
+        errout("The graphics file is " + std::to_string(currentlen) +
+               " bytes: 3-byte offsets reach 16 MB. Use -4 for 4-byte offsets!");
     }
     const size_t width = Do4offs ? 4 : 3;
     std::vector<uint8_t> table;
@@ -338,6 +358,39 @@ void CreateGraphFiles() {
     for (int i = 0; i < 23; i++) Put16(&info[i * 2], fields[i]);
     FileName(name, sizeof name, "GFXINFO?.", sizeof name);
     SaveFile(NewName(name).c_str(), info.data(), 46, 0);
+}
+
+void UpdateWindow() {
+    ConsoleStartup();
+    window(1, 1, 80, 25);
+    // The DOS program's int is 16 bits: these print as signed 16-bit values.
+    int16_t chunks = int16_t(numall);
+    int16_t sparse = int16_t(allsparse);
+    int16_t sparseBytes = int16_t(uint16_t(allsparse * 4));
+    gotoxy(60, 6);
+    cprintf("%d", chunks);
+    gotoxy(30, 21);
+    cprintf("%lu", (unsigned long)uint32_t(oldlen));
+    gotoxy(64, 21);
+    cprintf("%lu", (unsigned long)uint32_t(currentlen));
+    gotoxy(25, 22);
+    cprintf("%d", sparse);
+    gotoxy(59, 22);
+    cprintf("%d", sparseBytes);
+    // The fields are no lines of the message window: plain output gets
+    // them with their labels.
+    char line[80];
+    std::snprintf(line, sizeof line, "Number of graphic chunks:%d", chunks);
+    pc::PresentLine(line);
+    std::snprintf(line, sizeof line, "Original Length of graphics:%lu", (unsigned long)uint32_t(oldlen));
+    pc::PresentLine(line);
+    std::snprintf(line, sizeof line, "Compressed length:%lu", (unsigned long)uint32_t(currentlen));
+    pc::PresentLine(line);
+    std::snprintf(line, sizeof line, "Number of SPARSE tiles:%d", sparse);
+    pc::PresentLine(line);
+    std::snprintf(line, sizeof line, "SPARSE bytes:%d", sparseBytes);
+    pc::PresentLine(line);
+    pc::PresentUpdate(false);
 }
 
 void FinishUp() {
@@ -393,7 +446,6 @@ void ResetOutput() {
     crow = 0;
     cachedlen = 0;
     grout.clear();
-    ResetXMS();
 }
 
 }  // namespace tilmak

@@ -5,8 +5,7 @@
 
 namespace tilmak {
 
-inline int32_t currentlen = 0;           // bytes written to the graphics file
-inline int32_t oldlen = 0;               // uncompressed bytes of the item chunks
+// currentlen and oldlen: core/state.h, where the status screen follows them.
 inline int32_t constlen = 0, constcomp = 0;   // totals of the section being written
 inline std::vector<int32_t> fileoffs;    // offset of every chunk; -1 = sparse tile
 inline uint16_t start = 0;               // special chunks; first font chunk number
@@ -27,6 +26,7 @@ void SetupFinish();
 void CreateOffsets();
 void CompressData();
 void CreateGraphFiles();
+void UpdateWindow();   // the five totals on the status screen
 
 // Sections (tilesets.cpp, chunks.cpp).
 void CompressSpecial();
@@ -57,7 +57,7 @@ uint32_t WriteChunk(const uint8_t* source, int32_t length, bool prefix, const ch
 // Bytes HuffCompressHuge can return for these bytes, at most.
 uint32_t CodedBound(const uint8_t* data, uint32_t length);
 
-// Start-up state of the output stage and of the extended-memory cache.
+// Start-up state of the output stage.
 void ResetOutput();
 
 // The special chunk 0 to 5 (PicTable, PicmTable, SpriteTable, T8bit, T16bit,

@@ -8,9 +8,9 @@
 #include <cstring>
 #include <string>
 
-#include "driver/console.h"
-#include "driver/script.h"
-#include "driver/settings.h"
+#include "core/settings.h"
+#include "core/state.h"
+#include "core/stop.h"
 #include "grab/primitives.h"
 #include "output/finish.h"
 #include "store/commit.h"
@@ -41,8 +41,7 @@ void WriteText(const std::string& name, const std::string& text) {
     std::remove(file.c_str());
     std::FILE* f = std::fopen(file.c_str(), "wb");
     if (!f) {
-        std::string msg = "Couldn't create '" + name + "'!";
-        errout(msg.c_str());
+        errout("Couldn't create '" + name + "'!");
     }
     std::string out;
     out.reserve(text.size() + text.size() / 16);
@@ -59,8 +58,7 @@ void WriteText(const std::string& name, const std::string& text) {
         err = errno;
     }
     if (!whole) {
-        std::string msg = "Couldn't write '" + name + "': " + std::strerror(err ? err : ENOSPC) + "!";
-        errout(msg.c_str());
+        errout("Couldn't write '" + name + "': " + std::strerror(err ? err : ENOSPC) + "!");
     }
 }
 

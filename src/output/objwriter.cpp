@@ -4,9 +4,10 @@
 #include <cstring>
 #include <new>
 
-#include "driver/console.h"
-#include "driver/script.h"
-#include "driver/settings.h"
+#include "core/console.h"
+#include "core/settings.h"
+#include "core/state.h"
+#include "core/stop.h"
 #include "output/finish.h"
 #include "output/headers.h"
 #include "store/commit.h"
@@ -165,8 +166,7 @@ void CreateOBJs() {
 
     auto fail = [](int16_t r, const std::string& input, const char* message) {
         if (r == -3) {
-            std::string m = "ERROR: " + input + " is too big to become an OBJ module!";
-            errout(m.c_str());
+            errout("ERROR: " + input + " is too big to become an OBJ module!");
         }
         if (r < 0) errout(message);
     };

@@ -2,11 +2,10 @@
 // Tile chunks carry no length prefix; a sparse tile gets the offset -1.
 #include <string>
 
-#include "driver/console.h"
-#include "driver/script.h"
-#include "driver/settings.h"
+#include "core/settings.h"
+#include "core/state.h"
+#include "core/stop.h"
 #include "output/finish.h"
-#include "screen/lbmload.h"
 #include "store/xms.h"
 
 namespace tilmak {
@@ -25,8 +24,7 @@ bool StoredUnmasked(int k, int i) {
 
 const int8_t* SparseRow(int k) {
     if (size_t(totalobjects) * k + Data[k].num > Sparse.size()) {
-        std::string m = std::string("More ") + kinds[k] + "s than the SPARSE table holds!";
-        errout(m.c_str());
+        errout(std::string("More ") + kinds[k] + "s than the SPARSE table holds!");
     }
     return reinterpret_cast<const int8_t*>(Sparse.data()) + size_t(totalobjects) * k;
 }
@@ -89,13 +87,11 @@ void WholeSet(int k) {
     // the work buffer.
     int64_t whole = int64_t(size) * num - int64_t(size) * numsparse;
     if (whole > 0xFFFF) {
-        std::string m = std::string("The ") + kinds[k] + " set is " + std::to_string(whole) +
-                        " bytes, too big for one chunk (65535 at most)! Use -T8.";
-        errout(m.c_str());
+        errout(std::string("The ") + kinds[k] + " set is " + std::to_string(whole) +
+               " bytes, too big for one chunk (65535 at most)! Use -T8.");
     }
     if (whole > compbufmax) {
-        std::string m = std::string("The ") + kinds[k] + " set is too big for the allocated buffer (compression)! Use -T8.";
-        errout(m.c_str());
+        errout(std::string("The ") + kinds[k] + " set is too big for the allocated buffer (compression)! Use -T8.");
     }
     uint16_t length = uint16_t(size * num - size * numsparse);
     oldlen += length;

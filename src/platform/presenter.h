@@ -27,14 +27,14 @@ void PresentStdout(const char* s, size_t n);
 void PresentLine(const char* text);
 void PresentShutdown();
 
-// Filled by the window presenter of the executable (the core library has
+// Filled by the window presenter of the executable (the libraries have
 // none): opens a window on the desktop when there is one; true when open.
 inline bool (*openWindowHook)() = nullptr;
 // Filled by the executable: called at every pause point (each screen pause
 // and key check), where snapshots of the display are taken.
 inline void (*pausePointHook)() = nullptr;
 // Filled by the executable: the console may claim the real terminal. Tests
-// linking only the core library keep the quiet console.
+// linking only the libraries keep the quiet console.
 inline bool consoleAutoStart = false;
 
 }  // namespace tilmak::pc

@@ -1,5 +1,5 @@
 // Linked into the program only: its console takes the real terminal and
-// keyboard, where tests of the core library keep a quiet console.
+// keyboard, where tests of the libraries keep a quiet console.
 #include "platform/presenter.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "driver/extoptions.h"
-#include "driver/script.h"
+#include "core/settings.h"
+#include "core/state.h"
 #include "platform/display.h"
 #include "platform/presenter.h"
 #include "pngfile/pngfile.h"

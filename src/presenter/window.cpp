@@ -8,12 +8,12 @@
 #include <cstdlib>
 #include <vector>
 
-#include "driver/extoptions.h"
-#include "platform/speaker.h"
+#include "core/settings.h"
 #include "platform/display.h"
 #include "platform/font8x16.h"
 #include "platform/keyboard.h"
 #include "platform/presenter.h"
+#include "platform/speaker.h"
 #include "platform/textscreen.h"
 
 namespace tilmak::presenter {

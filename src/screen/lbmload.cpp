@@ -7,8 +7,8 @@
 #include <cstring>
 #include <new>
 
-#include "driver/console.h"
-#include "driver/settings.h"
+#include "core/settings.h"
+#include "core/stop.h"
 #include "platform/display.h"
 #include "platform/dosname.h"
 #include "store/databuffer.h"
@@ -18,8 +18,6 @@ namespace {
 
 std::vector<uint8_t> startbuff;   // the whole screen file while it is read
 std::string lbmname;              // its completed name, for the messages
-
-[[noreturn]] void Stop(const std::string& message) { errout(message.c_str()); }
 
 bool Allocate(std::vector<uint8_t>& block, uint64_t size) {
     if (size == 0 || size > lbmmemmax) return false;
@@ -50,7 +48,7 @@ uint64_t FindChunk(uint64_t pos, const char* id) {
 
 }  // namespace
 
-void ScreenError(const std::string& tail) { Stop("The ILBM screen '" + lbmname + "'" + tail); }
+void ScreenError(const std::string& tail) { errout("The ILBM screen '" + lbmname + "'" + tail); }
 
 void CheckRows(int compress, int planes, uint16_t width) {
     if (compress != 0 && compress != 1)
@@ -95,25 +93,25 @@ uint32_t SetupLBM(char* filename) {
     }
     lbmname = filename;
 
-    if (!fits || !pc::FileExists(filename)) Stop("The ILBM file '" + lbmname + "' doesn't exist!");
+    if (!fits || !pc::FileExists(filename)) errout("The ILBM file '" + lbmname + "' doesn't exist!");
 
     int32_t len = filelen(filename);
     if (len <= 0 || !Allocate(startbuff, uint64_t(len)))
-        Stop("Not enough memory to load ILBM file! Size=" + std::to_string(len));
+        errout("Not enough memory to load ILBM file! Size=" + std::to_string(len));
     // The size given, not 0: a file that grew since filelen must not pass the buffer.
     LoadFile(filename, startbuff.data(), 0, len);
 
     // Identifiers that do not fit in the file count as different ones.
     char tempstr[5] = "";
     if (startbuff.size() >= 4) GetChunkID(startbuff.data(), tempstr);
-    if (std::strcmp(tempstr, "FORM") != 0) Stop("This isn't an ILBM FORM format file!");
+    if (std::strcmp(tempstr, "FORM") != 0) errout("This isn't an ILBM FORM format file!");
     typestr[0] = 0;
     if (startbuff.size() >= 12) GetChunkID(startbuff.data() + 8, typestr);
     if (std::strcmp(typestr, "ILBM") != 0 && std::strcmp(typestr, "PBM ") != 0)
-        Stop("This isn't an ILBM format file!");
+        errout("This isn't an ILBM format file!");
     tempstr[0] = 0;
     if (startbuff.size() >= 16) GetChunkID(startbuff.data() + 12, tempstr);
-    if (std::strcmp(tempstr, "BMHD") != 0) Stop("What kind of ILBM is this? There's no BMHD chunk!");
+    if (std::strcmp(tempstr, "BMHD") != 0) errout("What kind of ILBM is this? There's no BMHD chunk!");
     return 12;
 }
 
@@ -125,7 +123,7 @@ std::vector<uint8_t> LoadLBM(char* filename, LBMtype* thelbm) {
     uint16_t height = Get16(bmhd + 10);
     int planes = bmhd[16];
     if (bmhd[17] != 0)
-        Stop("The ILBM screen '" + lbmname + "' is in STENCIL mode!\nGo back into DeluxePaint and turn it off!");
+        errout("The ILBM screen '" + lbmname + "' is in STENCIL mode!\nGo back into DeluxePaint and turn it off!");
     int compress = bmhd[18];
 
     thelbm->width = int16_t(width);
@@ -135,7 +133,7 @@ std::vector<uint8_t> LoadLBM(char* filename, LBMtype* thelbm) {
     // Taken in 64 bits: a product that would wrap in 32 is simply too large.
     std::vector<uint8_t> screen;
     if (!Allocate(screen, uint64_t(width / 8) * height * uint64_t(planes)))
-        Stop("Not enough memory for loading the ILBM screen '" + lbmname + "'!");
+        errout("Not enough memory for loading the ILBM screen '" + lbmname + "'!");
 
     uint64_t cmap = FindChunk(p, "CMAP");
     if (!cmap) ScreenError(" has no CMAP chunk!");
@@ -166,7 +164,7 @@ std::vector<uint8_t> LoadLBM(char* filename, LBMtype* thelbm) {
             Do_MCGA_Screen(rows, end, compress, width, height, screen.data());
             break;
         default:
-            Stop("This screen has " + std::to_string(planes) + " bitplanes. I don't unnerstand that sorta stuff.");
+            errout("This screen has " + std::to_string(planes) + " bitplanes. I don't unnerstand that sorta stuff.");
     }
 
     std::vector<uint8_t>().swap(startbuff);
@@ -203,14 +201,10 @@ const uint8_t* Decompress(const uint8_t* buffer, const uint8_t* end, uint8_t* un
 }
 
 void ResetScreen() {
-    lbmscreen.clear();
-    maskscreen.clear();
-    CurrentLBM = LBMtype{};
-    screenfile = ScreenFile{};
-    maskfile = ScreenFile{};
     std::memset(typestr, 0, sizeof typestr);
     std::vector<uint8_t>().swap(startbuff);
     lbmname.clear();
+    lbmmemmax = LBMMEMMAX;
 }
 
 }  // namespace tilmak

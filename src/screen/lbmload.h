@@ -4,28 +4,16 @@
 #include <string>
 #include <vector>
 
-#include "common/types.h"
+#include "core/types.h"
 
 namespace tilmak {
 
-// The converted screens; empty when none is loaded.
-inline std::vector<uint8_t> lbmscreen;
-inline std::vector<uint8_t> maskscreen;
-inline LBMtype CurrentLBM;
 inline char typestr[5];   // form type of the last file read
-
-// The screen and the mask screen of the last LOAD, each with its completed
-// file name (empty when not loaded). CurrentLBM is whichever was read last;
-// these tell the two apart, for the checks that compare them.
-struct ScreenFile {
-    LBMtype lbm{};
-    std::string name;
-};
-inline ScreenFile screenfile, maskfile;
 
 // The largest block the reader takes for a file or a converted screen; a
 // larger one counts as a failed allocation, as it would have in DOS memory.
-inline uint32_t lbmmemmax = 64u << 20;
+inline constexpr uint32_t LBMMEMMAX = 64u << 20;
+inline uint32_t lbmmemmax = LBMMEMMAX;
 
 constexpr int ROWBUFSIZE = 1280;   // the row buffer of the conversions
 
@@ -65,7 +53,7 @@ uint32_t PlaneRowBytes(uint16_t width);
 // Fatal stop naming the screen being read: "The ILBM screen '<name>'" + tail.
 [[noreturn]] void ScreenError(const std::string& tail);
 
-// Back to the start-up state: no screens loaded.
+// Back to the start-up state: no file being read, lbmmemmax as it starts.
 void ResetScreen();
 
 }  // namespace tilmak

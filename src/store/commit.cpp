@@ -12,7 +12,8 @@
 #include <filesystem>
 #include <vector>
 
-#include "driver/console.h"
+#include "core/stop.h"
+#include "core/tmpfiles.h"
 
 namespace tilmak {
 
@@ -61,6 +62,13 @@ std::string LockError(int err) {
     return "Couldn't lock the folder '" + Folder() + "': " + std::strerror(err) + "!";
 }
 
+// The folder is another run's; so are the .TMP files in it (core/tmpfiles.h).
+std::string Taken(const std::string& stop) {
+    folder = FOLDER_TAKEN;
+    folderTaken = true;
+    return stop;
+}
+
 // The lock alone. The run that held it removes its file when it ends: a file
 // opened just before that is no lock any more, so the one locked must still
 // be the one of that name. Held open for reading only: a file open for
@@ -76,8 +84,7 @@ std::string TakeLock() {
                 folder = FOLDER_UNLOCKED;
                 return std::string();
             }
-            folder = FOLDER_TAKEN;
-            return LockError(err);
+            return Taken(LockError(err));
         }
         int r;
         do r = ::flock(fd, LOCK_EX | LOCK_NB);
@@ -89,8 +96,7 @@ std::string TakeLock() {
                 folder = FOLDER_UNLOCKED;
                 return std::string();
             }
-            folder = FOLDER_TAKEN;
-            return err == EWOULDBLOCK ? Busy() : LockError(err);
+            return Taken(err == EWOULDBLOCK ? Busy() : LockError(err));
         }
         if (SameFile(fd, LOCKNAME)) {
             lockPath.swap(path);
@@ -100,8 +106,7 @@ std::string TakeLock() {
         }
         ::close(fd);
     }
-    folder = FOLDER_TAKEN;
-    return Busy();
+    return Taken(Busy());
 }
 
 std::string ReadJournal() {
@@ -241,13 +246,12 @@ void CommitPackage(const std::string& last) {
         if (Exists(n + NEWSUFFIX)) present.push_back(n);
     for (const std::string& n : present)
         if (IsFolder(n)) {
-            std::string m = "Couldn't create '" + n + "': " + std::strerror(EISDIR) + "!";
-            errout(m.c_str());
+            errout("Couldn't create '" + n + "': " + std::strerror(EISDIR) + "!");
         }
     // The output stage run on its own (tests) has not locked the folder yet.
     if (folder == FOLDER_FREE) {
         std::string stop = TakeLock();
-        if (!stop.empty()) errout(stop.c_str());
+        if (!stop.empty()) errout(stop);
     }
 
     std::string list = JOURNALHEAD;
@@ -261,8 +265,7 @@ void CommitPackage(const std::string& last) {
     journalled = WriteJournal(list);
     for (size_t i = 0; i < present.size(); i++) {
         if (::rename(temps[i].c_str(), present[i].c_str()) != 0) {
-            std::string m = "Couldn't replace '" + present[i] + "': " + std::strerror(errno) + "!";
-            errout(m.c_str());
+            errout("Couldn't replace '" + present[i] + "': " + std::strerror(errno) + "!");
         }
     }
     ClearJournal();
@@ -281,6 +284,7 @@ void DiscardPackage() {
 void ResetCommit() {
     UnlockFolder();
     folder = FOLDER_FREE;
+    folderTaken = false;
     journalled = false;
     staging = false;
     staged.clear();

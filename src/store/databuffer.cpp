@@ -1,5 +1,6 @@
 // The grab buffer, the temporary files and the block read and write routines
 // every part of the program uses.
+#include "core/tmpfiles.h"
 #include "store/databuffer.h"
 
 #include <fcntl.h>
@@ -11,13 +12,11 @@
 #include <cstring>
 #include <string>
 
-#include "common/stop.h"
-#include "driver/console.h"
-#include "driver/script.h"
-#include "driver/settings.h"
+#include "core/settings.h"
+#include "core/state.h"
+#include "core/stop.h"
 #include "huffman/huffman.h"
 #include "platform/dosname.h"
-#include "platform/speaker.h"
 #include "store/commit.h"
 
 namespace tilmak {
@@ -27,17 +26,7 @@ namespace {
 constexpr int32_t PIECE = 32768;
 
 [[noreturn]] void FileError(const char* what, const std::string& name, int err) {
-    std::string message = std::string("Couldn't ") + what + " '" + ShownName(name) + "': " + std::strerror(err) + "!";
-    errout(message.c_str());
-}
-
-// Exits on its own: the temporary files stay for a look at what was grabbed.
-[[noreturn]] void BufferOverflow() {
-    settext();
-    StdPrintf("ERROR!: The %cGA data buffer is too small!\n", format);
-    StdPrintf("Contact Zelvane for a full refund!\n");
-    pc::SpeakerOff();
-    ExitProgram(1);
+    errout(std::string("Couldn't ") + what + " '" + ShownName(name) + "': " + std::strerror(err) + "!");
 }
 
 bool IsTmpName(const char* name) {
@@ -113,13 +102,18 @@ void CloseChecked(int fd, const char* name) {
 }
 
 void CheckFill() {
-    if (offset < 0 || static_cast<size_t>(offset) > databuffer.size()) BufferOverflow();
+    if (offset < 0 || static_cast<size_t>(offset) > databuffer.size()) BufferTooSmall();
 }
 
 }  // namespace
 
+void BufferTooSmall() {
+    StopKeepingTmpFiles({std::string("ERROR!: The ") + format + "GA data buffer is too small!\n",
+                         "Contact Zelvane for a full refund!\n"});
+}
+
 void CheckBuffer() {
-    if (offset > bufmax) BufferOverflow();
+    if (offset > bufmax) BufferTooSmall();
     // A fifth of the buffer stays free for the next item.
     if (offset > (bufmax / 5) * 4) FlushData();
 }
@@ -217,17 +211,6 @@ int32_t LoadFile(const char* filename, uint8_t* buffer, int32_t fileoffset, int3
 }
 
 int32_t filelen(const char* filename) { return Length(ReadPath(filename), filename); }
-
-void DeleteTmpFiles() {
-    // They may be the files of the run that holds the folder.
-    if (FolderTaken()) return;
-    for (const char* name : tmpnames) {
-        if (::unlink(name) == 0 || errno == ENOENT) continue;
-        // One that cannot be deleted must at least not be appended to by
-        // the next run: emptied, it is created anew.
-        (void)::truncate(name, 0);
-    }
-}
 
 void ResetStore() {
     ResetCommit();

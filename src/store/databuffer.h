@@ -8,6 +8,8 @@ namespace tilmak {
 inline std::vector<uint8_t> databuffer;  // bufmax bytes, allocated at start-up
 inline int32_t offset = 0;               // fill level of databuffer
 
+// The grab buffer is full: the run ends on its own, the .TMP files kept.
+[[noreturn]] void BufferTooSmall();
 void CheckBuffer();
 void FlushData();
 void AddDataToFile(const char* name);    // "TILE16" -> TILE16.TMP
@@ -20,13 +22,7 @@ void AddDataToFile(const char* name);    // "TILE16" -> TILE16.TMP
 void SaveFile(const char* filename, const uint8_t* buffer, int32_t size, int32_t offset);
 int32_t LoadFile(const char* filename, uint8_t* buffer, int32_t offset, int32_t size);
 int32_t filelen(const char* filename);
-// Nothing is deleted while another run holds the folder (store/commit.h).
-void DeleteTmpFiles();
-
-// The eleven temporary files, by data index.
-inline constexpr const char* tmpnames[11] = {"FONT.TMP",    "FONTM.TMP",  "TILE8.TMP",  "TILE8M.TMP",
-                                            "TILE16.TMP",  "TILE16M.TMP", "TILE32.TMP", "TILE32M.TMP",
-                                            "PIC.TMP",     "PICM.TMP",   "SPRITE.TMP"};
+// The eleven temporary files and their removal: core/tmpfiles.h.
 
 // Tests: when 0 or more, the free bytes SaveFile sees instead of asking the
 // file system.

@@ -1,10 +1,10 @@
 #include "store/xms.h"
 
-#include "driver/console.h"
-#include "driver/extoptions.h"
-#include "common/stop.h"
-#include "platform/speaker.h"
-#include "screen/lbmload.h"
+#include <string>
+
+#include "core/settings.h"
+#include "core/state.h"
+#include "core/stop.h"
 #include "store/databuffer.h"
 
 namespace tilmak {
@@ -70,23 +70,18 @@ void XMSmove(uint16_t srchandle, uintptr_t srcoff, uint16_t desthandle, uintptr_
 
 void XMSerror(uint16_t ax, uint8_t bl) {
     if (ax != 0) return;
+    const char* what;
     switch (bl) {
-    case 0xA0: Quit("Not enough Extended Memory available!");
-    case 0xA2: Quit("Invalid handle!");
+    case 0xA0: what = "Not enough Extended Memory available!"; break;
+    case 0xA2: what = "Invalid handle!"; break;
     case 0xA3:
     case 0xA4:
     case 0xA5:
-    case 0xA6: Quit("Invalid source or dest handle/offset!");
-    case 0xA7: Quit("Invalid length!");
-    default: Quit("Unknown XMS Memory Error!");
+    case 0xA6: what = "Invalid source or dest handle/offset!"; break;
+    case 0xA7: what = "Invalid length!"; break;
+    default: what = "Unknown XMS Memory Error!"; break;
     }
-}
-
-void Quit(const char* message) {
-    settext();
-    StdPrintf("XMS ERROR: %s\n", message);
-    pc::SpeakerOff();
-    ExitProgram(1);
+    StopKeepingTmpFiles({std::string("XMS ERROR: ") + what + "\n"});
 }
 
 int16_t CheckXMSamount(const char* filename, uint16_t* source, uint16_t* dest, int32_t destroom) {

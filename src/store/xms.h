@@ -24,8 +24,8 @@ uint16_t XMSAllocate(int32_t size);
 void XMSFreeMem(uint16_t handle);
 // A handle of 0 is conventional memory: its offset is then an address.
 void XMSmove(uint16_t srchandle, uintptr_t srcoff, uint16_t desthandle, uintptr_t destoff, int32_t size);
+// A failed call (ax 0) ends the run on its own with the error bl names.
 void XMSerror(uint16_t ax, uint8_t bl);
-[[noreturn]] void Quit(const char* message);
 
 // Copies the file into a new block and allocates an output block of
 // destroom bytes; 1 when cached, 0 (both handles 0) when there is no driver
@@ -34,6 +34,7 @@ int16_t CheckXMSamount(const char* filename, uint16_t* source, uint16_t* dest, i
 // Writes the first size bytes of *dest into filename at start, frees both.
 void FreeXMSbuffs(uint16_t* source, uint16_t* dest, const char* filename, int32_t start, int32_t size);
 
+// No driver, nothing cached: the start-up state of the cache.
 void ResetXMS();
 
 }  // namespace tilmak

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "common/types.h"
+#include "core/types.h"
 
 namespace tilmak::unpack {
 

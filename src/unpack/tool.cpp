@@ -8,9 +8,9 @@
 #include <iomanip>
 #include <sstream>
 
-#include "output/unmunge.h"
-#include "store/databuffer.h"
+#include "core/tmpfiles.h"
 #include "unpack/font.h"
+#include "unpack/unmunge.h"
 
 namespace tilmak::unpack {
 

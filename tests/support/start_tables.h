@@ -1,7 +1,7 @@
 // The tables start-up allocates from the run settings, for fixtures that
 // run a piece of the program without start-up.
 #pragma once
-#include "driver/settings.h"
+#include "core/settings.h"
 #include "store/databuffer.h"
 
 namespace tilmak::test {

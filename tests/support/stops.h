@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "common/stop.h"
+#include "core/stop.h"
 
 namespace tilmak::test {
 

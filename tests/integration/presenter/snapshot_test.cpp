@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <random>
 
-#include "driver/console.h"
-#include "driver/script.h"
+#include "core/console.h"
+#include "core/state.h"
 #include "driver/startup.h"
 #include "platform/display.h"
 #include "platform/presenter.h"

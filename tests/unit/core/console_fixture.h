@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "driver/console.h"
-#include "driver/script.h"
-#include "driver/settings.h"
+#include "core/console.h"
+#include "core/state.h"
+#include "core/settings.h"
 #include "platform/display.h"
 #include "platform/keyboard.h"
 #include "platform/speaker.h"

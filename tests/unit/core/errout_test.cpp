@@ -1,8 +1,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "common/stop.h"
+#include "core/stop.h"
 #include "console_fixture.h"
+#include "core/tmpfiles.h"
 #include "store/databuffer.h"
 
 namespace tilmak::test {
@@ -85,6 +86,32 @@ TEST_F(Errout, AMessageWithALineBreakGoesOnToRow25) {
     ConsoleShutdown();
     EXPECT_EQ(Output(),
               "ERROR! Not enough space allocated for OFFSETTABLE. Talk to Zelvane!\nYou need space for 7000 objects, pal.\n");
+}
+
+// The stops that end the run on their own keep the .TMP files and make no
+// beep; the screen goes back to text mode, or stays as it is when asked.
+TEST_F(Errout, StopsOnTheirOwnKeepTheTemporaryFiles) {
+    for (StopScreen screen : {StopScreen::TextMode, StopScreen::AsItIs}) {
+        SCOPED_TRACE(screen == StopScreen::TextMode ? "text mode" : "as it is");
+        videomode(4);
+        pc::ResetSpeaker();
+        pc::SpeakerOn(1500);
+        const size_t before = Output().size();
+        int status = -1;
+        try {
+            StopKeepingTmpFiles({"ERROR!: The EGA data buffer is too small!\n", "Contact Zelvane for a full refund!\n"},
+                                screen);
+        } catch (const ProgramExit& e) {
+            status = e.status;
+        }
+        EXPECT_EQ(status, 1);
+        EXPECT_EQ(pc::biosMode, screen == StopScreen::TextMode ? 3 : 0x0D);
+        EXPECT_FALSE(pc::speakerOn);
+        EXPECT_EQ(pc::speakerStarts, 1);  // only the tone of the grab
+        for (const char* name : {"TILE16.TMP", "PIC.TMP", "SPRITE.TMP"}) EXPECT_TRUE(fs::exists(name)) << name;
+        ConsoleShutdown();
+        EXPECT_EQ(Output().substr(before), "ERROR!: The EGA data buffer is too small!\nContact Zelvane for a full refund!\n");
+    }
 }
 
 }  // namespace tilmak::test

@@ -1,7 +1,7 @@
 #include <cstring>
 
 #include "console_fixture.h"
-#include "driver/statusimage.h"
+#include "core/statusimage.h"
 #include "output/finish.h"
 #include "platform/font8x16.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/settings.h"
+#include "core/settings.h"
 #include "driver/startup.h"
 #include "store/databuffer.h"
 #include "unit/driver/driver_fixture.h"

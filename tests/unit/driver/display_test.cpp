@@ -9,9 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "common/stop.h"
+#include "core/stop.h"
+#include "core/state.h"
 #include "driver/script.h"
-#include "driver/settings.h"
+#include "core/settings.h"
 #include "driver/startup.h"
 #include "grab/primitives.h"
 #include "platform/display.h"
@@ -19,7 +20,6 @@
 #include "platform/presenter.h"
 #include "platform/speaker.h"
 #include "platform/textscreen.h"
-#include "screen/lbmload.h"
 #include "support/ilbm_writer.h"
 #include "support/run_tilmak.h"
 

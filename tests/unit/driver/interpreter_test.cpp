@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "core/state.h"
 #include "driver/script.h"
-#include "driver/settings.h"
+#include "core/settings.h"
 #include "huffman/huffman.h"
-#include "screen/lbmload.h"
 #include "support/ilbm_writer.h"
 #include "unit/driver/driver_fixture.h"
 

@@ -5,9 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "driver/extoptions.h"
-#include "driver/script.h"
-#include "driver/settings.h"
+#include "core/settings.h"
+#include "core/state.h"
 #include "unit/driver/driver_fixture.h"
 
 namespace tilmak::test {

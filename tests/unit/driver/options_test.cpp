@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "driver/extoptions.h"
+#include "core/settings.h"
+#include "core/state.h"
 #include "driver/script.h"
-#include "driver/settings.h"
 #include "driver/startup.h"
 
 namespace tilmak {

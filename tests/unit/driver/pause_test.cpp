@@ -1,7 +1,8 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include "common/stop.h"
+#include "core/stop.h"
+#include "driver/pause.h"
 #include "unit/core/console_fixture.h"
 #include "platform/signals.h"
 

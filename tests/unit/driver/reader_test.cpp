@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/state.h"
 #include "driver/script.h"
 #include "driver/startup.h"
 

@@ -15,14 +15,15 @@
 #include <string>
 #include <vector>
 
-#include "common/stop.h"
-#include "driver/script.h"
-#include "driver/settings.h"
+#include "core/stop.h"
+#include "core/state.h"
+#include "core/settings.h"
 #include "grab/grabbers.h"
 #include "grab/primitives.h"
 #include "huffman/huffman.h"
 #include "platform/display.h"
 #include "screen/lbmload.h"
+#include "core/tmpfiles.h"
 #include "store/databuffer.h"
 #include "support/fresh_program.h"
 #include "support/start_tables.h"

@@ -15,9 +15,9 @@
 #include <utility>
 #include <vector>
 
-#include "common/stop.h"
-#include "driver/script.h"
-#include "driver/settings.h"
+#include "core/stop.h"
+#include "core/state.h"
+#include "core/settings.h"
 #include "grab/grabbers.h"
 #include "grab/items.h"
 #include "grab/primitives.h"

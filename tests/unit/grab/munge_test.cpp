@@ -2,7 +2,7 @@
 #include <numeric>
 
 #include "grabfixture.h"
-#include "output/munge.h"
+#include "grab/munge.h"
 
 namespace tilmak::grabtest {
 namespace {

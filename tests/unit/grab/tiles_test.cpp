@@ -1,7 +1,7 @@
 // Tile pages: grids, sparse marks, counts, the Sparse table, -BIT and the
 // stops that keep a grab inside its tables and its screen.
 #include "grabfixture.h"
-#include "output/munge.h"
+#include "grab/munge.h"
 
 namespace tilmak::grabtest {
 namespace {

@@ -1,16 +1,12 @@
 #include <gtest/gtest.h>
 
-#include "support/stops.h"
-
 #include <cstring>
 #include <functional>
 #include <random>
 #include <string>
 #include <vector>
 
-#include "common/stop.h"
 #include "huffman/huffman.h"
-#include "support/scratchdir.h"
 
 using namespace tilmak;
 using Bytes = std::vector<uint8_t>;
@@ -68,6 +64,17 @@ Bytes Decode(const Bytes& coded, size_t length) {
     Bytes src = coded;  // exact size: the decoder must not read past what it needs
     HuffExpand(src.data(), out.data(), static_cast<uint32_t>(length), table);
     return out;
+}
+
+// What f refuses; NoCode with value -2 when it refuses nothing.
+template <class F>
+HuffError Refusal(F&& f) {
+    try {
+        f();
+    } catch (const HuffError& e) {
+        return e;
+    }
+    return HuffError{HuffError::NoCode, -2};
 }
 
 std::vector<uint32_t> FibonacciCounts(int n) {
@@ -256,10 +263,7 @@ TEST(Huffman, CorruptDictionaryIsRefused) {
     huffnode table[256] = {};
     table[254] = {0x41, 511};
     EXPECT_FALSE(DictionaryValid(table));
-    test::Stopped s = test::CatchStop([&] { OptimizeNodes(table); });
-    EXPECT_TRUE(s.stopped);
-    EXPECT_EQ(s.status, 1);
-    EXPECT_NE(s.out.find("dictionary is corrupt"), std::string::npos) << s.out;
+    EXPECT_EQ(Refusal([&] { OptimizeNodes(table); }).code, HuffError::DictionaryCorrupt);
 }
 
 TEST(Huffman, CodesOfTwentyFourBitsAtEveryPosition) {
@@ -278,50 +282,38 @@ TEST(Huffman, CodesOfTwentyFourBitsAtEveryPosition) {
     EXPECT_EQ(Decode(coded, data.size()), data);
 }
 
-TEST(Huffman, CountedValueDeeperThanTwentyFourLevelsStops) {
-    test::ScratchDir dir;
-    test::WriteWholeFile("TILE16.TMP", "x");
+TEST(Huffman, CountedValueDeeperThanTwentyFourLevelsIsRefused) {
     BuildFromCounts(FibonacciCounts(24));  // 24 levels: fine
-    test::Stopped s = test::CatchStop([] { BuildFromCounts(FibonacciCounts(25)); });
-    EXPECT_TRUE(s.stopped);
-    EXPECT_EQ(s.status, 1);
-    EXPECT_NE(s.out.find("Error: Huffman bit string went over 32 bits!\n"), std::string::npos) << s.out;
-    EXPECT_TRUE(test::PathExists("TILE16.TMP")) << "this stop leaves the temporary files";
+    EXPECT_EQ(Refusal([] { BuildFromCounts(FibonacciCounts(25)); }).code, HuffError::CodeTooLong);
 }
 
 TEST(Huffman, WeirdoErrors) {
     struct Case {
         std::vector<uint32_t> counts;
-        const char* message;
+        HuffError::Code code;
     } cases[] = {
         // Nothing can be the second of a pair: the first entry, a leaf, is left.
-        {std::vector<uint32_t>(256, 0x7FFFFFFF), "Weirdo huffman error: last code wasn't a node!"},
+        {std::vector<uint32_t>(256, 0x7FFFFFFF), HuffError::LastNotANode},
         // Byte 0 is too heavy to be joined: the zero chain ends at node 253.
         {[] {
              std::vector<uint32_t> c(256, 0);
              c[0] = 0x80000000;
              return c;
          }(),
-         "Weirdo huffman error: headnode wasn't 254!"},
+         HuffError::HeadNot254},
     };
-    for (const auto& c : cases) {
-        test::Stopped s = test::CatchStop([&] { BuildFromCounts(c.counts); });
-        EXPECT_TRUE(s.stopped) << c.message;
-        EXPECT_EQ(s.status, 1);
-        EXPECT_NE(s.out.find(c.message), std::string::npos) << s.out;
-    }
+    for (const auto& c : cases) EXPECT_EQ(Refusal([&] { BuildFromCounts(c.counts); }).code, c.code);
 }
 
-TEST(Huffman, ByteWithoutCodeIsFatal) {
+TEST(Huffman, ByteWithoutCodeIsRefused) {
     BuildFor(FromText("abc"));
     ASSERT_EQ(huffbits[0], 0);
     const Bytes in = {'a', 0, 'b'};
     uint8_t out[16];
     for (auto coder : {HuffCompress, HuffCompressHuge}) {
-        test::Stopped s = test::CatchStop([&] { coder(in.data(), 3, out); });
-        EXPECT_TRUE(s.stopped);
-        EXPECT_EQ(s.status, 1);
-        EXPECT_NE(s.out.find("Huffman error: byte value 0 has no code!"), std::string::npos) << s.out;
+        HuffError e = Refusal([&] { coder(in.data(), 3, out); });
+        EXPECT_EQ(e.code, HuffError::NoCode);
+        EXPECT_EQ(e.value, 0);
     }
 }
 

@@ -10,9 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "common/stop.h"
 #include "huffman/huffman.h"
-#include "support/scratchdir.h"
 
 using namespace tilmak;
 using Bytes = std::vector<uint8_t>;
@@ -22,12 +20,11 @@ namespace {
 
 enum class Outcome { Built, LastNotNode, HeadNot254, TooLong };
 
-const char* Message(Outcome o) {
+HuffError::Code Refusal(Outcome o) {
     switch (o) {
-        case Outcome::LastNotNode: return "Weirdo huffman error: last code wasn't a node!";
-        case Outcome::HeadNot254: return "Weirdo huffman error: headnode wasn't 254!";
-        case Outcome::TooLong: return "Error: Huffman bit string went over 32 bits!\n";
-        default: return "";
+        case Outcome::LastNotNode: return HuffError::LastNotANode;
+        case Outcome::HeadNot254: return HuffError::HeadNot254;
+        default: return HuffError::CodeTooLong;
     }
 }
 
@@ -126,22 +123,19 @@ Bytes CodeModel(const Model& m, const Bytes& data) {
 
 struct Real {
     bool stopped = false;
-    int status = 0;
-    std::string out;
+    HuffError::Code code = HuffError::NoCode;
 };
 
 Real BuildReal(const Counts& c) {
     ResetHuffman();
     std::copy(c.begin(), c.end(), counts);
     Real r;
-    testing::internal::CaptureStdout();
     try {
         Huffmanize();
-    } catch (const ProgramExit& e) {
+    } catch (const HuffError& e) {
         r.stopped = true;
-        r.status = e.status;
+        r.code = e.code;
     }
-    r.out = testing::internal::GetCapturedStdout();
     return r;
 }
 
@@ -165,12 +159,11 @@ void Check(const std::string& what, const Counts& c, std::mt19937& rng, const st
     const Model m = BuildModel(c);
     const Real r = BuildReal(c);
     if (m.outcome != Outcome::Built) {
-        EXPECT_TRUE(r.stopped) << what << ": expected " << Message(m.outcome);
-        EXPECT_EQ(r.status, 1) << what;
-        EXPECT_NE(r.out.find(Message(m.outcome)), std::string::npos) << what << ": " << r.out;
+        EXPECT_TRUE(r.stopped) << what << ": expected refusal " << Refusal(m.outcome);
+        EXPECT_EQ(r.code, Refusal(m.outcome)) << what;
         return;
     }
-    ASSERT_FALSE(r.stopped) << what << ": " << r.out;
+    ASSERT_FALSE(r.stopped) << what << ": refused " << r.code;
     for (int i = 0; i < 256; i++) {
         ASSERT_EQ(nodearray[i].bit0, m.nodes[i].bit0) << what << ": node " << i;
         ASSERT_EQ(nodearray[i].bit1, m.nodes[i].bit1) << what << ": node " << i;
@@ -222,7 +215,6 @@ Counts Fibonacci(int n, bool reversed, int first = 0) {
 class HuffmanModel : public testing::Test {
 protected:
     void TearDown() override { ResetHuffman(); }
-    test::ScratchDir dir;  // the stops delete temporary files here
     std::mt19937 rng{20260101};
 };
 
@@ -340,18 +332,15 @@ TEST_F(HuffmanModel, FirstByteWithoutCodeIsNamedAnywhere) {
             Bytes out(len * 3 + 8);
             for (bool huge : {false, true}) {
                 if (!huge && len >= 60000) continue;
-                testing::internal::CaptureStdout();
-                bool stopped = false;
+                bool refused = false;
                 try {
                     huge ? HuffCompressHuge(data.data(), uint32_t(len), out.data())
                          : HuffCompress(data.data(), uint32_t(len), out.data());
-                } catch (const ProgramExit& e) {
-                    stopped = e.status == 1;
+                } catch (const HuffError& e) {
+                    refused = e.code == HuffError::NoCode;
+                    EXPECT_EQ(e.value, 0x10) << len << " bytes, at " << at;
                 }
-                const std::string said = testing::internal::GetCapturedStdout();
-                EXPECT_TRUE(stopped) << len << " bytes, at " << at;
-                EXPECT_NE(said.find("Huffman error: byte value 16 has no code!"), std::string::npos)
-                    << len << " bytes, at " << at << ": " << said;
+                EXPECT_TRUE(refused) << len << " bytes, at " << at;
             }
         }
     }

@@ -1,7 +1,7 @@
 // Special chunks, font, picture, sprite and external data chunks.
 #include "output_fixture.h"
 
-#include "output/munge.h"
+#include "grab/munge.h"
 
 namespace tilmak::outtest {
 namespace {

@@ -1,7 +1,7 @@
 // The finish pipeline: numbering, file layouts, the stops of the stage.
 #include "output_fixture.h"
 
-#include "output/munge.h"
+#include "grab/munge.h"
 #include "platform/keyboard.h"
 #include "platform/textscreen.h"
 
@@ -236,6 +236,51 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  "ERROR! A 4-byte header holds at most 16382 chunks, and you have 16383!"}),
     [](const auto& param) { return std::string(param.param.name); });
+
+// What the coder refuses stops the run in the run's words: through the
+// fatal stop, which deletes the .TMP files, or, for a code too long, on its
+// own, which leaves them. No package is put in place.
+TEST_F(FinishStage, HuffmanRefusalsInTheRunsWords) {
+    struct Case {
+        const char* what;
+        void (*arrange)();
+        const char* message;
+        bool keepsTmpFiles;
+    } cases[] = {
+        {"a byte without a code",
+         [] {
+             // Only a, b and c are counted: the font's one byte 10h has no code.
+             const uint8_t abc[3] = {'a', 'b', 'c'};
+             CountBytes(abc, 3);
+             AppendAll(tmpnames[0], {0x10});
+             FontOffs[1] = 1;
+             Data[0].num = 1;
+         },
+         "Huffman error: byte value 16 has no code!", false},
+        {"a counted byte deeper than 24 levels",
+         [] {
+             uint32_t a = 1, b = 1;
+             for (int i = 0; i < 25; i++, b += a, a = b - a) counts[i] = a;
+         },
+         "Error: Huffman bit string went over 32 bits!\n", true},
+        {"the last code a leaf", [] { std::fill(std::begin(counts), std::end(counts), 0x7FFFFFFFu); },
+         "Weirdo huffman error: last code wasn't a node!", false},
+        {"the head not node 254", [] { counts[0] = 0x80000000u; }, "Weirdo huffman error: headnode wasn't 254!",
+         false},
+    };
+    for (const Case& c : cases) {
+        Fresh();
+        WriteAll("TILE16.TMP", {1});
+        c.arrange();
+        Result r = Finish();
+        EXPECT_EQ(r.status, 1) << c.what;
+        const std::string want = c.message;
+        EXPECT_TRUE(r.out.size() >= want.size() && r.out.compare(r.out.size() - want.size(), want.size(), want) == 0)
+            << c.what << ": " << r.out;
+        EXPECT_EQ(Exists("TILE16.TMP"), c.keepsTmpFiles) << c.what;
+        EXPECT_FALSE(Exists(Package::Name("?GAHEAD."))) << c.what;
+    }
+}
 
 TEST_F(FinishStage, FourByteHeaderTakes16382Chunks) {
     Do4offs = 1;

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "common/stop.h"
-#include "driver/script.h"
-#include "driver/settings.h"
+#include "core/stop.h"
+#include "core/state.h"
+#include "core/settings.h"
 #include "grab/primitives.h"
 #include "output/finish.h"
 #include "output/headers.h"

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "common/stop.h"
-#include "driver/script.h"
-#include "driver/settings.h"
+#include "core/stop.h"
+#include "core/state.h"
+#include "core/settings.h"
 #include "output/headers.h"
 #include "support/omf_reader.h"
 #include "support/fresh_program.h"

@@ -12,16 +12,15 @@
 #include <string>
 #include <vector>
 
-#include "common/stop.h"
-#include "driver/extoptions.h"
-#include "driver/script.h"
-#include "driver/settings.h"
+#include "core/stop.h"
+#include "core/settings.h"
+#include "core/state.h"
 #include "driver/startup.h"
 #include "grab/items.h"
 #include "grab/primitives.h"
 #include "huffman/huffman.h"
 #include "output/finish.h"
-#include "screen/lbmload.h"
+#include "core/tmpfiles.h"
 #include "store/databuffer.h"
 #include "store/xms.h"
 #include "support/fresh_program.h"

@@ -7,9 +7,10 @@
 #include <filesystem>
 #include <string>
 
-#include "common/stop.h"
-#include "driver/settings.h"
+#include "core/stop.h"
+#include "core/settings.h"
 #include "platform/display.h"
+#include "core/state.h"
 #include "screen/lbmload.h"
 #include "support/ilbm_writer.h"
 #include "support/fresh_program.h"

@@ -11,11 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "common/stop.h"
-#include "driver/script.h"
-#include "driver/settings.h"
+#include "core/stop.h"
+#include "core/state.h"
+#include "core/settings.h"
 #include "huffman/huffman.h"
 #include "platform/speaker.h"
+#include "core/tmpfiles.h"
 #include "store/databuffer.h"
 #include "support/fresh_program.h"
 #include "support/scratchdir.h"

@@ -7,10 +7,10 @@
 #include <fstream>
 #include <vector>
 
-#include "common/stop.h"
-#include "driver/extoptions.h"
+#include "core/stop.h"
+#include "core/settings.h"
 #include "platform/xmsdriver.h"
-#include "screen/lbmload.h"
+#include "core/state.h"
 #include "store/xms.h"
 #include "support/fresh_program.h"
 
@@ -40,7 +40,7 @@ TEST_F(XmsModule, OddMovesAreRoundedUp) {
     EXPECT_EQ(back[7], 9);   // eight bytes moved for seven
 }
 
-// Every failure of a service stops through Quit with its message.
+// Every failure of a service ends the run on its own with its message.
 TEST_F(XmsModule, ErrorsStopWithTheirMessages) {
     struct Case {
         uint8_t bl;

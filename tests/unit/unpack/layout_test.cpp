@@ -2,7 +2,7 @@
 // the font chunk checks.
 #include <gtest/gtest.h>
 
-#include "output/unmunge.h"
+#include "unpack/unmunge.h"
 #include "pkgbuild.h"
 #include "unpack/font.h"
 #include "unpack/image.h"

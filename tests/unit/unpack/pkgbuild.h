@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "common/types.h"
+#include "core/types.h"
 #include "unpack/package.h"
 
 namespace tilmak::test {

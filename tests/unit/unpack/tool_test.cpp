@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <sstream>
 
-#include "output/munge.h"
+#include "grab/munge.h"
 #include "pkgbuild.h"
 #include "support/scratchdir.h"
 #include "unpack/image.h"

@@ -1,4 +1,4 @@
-#include "driver/console.h"
+#include "core/console.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,19 +7,15 @@
 #include <cstdio>
 #include <string>
 
-#include "common/stop.h"
-#include "driver/extoptions.h"
-#include "driver/script.h"
-#include "driver/settings.h"
-#include "driver/statusimage.h"
-#include "output/finish.h"
+#include "core/settings.h"
+#include "core/state.h"
+#include "core/statusimage.h"
 #include "platform/display.h"
 #include "platform/keyboard.h"
 #include "platform/presenter.h"
 #include "platform/speaker.h"
 #include "platform/terminal.h"
 #include "platform/textscreen.h"
-#include "store/databuffer.h"
 
 namespace tilmak {
 
@@ -171,102 +167,11 @@ void DispStatusScreen() {
     Shown();
 }
 
-void UpdateWindow() {
-    ConsoleStartup();
-    window(1, 1, 80, 25);
-    // The DOS program's int is 16 bits: these print as signed 16-bit values.
-    int16_t chunks = int16_t(numall);
-    int16_t sparse = int16_t(allsparse);
-    int16_t sparseBytes = int16_t(uint16_t(allsparse * 4));
-    gotoxy(60, 6);
-    cprintf("%d", chunks);
-    gotoxy(30, 21);
-    cprintf("%lu", (unsigned long)uint32_t(oldlen));
-    gotoxy(64, 21);
-    cprintf("%lu", (unsigned long)uint32_t(currentlen));
-    gotoxy(25, 22);
-    cprintf("%d", sparse);
-    gotoxy(59, 22);
-    cprintf("%d", sparseBytes);
-    // The fields are no lines of the message window: plain output gets
-    // them with their labels.
-    char line[80];
-    std::snprintf(line, sizeof line, "Number of graphic chunks:%d", chunks);
-    pc::PresentLine(line);
-    std::snprintf(line, sizeof line, "Original Length of graphics:%lu", (unsigned long)uint32_t(oldlen));
-    pc::PresentLine(line);
-    std::snprintf(line, sizeof line, "Compressed length:%lu", (unsigned long)uint32_t(currentlen));
-    pc::PresentLine(line);
-    std::snprintf(line, sizeof line, "Number of SPARSE tiles:%d", sparse);
-    pc::PresentLine(line);
-    std::snprintf(line, sizeof line, "SPARSE bytes:%d", sparseBytes);
-    pc::PresentLine(line);
-    Shown();
-}
-
-// -------------------------------------------------------------- fatal stop
-
-void errout(const char* message) {
-    ConsoleStartup();
-    if (!noshow) {
-        settext();
-        DispStatusScreen();
-    }
-    window(1, 1, 79, 24);
-    pc::SpeakerOn(1500);
-    gotoxy(1, 24);
-    StdPrintf("%s", message);
-    FlushKeyboard();
-    DeleteTmpFiles();
-    pc::SpeakerOff();
-    ExitProgram(1);
-}
-
-// ---------------------------------------------------------- between screens
+// --------------------------------------------------------------- keyboard
 
 void FlushKeyboard() {
     ConsoleStartup();
     pc::FlushTypeAhead();
-}
-
-void DisplayOff(bool atLoad) {
-    if (noshow) return;
-    settext();
-    DispStatusScreen();
-    noshow = 1;
-    fastgrab = 1;
-    if (atLoad) FlushKeyboard();
-}
-
-void ScreenPause(bool atLoad) {
-    ConsoleStartup();
-    // The display as the user sees it while the program waits.
-    if (pc::pausePointHook) pc::pausePointHook();
-    pc::Key key;
-    if (pc::KeyWaiting(&key)) pc::ReadKey();
-    if (SkipToStart) return;
-    key = pc::ReadKey();
-    switch (key.ch) {
-    case 9:
-        DisplayOff(atLoad);
-        break;
-    case 13:
-        SkipToStart = 1;
-        break;
-    case 27:
-        errout("TILMAK ABORTED!");
-    default:
-        break;
-    }
-}
-
-void KeyCheck(bool atLoad) {
-    ConsoleStartup();
-    if (pc::pausePointHook) pc::pausePointHook();
-    pc::Key key;
-    if (!pc::KeyWaiting(&key)) return;
-    if (key.scan == 1) errout("TILMAK ABORTED!");
-    if (key.scan == 15) DisplayOff(atLoad);
 }
 
 // -------------------------------------------------------------- lifecycle

@@ -1,11 +1,11 @@
 // Reordering of VGA images from one byte per pixel into four planes (-X).
-#include "output/munge.h"
+#include "grab/munge.h"
 
 #include <cstring>
 #include <new>
 #include <vector>
 
-#include "driver/console.h"
+#include "core/stop.h"
 
 namespace tilmak {
 

@@ -4,27 +4,43 @@
 #include <string>
 #include <vector>
 
-#include "common/types.h"
+#include "core/types.h"
 
 namespace tilmak {
+
+// The defaults, the one place they are given: the settings start with them,
+// ResetSettings and the usage text use them.
+inline constexpr uint16_t DEFAULT_OBJECTS = 6000;  // -NUM=
+inline constexpr uint16_t DEFAULT_PICS = 200;      // -PICS=
+inline constexpr int32_t NORMAL_BUFFER = 0x14000;  // grab and work buffers: 81920 bytes
+inline constexpr int32_t HUGE_BUFFER = 0x1D000;    // with -HUGE: 118784 bytes
+// --xms=KB: free memory of the XMS driver, 0 = no driver (default and most:
+// what a version 2 driver can report)
+inline constexpr int32_t XMSMAXKB = 65535;
 
 inline char format = 0;          // 'C', 'E' or 'V'
 inline graphtype gmode = EGA;
 inline int16_t nostacking = 0;   // -NS
 inline int16_t noshow = 0;       // -OFF (also set by Tab at a pause)
 inline int16_t fastgrab = 0;     // -F (also set by Tab, and by -OFF)
-inline uint16_t totalobjects = 6000;  // -NUM=
-inline uint16_t maxpics = 200;        // -PICS=
+inline uint16_t totalobjects = DEFAULT_OBJECTS;  // -NUM=
+inline uint16_t maxpics = DEFAULT_PICS;          // -PICS=
 inline int16_t leavetmp = 0;     // -L
 inline int16_t cmpt8 = 0;        // -T8
 inline int16_t genobj = 0;       // -OBJ
 inline int16_t bit = 0;          // -BIT
 inline int16_t Do4offs = 0;      // -4
-inline int32_t bufmax = 81920;   // -HUGE: 118784
-inline int32_t compbufmax = 81920;
+inline int32_t bufmax = NORMAL_BUFFER;       // -HUGE: HUGE_BUFFER
+inline int32_t compbufmax = NORMAL_BUFFER;
 inline int16_t munge = 0;        // -X
 inline std::string path;         // -PATH=, ends in a backslash when set
 inline std::string scriptname;
+
+// This program's own options, the words that begin with "--".
+inline int32_t xmsFreeKB = XMSMAXKB;  // --xms=KB
+inline bool noWindow = false;       // --no-window: never open a window
+inline std::string snapshotDir;     // --snapshots=DIR: PNG of the display at every pause
+inline bool soundOn = false;        // --sound: play the speaker tone
 
 // Tables allocated at start-up; empty until then.
 inline std::vector<uint8_t> T8bit, T16bit, T32bit;   // 600 bytes each with -BIT
@@ -48,7 +64,7 @@ inline std::vector<char> MiscFNames;           // 81 * 32 (2600 bytes)
 // Entry n of a 32-byte name array.
 inline char* NameEntry(std::vector<char>& names, int n) { return names.data() + n * NAMELEN; }
 
-// The settings above back to their defaults, every table released (for tests).
+// The settings above back to their defaults, every table released.
 void ResetSettings();
 
 }  // namespace tilmak

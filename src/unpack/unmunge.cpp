@@ -1,4 +1,4 @@
-#include "output/unmunge.h"
+#include "unpack/unmunge.h"
 
 #include <cstddef>
 #include <vector>

@@ -3,7 +3,7 @@
 //   # DBh block   ~ B1h shadow   = CDh   | BAh
 //   { C9h  } BBh  [ C8h  ] BCh   < CCh   > B9h
 // Rows 1 to 23 are white on blue, rows 24 and 25 light grey on black.
-#include "driver/statusimage.h"
+#include "core/statusimage.h"
 
 #include <array>
 #include <string_view>

@@ -1,5 +1,5 @@
 // The text console: the two display modes, the status screen with its
-// message window, the pauses between screens, and the fatal stop.
+// message window, and the console calls every layer prints with.
 #pragma once
 #include <cstdint>
 
@@ -10,10 +10,6 @@ inline const char* const VERSION_TEXT = "0.40";
 void settext();               // text mode 03h (clears the screen)
 void videomode(int planes);   // 2, 4, 8: modes 04h, 0Dh, 13h; anything else does nothing
 void DispStatusScreen();
-void UpdateWindow();          // the five totals of the output stage
-
-// Fatal stop: status screen, message at row 24, .TMP files deleted, status 1.
-[[noreturn]] void errout(const char* message);
 
 // Console (conio) calls on the 80x25 text screen; coordinates count from 1.
 void window(int left, int top, int right, int bottom);
@@ -26,16 +22,11 @@ int cprintf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 // Standard output (printf): reaches the screen at the cursor, and stdout.
 int StdPrintf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 
-// Between screens. atLoad: the pause or key check of a LOAD, where the
-// display switch also empties the keyboard buffer.
-void ScreenPause(bool atLoad = false);  // wait for a key unless SkipToStart: Tab, Enter, Esc
-void KeyCheck(bool atLoad);    // peek: Esc aborts, Tab turns the display off
-void DisplayOff(bool atLoad);  // status screen, noshow and fastgrab set
 void FlushKeyboard();          // empty the type-ahead buffer
 
 // Chooses how the screen is shown and where keys come from (terminal,
 // plain lines, pipe, window); every console call does it on first use. In
-// the executable it looks at the real terminal; in tests (the core library
+// the executable it looks at the real terminal; in tests (the libraries
 // alone) it stays quiet: plain lines on standard output, no key source.
 void ConsoleStartup();
 

@@ -1,0 +1,20 @@
+#include "core/tmpfiles.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace tilmak {
+
+void DeleteTmpFiles() {
+    // They may be the files of the run that holds the folder.
+    if (folderTaken) return;
+    for (const char* name : tmpnames) {
+        if (::unlink(name) == 0 || errno == ENOENT) continue;
+        // One that cannot be deleted must at least not be appended to by
+        // the next run: emptied, it is created anew.
+        (void)::truncate(name, 0);
+    }
+}
+
+}  // namespace tilmak
