@@ -23,15 +23,6 @@ using namespace tilmak::test;
 
 class ScreenTest : public FreshProgram {
 protected:
-    void SetUp() override {
-        FreshProgram::SetUp();
-        lbmmemmax = 64u << 20;
-    }
-    void TearDown() override {
-        FreshProgram::TearDown();
-        lbmmemmax = 64u << 20;
-    }
-
     struct Result {
         bool ok = false;
         std::vector<uint8_t> screen;
