@@ -87,7 +87,6 @@ TEST_F(XmsModule, WithoutDriverNothingIsCalled) {
 // (enough bytes for twice the file, not for two 40 KB blocks) falls back to
 // the files instead of failing the second allocation.
 TEST_F(XmsModule, FortyThousandByteFile) {
-    test::ScratchDir scratch;
     std::vector<uint8_t> bytes(40000);
     for (size_t i = 0; i < bytes.size(); i++) bytes[i] = uint8_t(i * 7 + i / 300);
     std::ofstream("PIC.TMP", std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), 40000);
