@@ -3,8 +3,8 @@
 
 #include "core/stop.h"
 #include "driver/pause.h"
-#include "unit/core/console_fixture.h"
 #include "platform/signals.h"
+#include "unit/core/console_fixture.h"
 
 namespace tilmak::test {
 
