@@ -27,6 +27,7 @@
 #include "output/finish.h"
 #include "platform/display.h"
 #include "platform/dosname.h"
+#include "platform/presenter.h"
 #include "screen/lbmload.h"
 #include "store/commit.h"
 #include "store/databuffer.h"
@@ -38,7 +39,7 @@ namespace {
 constexpr size_t NAMEFIELD = 64;   // path and scriptname, with their terminating 0
 
 const char* const BANNER =
-    "TILMAK v0.40 - the graphics grabber for CGA, EGA and VGA games\n\r";
+    "TILMAK v" TILMAK_VERSION " - the graphics grabber for CGA, EGA and VGA games\n\r";
 
 void Usage() {
     StdPrintf("Expected format: TILMAK <format> [options] <filename>\n");
@@ -64,7 +65,8 @@ void Usage() {
 
 void Extensions() {
     StdPrintf("\nOptions of this build (two dashes; never taken as a script name):\n");
-    StdPrintf("\t--help\t\t= this text\n");
+    StdPrintf("\t--help\t\t= this text (also -h, -? or /? as the only word)\n");
+    StdPrintf("\t--version\t= the version of this build\n");
     StdPrintf("\t--xms=<KB>\t= extended memory of the built-in XMS driver,\n");
     StdPrintf("\t\t\t  0 for no driver (default and most %d)\n", XMSMAXKB);
     StdPrintf("\t--no-window\t= never open a window for the graphics display\n");
@@ -75,6 +77,7 @@ void Extensions() {
 // The words that begin with "--": what they asked for, and the first fault.
 struct LongOptions {
     bool help = false;
+    bool version = false;
     std::string fault;
 };
 
@@ -94,6 +97,8 @@ LongOptions ReadLongOptions(int argc, char** argv) {
         std::string fault;
         if (LongIs(w, "--help") && w.size() == 6) {
             lo.help = true;
+        } else if (LongIs(w, "--version") && w.size() == 9) {
+            lo.version = true;
         } else if (LongIs(w, "--no-window") && w.size() == 11) {
             noWindow = true;
         } else if (LongIs(w, "--sound") && w.size() == 7) {
@@ -120,6 +125,17 @@ LongOptions ReadLongOptions(int argc, char** argv) {
     return lo;
 }
 
+// The words a user types for help out of habit. Alone they are the only
+// word, which no run could take (it names no adapter or no script), so they
+// change nothing that worked; beside other words they keep their meaning as
+// option words (the script H).
+bool IsHelpWord(const std::string& word) {
+    if (word.size() < 2 || (word[0] != '-' && word[0] != '/')) return false;
+    std::string w = word.substr(1);
+    for (char& c : w) c = char(std::toupper(static_cast<unsigned char>(c)));
+    return w == "H" || w == "?" || w == "HELP";
+}
+
 template <class T>
 bool Take(std::vector<T>& table, uint64_t count) {
     uint64_t bytes = count * sizeof(T);
@@ -134,9 +150,22 @@ bool Take(std::vector<T>& table, uint64_t count) {
 
 }  // namespace
 
+std::string VersionLine() {
+    // What the executable was linked with shows in the hooks it filled.
+    std::string line = "tilmak " TILMAK_VERSION " (" TILMAK_BUILD "; ";
+    line += pc::openWindowHook ? "window" : "no window";
+    line += pc::pausePointHook ? ", PNG snapshots)" : ", no PNG snapshots)";
+    return line;
+}
+
 void StartUp(int argc, char** argv) {
     ResetProgram();
     LongOptions lo = ReadLongOptions(argc, argv);
+    // Before the console, the lock and the .TMP files: it changes nothing.
+    if (lo.version) {
+        std::fputs((VersionLine() + "\n").c_str(), stdout);
+        ExitProgram(0);
+    }
 
     settext();
     std::srand(unsigned(std::time(nullptr)));
@@ -155,7 +184,7 @@ void StartUp(int argc, char** argv) {
         Usage();
         ExitProgram(1);
     }
-    if (lo.help) {
+    if (lo.help || (argc == 2 && IsHelpWord(argv[1]))) {
         Usage();
         Extensions();
         ExitProgram(0);
