@@ -35,6 +35,14 @@ constexpr const AdapterStruct* FindAdapter(char letter) {
     return nullptr;
 }
 
+// Pixels one byte holds in the adapter's layout, the same in its converted
+// screens, its items and its display: 'C' 4, 'E' 8 (in each plane), 'V' 1;
+// any other letter reads as VGA.
+constexpr int PixelsPerByte(char letter) {
+    const AdapterStruct* a = FindAdapter(letter);
+    return a ? a->pixelsPerByte : 1;
+}
+
 // Bytes of an item of `cols` byte columns and `rows` rows in the adapter's
 // layout; a masked item has its mask block in front.
 constexpr uint64_t ItemBytes(const AdapterStruct& a, uint64_t cols, uint64_t rows, bool masked) {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/console.h"
+#include "core/number.h"
 #include "core/settings.h"
 #include "core/state.h"
 #include "core/stop.h"
@@ -27,6 +28,7 @@
 #include "output/finish.h"
 #include "platform/display.h"
 #include "platform/dosname.h"
+#include "platform/presenter.h"
 #include "screen/lbmload.h"
 #include "store/commit.h"
 #include "store/databuffer.h"
@@ -38,7 +40,7 @@ namespace {
 constexpr size_t NAMEFIELD = 64;   // path and scriptname, with their terminating 0
 
 const char* const BANNER =
-    "TILMAK v0.40 - the graphics grabber for CGA, EGA and VGA games\n\r";
+    "TILMAK v" TILMAK_VERSION " - the graphics grabber for CGA, EGA and VGA games\n\r";
 
 void Usage() {
     StdPrintf("Expected format: TILMAK <format> [options] <filename>\n");
@@ -64,7 +66,8 @@ void Usage() {
 
 void Extensions() {
     StdPrintf("\nOptions of this build (two dashes; never taken as a script name):\n");
-    StdPrintf("\t--help\t\t= this text\n");
+    StdPrintf("\t--help\t\t= this text (also -h, -? or /? as the only word)\n");
+    StdPrintf("\t--version\t= the version of this build\n");
     StdPrintf("\t--xms=<KB>\t= extended memory of the built-in XMS driver,\n");
     StdPrintf("\t\t\t  0 for no driver (default and most %d)\n", XMSMAXKB);
     StdPrintf("\t--no-window\t= never open a window for the graphics display\n");
@@ -75,6 +78,7 @@ void Extensions() {
 // The words that begin with "--": what they asked for, and the first fault.
 struct LongOptions {
     bool help = false;
+    bool version = false;
     std::string fault;
 };
 
@@ -94,6 +98,8 @@ LongOptions ReadLongOptions(int argc, char** argv) {
         std::string fault;
         if (LongIs(w, "--help") && w.size() == 6) {
             lo.help = true;
+        } else if (LongIs(w, "--version") && w.size() == 9) {
+            lo.version = true;
         } else if (LongIs(w, "--no-window") && w.size() == 11) {
             noWindow = true;
         } else if (LongIs(w, "--sound") && w.size() == 7) {
@@ -118,6 +124,17 @@ LongOptions ReadLongOptions(int argc, char** argv) {
         if (!fault.empty() && lo.fault.empty()) lo.fault = fault;
     }
     return lo;
+}
+
+// The words a user types for help out of habit. Alone they are the only
+// word, which no run could take (it names no adapter or no script), so they
+// change nothing that worked; beside other words they keep their meaning as
+// option words (the script H).
+bool IsHelpWord(const std::string& word) {
+    if (word.size() < 2 || (word[0] != '-' && word[0] != '/')) return false;
+    std::string w = word.substr(1);
+    for (char& c : w) c = char(std::toupper(static_cast<unsigned char>(c)));
+    return w == "H" || w == "?" || w == "HELP";
 }
 
 template <class T>
@@ -153,9 +170,22 @@ const AdapterStruct& CheckOptions() {
 
 }  // namespace
 
+std::string VersionLine() {
+    // What the executable was linked with shows in the hooks it filled.
+    std::string line = "tilmak " TILMAK_VERSION " (" TILMAK_BUILD "; ";
+    line += pc::openWindowHook ? "window" : "no window";
+    line += pc::pausePointHook ? ", PNG snapshots)" : ", no PNG snapshots)";
+    return line;
+}
+
 void StartUp(int argc, char** argv) {
     ResetProgram();
     LongOptions lo = ReadLongOptions(argc, argv);
+    // Before the console, the lock and the .TMP files: it changes nothing.
+    if (lo.version) {
+        std::fputs((VersionLine() + "\n").c_str(), stdout);
+        ExitProgram(0);
+    }
 
     settext();
     std::srand(unsigned(std::time(nullptr)));
@@ -174,7 +204,7 @@ void StartUp(int argc, char** argv) {
         Usage();
         ExitProgram(1);
     }
-    if (lo.help) {
+    if (lo.help || (argc == 2 && IsHelpWord(argv[1]))) {
         Usage();
         Extensions();
         ExitProgram(0);
@@ -245,9 +275,9 @@ void ReadOptions(int argc, char** argv) {
         else if (w == "F")
             fastgrab = 1;
         else if (std::strncmp(s, "NUM=", 4) == 0)
-            totalobjects = uint16_t(ScriptNumber(s + 4));
+            totalobjects = ReadNumber<uint16_t>(s + 4);
         else if (std::strncmp(s, "PICS=", 5) == 0)
-            maxpics = uint16_t(ScriptNumber(s + 5));
+            maxpics = ReadNumber<uint16_t>(s + 5);
         else if (w == "L")
             leavetmp = 1;
         else if (w == "T8")

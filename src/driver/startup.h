@@ -1,6 +1,7 @@
 // Start-up: the banner, the command line, the start-up allocations.
 #pragma once
 #include <cstdint>
+#include <string>
 
 namespace tilmak {
 
@@ -17,6 +18,9 @@ int TilmakMain(int argc, char** argv);
 // ProgramExit. Callers that want every other exception to reach them (the
 // fuzzer) run StartUp and RunScript themselves.
 void StartUp(int argc, char** argv);
+
+// The line of --version: program, version and what this build holds.
+std::string VersionLine();
 
 // Step 8 of start-up: every argument matched against the option table (words
 // that begin with "--" are skipped; StartUp reads them first).

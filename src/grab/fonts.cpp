@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/littleendian.h"
 #include "core/settings.h"
 #include "core/state.h"
 #include "core/stop.h"
@@ -19,7 +20,6 @@ namespace tilmak {
 
 using grabcore::ScreenByte;
 
-static const char DIGITS[] = "0123456789";
 constexpr int32_t FONTHEADER = 770;   // height, 256 offsets, 256 widths
 constexpr int MAXFONTS = 9;           // entry i + 1 of the offset table ends font i
 
@@ -111,10 +111,39 @@ wrap:
     if (int32_t(globaly) > 200 - fheight) globaly = 0;
 }
 
+// The numbers of the GRAB line, checked before anything is grabbed.
+static void CheckFontGrab(datakind d, const char* kind, int16_t grabamt, int16_t fheight, int16_t fascii) {
+    if (fheight == 0)
+        errout("ERROR!: You didn't define the height of your font!\n"
+               "Your scriptfile needs to say 'GRAB <amt>,<height>,<asciistart>'");
+    if (int16_t(fascii + grabamt) > 256 || fascii < 0) {
+        char second[100];
+        std::snprintf(second, sizeof second, "       at ASCII %d and grabbing %d chars! TOO MUCH!\n", fascii,
+                      grabamt);
+        StopKeepingTmpFiles({"ERROR! You can't grab more than 256 chars in a FONT!  You're starting\n", second});
+    }
+    if (fheight < 0) errout("ERROR!: The height of your font is too big!");
+    if (Data[d].num >= MAXFONTS) {
+        char msg[80];
+        std::snprintf(msg, sizeof msg, "ERROR!: You can't grab more than %d %ss in one run!", MAXFONTS, kind);
+        errout(msg);
+    }
+}
+
+// The chunk's header, written over the first FONTHEADER bytes of the buffer
+// once the characters are in: the height, then charoff and cwidths.
+static void PutFontHeader(int16_t fheight) {
+    Put16LE(&databuffer[0], uint16_t(fheight));
+    for (int i = 0; i < 256; i++) {
+        Put16LE(&databuffer[size_t(2 + 2 * i)], uint16_t(charoff[i]));
+        databuffer[size_t(514 + i)] = uint8_t(cwidths[i]);
+    }
+}
+
 // Appends the record of the character at x, y (its mask block first for a
 // FONTM) and shows it.
 static void StoreChar(int32_t x, int32_t y, int32_t width, int16_t fheight, bool masked) {
-    const int32_t ppb = Adapter().pixelsPerByte;
+    const int32_t ppb = PixelsPerByte(format);
     const int32_t bpr = (width + ppb - 1) / ppb, first = x / ppb;
     const int32_t stride = ScreenStride();
     CheckRoom(bpr * fheight * (masked ? 2 : 1));
@@ -135,17 +164,6 @@ static void StoreChar(int32_t x, int32_t y, int32_t width, int16_t fheight, bool
     if (!noshow && !SkipToStart) ShowChar(&databuffer[size_t(record)], bpr, width, fheight, masked);
 }
 
-// The font header in front of the records: height, offsets, widths.
-static void FontHeader(int16_t fheight) {
-    databuffer[0] = uint8_t(fheight & 0xFF);
-    databuffer[1] = uint8_t((fheight >> 8) & 0xFF);
-    for (int i = 0; i < 256; i++) {
-        databuffer[size_t(2 + 2 * i)] = uint8_t(charoff[i] & 0xFF);
-        databuffer[size_t(3 + 2 * i)] = uint8_t((charoff[i] >> 8) & 0xFF);
-        databuffer[size_t(514 + i)] = uint8_t(cwidths[i]);
-    }
-}
-
 void GrabFont(grabtype gtype) {
     const bool masked = gtype == FONTMTYPE;
     const datakind d = newtype[gtype];
@@ -155,33 +173,11 @@ void GrabFont(grabtype gtype) {
     std::memset(charoff, 0, sizeof charoff);
     std::memset(cwidths, 0, sizeof cwidths);
 
-    // The search for each number starts where the one before it was read, so
-    // a minus sign before the second or third number is passed over.
-    const std::string line = ScriptLine();
-    const int16_t grabamt = int16_t(ReadLong(line, 5));
-    size_t at = FindAny(line, 5, ", ");
-    at = FindAny(line, at, DIGITS);
-    const int16_t fheight = int16_t(ReadLong(line, at));
-    at = FindAny(line, at, ", ");
-    at = FindAny(line, at, DIGITS);
-    const int16_t fascii = int16_t(ReadLong(line, at));
+    const GrabLine g = ScanGrabLine(ScriptLine(), FONTGRAB);
+    const int16_t grabamt = g.number[0], fheight = g.number[1], fascii = g.number[2];
 
-    if (fheight == 0)
-        errout("ERROR!: You didn't define the height of your font!\n"
-               "Your scriptfile needs to say 'GRAB <amt>,<height>,<asciistart>'");
+    CheckFontGrab(d, kind, grabamt, fheight, fascii);
     const int16_t last = int16_t(fascii + grabamt);
-    if (last > 256 || fascii < 0) {
-        char second[100];
-        std::snprintf(second, sizeof second, "       at ASCII %d and grabbing %d chars! TOO MUCH!\n", fascii,
-                      grabamt);
-        StopKeepingTmpFiles({"ERROR! You can't grab more than 256 chars in a FONT!  You're starting\n", second});
-    }
-    if (fheight < 0) errout("ERROR!: The height of your font is too big!");
-    if (Data[d].num >= MAXFONTS) {
-        char msg[80];
-        std::snprintf(msg, sizeof msg, "ERROR!: You can't grab more than %d %ss in one run!", MAXFONTS, kind);
-        errout(msg);
-    }
     CheckScreens(kind, masked);
 
     int32_t x = 16, y = 16;
@@ -217,7 +213,7 @@ void GrabFont(grabtype gtype) {
         CheckBuffer();
     }
 
-    FontHeader(fheight);
+    PutFontHeader(fheight);
     CountBytes(databuffer.data(), uint32_t(offset));
 
     const uint16_t n = Data[d].num;

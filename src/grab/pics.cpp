@@ -14,9 +14,6 @@
 
 namespace tilmak {
 
-static const char DIGITS[] = "0123456789";
-static const char CAPITALS[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
-
 void GrabPics(grabtype gtype) {
     const bool masked = gtype == PICMTYPE;
     const datakind d = newtype[gtype];
@@ -34,20 +31,9 @@ void GrabPics(grabtype gtype) {
     if (offs.size() < size_t(n) + 2) offs.resize(size_t(n) + 2);
     if (names.size() < size_t(n + 1) * NAMELEN) names.resize(size_t(n + 1) * NAMELEN);
 
-    const std::string line = ScriptLine();
-    size_t at = FindAny(line, 5, DIGITS);
-    int16_t v[4];
-    v[0] = int16_t(ReadLong(line, at));
-    for (int i = 1; i < 4; i++) {
-        at = FindAny(line, at, ", ");
-        at = FindAny(line, at, DIGITS);
-        v[i] = int16_t(ReadLong(line, at));
-    }
-    const int16_t x = v[0], y = v[1], w = v[2], h = v[3];
-    at = FindAny(line, at, ", ");
-    at = FindAny(line, at, CAPITALS);
-    std::string name = at == std::string::npos ? std::string() : line.substr(at);
-    if (size_t cr = name.find('\r'); cr != std::string::npos) name.resize(cr);
+    const GrabLine g = ScanGrabLine(ScriptLine(), PICGRAB);
+    const int16_t x = g.number[0], y = g.number[1], w = g.number[2], h = g.number[3];
+    const std::string& name = g.name;
 
     CheckNameLength(kind, name);
     CheckScreens(kind, masked);
@@ -60,7 +46,7 @@ void GrabPics(grabtype gtype) {
     const auto stored = uint16_t(8 / a.pixelsPerByte * w);
     CheckRoom(size);
 
-    // The rectangle lies inside the screen, so its pixels fit 16 bits.
+    // The rectangle lies inside the screen, so every pixel number fits in 16 bits.
     const auto X = int16_t(8 * x), Y = int16_t(8 * y), W = int16_t(8 * w), H = int16_t(8 * h);
     if (masked) {
         DoMGrab(X, Y, W, H, uint32_t(offset), 0, gtype);

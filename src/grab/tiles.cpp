@@ -1,9 +1,8 @@
 // Tile pages: the fixed grids of the twelve tile types, the sparse corner
 // mark, the Sparse table and the -BIT arrays of the masked tiles.
-#include <climits>
-#include <cstdlib>
 #include <string>
 
+#include "core/number.h"
 #include "core/settings.h"
 #include "core/state.h"
 #include "core/stop.h"
@@ -39,18 +38,6 @@ constexpr TileKind tilekinds[12] = {
     {TILE32MDATA, 32, 24, 0, 32, 32, 9, 7, 1, 54, 54},       // ALT32M
 };
 
-// A number as the C library's long conversion reads it on a 16-bit system
-// (32-bit long, saturating), kept in 16 bits.
-int16_t ReadNumber(const char* text) {
-    long long v = std::strtoll(text, nullptr, 10);
-    if (v > INT32_MAX) v = INT32_MAX;
-    if (v < INT32_MIN) v = INT32_MIN;
-    return int16_t(uint16_t(uint32_t(int32_t(v)) & 0xFFFF));
-}
-
-// Pixels per byte of the converted screen.
-int PixelsPerByte() { return Adapter().pixelsPerByte; }
-
 }  // namespace
 
 BitArray BitArrayOf(datakind d) {
@@ -68,7 +55,7 @@ void GrabTile(grabtype t) {
     const datakind d = kind.d;
     const bool masked = datakinds[d].masked;
 
-    int16_t n = ReadNumber(string + 4);
+    int16_t n = ReadNumber<int16_t>(ScriptLine(), 4);
     if (n > kind.maxamount)
         errout(("ERROR: You can't grab more than " + std::to_string(kind.maxamount) + " TILE8s on a page!")
                    .c_str());
@@ -92,7 +79,7 @@ void GrabTile(grabtype t) {
     CheckMaskScreen();
     // The grid is laid out for a 320x200 page; a smaller screen must not be
     // read past its end.
-    const int ppb = PixelsPerByte();
+    const int ppb = PixelsPerByte(format);
     const int usableWidth = (CurrentLBM.width / ppb) * ppb;
     for (int k = 0; k < n; k++) {
         int c = k % kind.althsize, r = k / kind.althsize;

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string>
 
+#include "core/littleendian.h"
 #include "core/settings.h"
 #include "core/state.h"
 #include "core/stop.h"
@@ -18,11 +19,6 @@
 namespace tilmak {
 
 namespace {
-
-void Put16(std::vector<uint8_t>& v, size_t at, uint16_t x) {
-    v[at] = uint8_t(x);
-    v[at + 1] = uint8_t(x >> 8);
-}
 
 // A position table must hold num + 1 entries.
 void CheckTable(size_t entries, uint32_t num, const char* kind) {
@@ -109,8 +105,8 @@ std::vector<uint8_t> SpecialBytes(int which) {
         if (table.size() < num) errout("More PICs than the picture table holds!");
         out.resize(uint16_t(4 * num));
         for (size_t i = 0; i < out.size() / 4; i++) {
-            Put16(out, i * 4, table[i].width);
-            Put16(out, i * 4 + 2, table[i].height);
+            Put16LE(&out[i * 4], table[i].width);
+            Put16LE(&out[i * 4 + 2], table[i].height);
         }
     } else if (which == 2) {
         uint16_t num = Data[SPRITEDATA].num;
@@ -119,7 +115,7 @@ std::vector<uint8_t> SpecialBytes(int which) {
         for (size_t i = 0; i < num; i++) {
             const SprStruct& s = SpriteTable[i];
             const int16_t f[9] = {s.width, s.height, s.orgx, s.orgy, s.xl, s.yl, s.xh, s.yh, s.shifts};
-            for (int j = 0; j < 9; j++) Put16(out, i * 18 + j * 2, uint16_t(f[j]));
+            for (int j = 0; j < 9; j++) Put16LE(&out[i * 18 + j * 2], uint16_t(f[j]));
         }
     } else {
         const std::vector<uint8_t>& bits = which == 3 ? T8bit : which == 4 ? T16bit : T32bit;

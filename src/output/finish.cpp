@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/console.h"
+#include "core/littleendian.h"
 #include "core/settings.h"
 #include "core/state.h"
 #include "core/stop.h"
@@ -35,15 +36,6 @@ std::string grout;       // grname as the package is staged: where its bytes go
 uint32_t KindChunks(datakind k) {
     if (datakinds[k].tile == 8 && !cmpt8) return Data[k].num ? 1 : 0;
     return Data[k].num;
-}
-
-void Put16(uint8_t* p, uint16_t v) {
-    p[0] = uint8_t(v);
-    p[1] = uint8_t(v >> 8);
-}
-
-void Put32(uint8_t* p, uint32_t v) {
-    for (int i = 0; i < 4; i++) p[i] = uint8_t(v >> (8 * i));
 }
 
 // pattern with the adapter letter over its '?', then ext, cut to fit out.
@@ -184,7 +176,7 @@ uint32_t WriteChunk(const uint8_t* source, int32_t length, bool prefix, const ch
     if (uint64_t(pre) + CodedBound(source, uint32_t(length)) + 4 > databuffer.size()) {
         errout(std::string(kind) + " is too big for the output buffer (compression)!");
     }
-    if (prefix) Put32(databuffer.data(), uint32_t(length));
+    if (prefix) Put32LE(databuffer.data(), uint32_t(length));
     uint32_t coded = 0;
     try {
         coded = HuffCompressHuge(source, uint32_t(length), databuffer.data() + pre);
@@ -329,15 +321,15 @@ void CreateGraphFiles() {
                        : "Not enough memory to create 3-byte OFFSETS!");
     }
     for (size_t n = 0; n <= numall; n++)
-        for (size_t b = 0; b < width; b++) table[n * width + b] = uint8_t(uint32_t(fileoffs[n]) >> (8 * b));
+        PutLE(&table[n * width], uint32_t(fileoffs[n]), width);
     SaveFile(head.c_str(), table.data(), int32_t(table.size()), 0);
 
     char name[14];
     FileName(name, sizeof name, "?GADICT.", sizeof name);
     uint8_t dict[1024];
     for (int n = 0; n < 256; n++) {
-        Put16(&dict[n * 4], nodearray[n].bit0);
-        Put16(&dict[n * 4 + 2], nodearray[n].bit1);
+        Put16LE(&dict[n * 4], nodearray[n].bit0);
+        Put16LE(&dict[n * 4 + 2], nodearray[n].bit1);
     }
     SaveFile(NewName(name).c_str(), dict, 1024, 0);
 
@@ -356,7 +348,7 @@ void CreateGraphFiles() {
     }
     fields[21] = NumMisc;
     fields[22] = uint16_t(ExternStart());
-    for (int i = 0; i < 23; i++) Put16(&info[i * 2], fields[i]);
+    for (int i = 0; i < 23; i++) Put16LE(&info[i * 2], fields[i]);
     FileName(name, sizeof name, "GFXINFO?.", sizeof name);
     SaveFile(NewName(name).c_str(), info.data(), 46, 0);
 }

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "core/littleendian.h"
 #include "huffman/huffman.h"
 #include "unpack/font.h"
 
@@ -90,7 +91,7 @@ bool FindPackage(const std::string& dir, char adapter, const std::string& ext, P
                  std::string& error) {
     std::error_code ec;
     if (!fs::is_directory(dir, ec)) {
-        error = "'" + dir + "' is not a folder";
+        error = fs::exists(dir, ec) ? "'" + dir + "' is not a folder" : "there is no folder '" + dir + "'";
         return false;
     }
     std::vector<std::string> entries;
@@ -314,11 +315,6 @@ void CodeLengths(const huffnode* dict, int lengths[256]) {
 
 // ---------------------------------------------------------------- helpers
 
-static uint32_t Get32(const std::vector<uint8_t>& v, size_t at) {
-    return uint32_t(v[at]) | uint32_t(v[at + 1]) << 8 | uint32_t(v[at + 2]) << 16 | uint32_t(v[at + 3]) << 24;
-}
-static uint16_t Get16(const std::vector<uint8_t>& v, size_t at) { return uint16_t(v[at] | v[at + 1] << 8); }
-
 static std::string Num(int64_t v) { return std::to_string(v); }
 
 static std::string ChunkLabel(const Chunk& c) {
@@ -415,7 +411,7 @@ bool Reader::ReadCounts() {
         if (files.info->size() != 46) {
             p.Fail(files.infoName, "is " + Num(files.info->size()) + " bytes long, not 46");
         } else {
-            for (int i = 0; i < 23; i++) p.info[i] = Get16(*files.info, 2 * i);
+            for (int i = 0; i < 23; i++) p.info[i] = Get16LE(files.info->data() + 2 * i);
             p.haveInfo = true;
         }
     } else {
@@ -469,8 +465,7 @@ bool Reader::ReadOffsets() {
     p.offsets.resize(p.numall + 1);
     for (uint32_t i = 0; i <= p.numall; i++) {
         const uint8_t* e = files.head->data() + size_t(i) * p.entrySize;
-        uint32_t v = e[0] | e[1] << 8 | e[2] << 16;
-        if (p.entrySize == 4) v |= uint32_t(e[3]) << 24;
+        const uint32_t v = GetLE(e, p.entrySize);
         const bool sparse = p.entrySize == 3 ? v == 0xFFFFFF : v == 0xFFFFFFFF;
         p.offsets[i] = sparse ? -1 : int64_t(v);
     }
@@ -594,11 +589,11 @@ void Reader::ReadTables() {
         const auto& d = c.data;
         if (c.kind == K_STRUCTPIC || c.kind == K_STRUCTPICM) {
             auto& t = c.kind == K_STRUCTPIC ? p.picTable : p.picmTable;
-            for (size_t i = 0; i + 4 <= d.size(); i += 4) t.push_back({Get16(d, i), Get16(d, i + 2)});
+            for (size_t i = 0; i + 4 <= d.size(); i += 4) t.push_back({Get16LE(&d[i]), Get16LE(&d[i + 2])});
         } else if (c.kind == K_STRUCTSPRITE) {
             for (size_t i = 0; i + 18 <= d.size(); i += 18) {
                 int16_t f[9];
-                for (int j = 0; j < 9; j++) f[j] = int16_t(Get16(d, i + 2 * j));
+                for (int j = 0; j < 9; j++) f[j] = int16_t(Get16LE(&d[i + 2 * j]));
                 p.spriteTable.push_back({f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7], f[8]});
             }
         } else if (c.kind >= K_T8BITS && c.kind <= K_T32BITS) {
@@ -624,7 +619,7 @@ bool Reader::DecodeAt(Chunk& c, int64_t at, int64_t avail, bool walk, bool quiet
             if (!quiet) p.Fail(gname(), ChunkLabel(c) + ": " + Num(coded) + " bytes, too short for its length prefix");
             return false;
         }
-        length = Get32(graph(), size_t(at));
+        length = Get32LE(src);
         src += 4;
         coded -= 4;
     } else if (c.wholeSet) {
@@ -852,7 +847,7 @@ void Reader::ReadDictionary() {
     } else if (files.dict->size() != 1024) {
         p.Fail(files.dictName, "is " + Num(files.dict->size()) + " bytes long, not 1024");
     } else {
-        for (int i = 0; i < 256; i++) p.dict[i] = {Get16(*files.dict, 4 * i), Get16(*files.dict, 4 * i + 2)};
+        for (int i = 0; i < 256; i++) p.dict[i] = {Get16LE(files.dict->data() + 4 * i), Get16LE(files.dict->data() + 4 * i + 2)};
         std::string why;
         p.dictOk = CheckDictionary(p.dict, depth, p.minDepth, p.maxDepth, why);
         if (!p.dictOk) p.Fail(files.dictName, "is no Huffman tree: " + why);
@@ -917,8 +912,11 @@ void Reader::Run() {
     if (verify && p.haveInfo) CheckInfoFile();
     NumberChunks();
     if (!files.graph) {
+        // tilmak writes none for a run without chunks; a game cannot load
+        // such a package all the same, so it is no package that holds.
         if (p.numall) p.Fail(files.graphName, "is missing");
-        else if (p.offsets[0] != 0) p.Fail(files.headName, "the only entry is " + Num(p.offsets[0]) + ", not 0");
+        else p.Fail(files.graphName, "is missing: the package holds no chunks (the script grabbed nothing and packed no data)");
+        if (!p.numall && p.offsets[0] != 0) p.Fail(files.headName, "the only entry is " + Num(p.offsets[0]) + ", not 0");
         return;
     }
     for (Chunk& c : p.chunks)

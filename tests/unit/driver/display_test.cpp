@@ -76,15 +76,13 @@ bool All(const uint8_t* from, size_t n, uint8_t value) {
 // Start-up, the display filled with OLD, then the script; the exit status.
 class LoadRun {
 public:
-    LoadRun() : old_(std::filesystem::current_path()), hook_(pc::pausePointHook) {
-        std::filesystem::current_path(dir.path());
+    LoadRun() : hook_(pc::pausePointHook) {
         ResetAll();
         enterAt = refillAt = 0;
     }
     ~LoadRun() {
         pc::pausePointHook = hook_;
         ResetAll();
-        std::filesystem::current_path(old_);
     }
     int Run(std::vector<std::string> args, const std::string& script) {
         dir.Write("T.SCR", script);
@@ -105,10 +103,9 @@ public:
         }
         return -1;
     }
-    TempDir dir;
+    ScratchDir dir;
 
 private:
-    std::filesystem::path old_;
     void (*hook_)();
 };
 

@@ -1,12 +1,12 @@
 // Screens built in memory from colour numbers, the grab buffer filled with a
 // marker byte, the display in the adapter's mode, in a fresh working folder.
 #pragma once
-#include <memory>
 #include <gtest/gtest.h>
 
 #include "support/stops.h"
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -25,7 +25,8 @@
 #include "screen/lbmload.h"
 #include "core/tmpfiles.h"
 #include "store/databuffer.h"
-#include "support/scratchdir.h"
+#include "support/fresh_program.h"
+#include "support/start_tables.h"
 
 namespace tilmak::grabtest {
 
@@ -33,48 +34,24 @@ constexpr uint8_t UNTOUCHED = 0xEE;  // grab buffer fill: bytes no grab wrote
 
 using Stop = test::Stopped;
 
-// Nothing grabbed yet (the item sizes are the kind table's).
-inline void TileLengths() {
-    for (DataStruct& d : Data) d = DataStruct{};
-}
-
 // Runs f and catches a stop, with what it printed.
 template <class F>
 Stop Stopped(F&& f) {
     return test::CatchStop(f);
 }
 
-class GrabTest : public ::testing::Test {
+class GrabTest : public test::FreshProgram {
 protected:
-    std::unique_ptr<test::ScratchDir> scratch;  // the working folder of one test
     int W = 320, H = 200;
     std::vector<uint8_t> px, mpx;  // colour numbers of the screen and of the mask screen
 
     void SetUp() override {
-        scratch = std::make_unique<test::ScratchDir>();
-
-        ResetGrab();
-        pc::ResetDisplay();
-        TileLengths();
-        std::memset(counts, 0, sizeof counts);
-        std::memset(string, 0, sizeof string);
-        offset = 0;
-        bufmax = 81920;
-        databuffer.assign(size_t(bufmax), UNTOUCHED);
-        totalobjects = 6000;
-        Sparse.assign(size_t(totalobjects) * 8, UNTOUCHED);
-        noshow = SkipToStart = nostacking = 0;
-        bit = cmpt8 = munge = 0;
-        T8bit.clear();
-        T16bit.clear();
-        T32bit.clear();
+        FreshProgram::SetUp();
+        test::TakeStartTables();
+        std::fill(databuffer.begin(), databuffer.end(), UNTOUCHED);
+        std::fill(Sparse.begin(), Sparse.end(), UNTOUCHED);
         type = TILE16TYPE;
         Screen('E');
-    }
-
-    void TearDown() override {
-        scratch.reset();
-        ResetScreen();
     }
 
     static int Planes(char fmt) { return fmt == 'E' ? 4 : 1; }

@@ -15,6 +15,7 @@
 #include "core/stop.h"
 #include "core/settings.h"
 #include "core/state.h"
+#include "driver/startup.h"
 #include "grab/items.h"
 #include "grab/primitives.h"
 #include "huffman/huffman.h"
@@ -22,6 +23,8 @@
 #include "core/tmpfiles.h"
 #include "store/databuffer.h"
 #include "store/xms.h"
+#include "support/fresh_program.h"
+#include "support/start_tables.h"
 
 namespace tilmak::outtest {
 
@@ -70,68 +73,27 @@ using Result = test::Stopped;
 
 // Every test runs in a fresh folder from the state at the end of a grab
 // phase with nothing grabbed.
-class OutputTest : public ::testing::Test {
+class OutputTest : public test::FreshProgram {
 public:
-    std::filesystem::path dir, home;
+    void SetUp() override { Fresh(); }
 
-    void SetUp() override {
-        home = std::filesystem::current_path();
-        char tmpl[] = "/tmp/tilmak-output-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
-        std::filesystem::current_path(dir);
-        Fresh();
-    }
-
-    void TearDown() override {
-        std::filesystem::current_path(home);
-        std::filesystem::remove_all(dir);
-        ResetOutput();
-        xmsFreeKB = 65535;
-    }
-
+    // An -OFF run of the adapter after BEGIN ABC, with no XMS driver and a
+    // table for 200 objects.
     static void Fresh(char adapter = 'E') {
-        ResetOutput();
-        std::memset(counts, 0, sizeof counts);
-        std::memset(nodearray, 0, sizeof nodearray);
+        ResetAll();
         format = adapter;
         gmode = adapter == 'C' ? CGA : adapter == 'E' ? EGA : VGA;
         noshow = 1;
         fastgrab = 1;
         totalobjects = 200;
-        maxpics = 200;
-        leavetmp = cmpt8 = genobj = bit = Do4offs = munge = 0;
-        bufmax = compbufmax = 81920;
+        xmsFreeKB = 0;
+        test::TakeStartTables();
+        // The bit arrays of -BIT -T8, for the tests that turn them on.
         T8bit.assign(600, 0);
         T16bit.assign(600, 0);
         T32bit.assign(600, 0);
-        T8whichbit = T16whichbit = T32whichbit = 0;
-        PicTable.assign(maxpics, PicStruct{});
-        PicmTable.assign(maxpics, PicStruct{});
-        PicOffs.assign(maxpics + 1, 0);
-        PicMOffs.assign(maxpics + 1, 0);
-        Sparse.assign(size_t(totalobjects) * 8, 0);
-        PicNames.assign(size_t(maxpics) * NAMELEN, 0);
-        PicMNames.assign(size_t(maxpics) * NAMELEN, 0);
-        SpriteNames.assign(size_t(MAXSPRITES) * NAMELEN, 0);
-        ChunkNames.assign(size_t(MAXLUMPS) * LUMPNAMELEN, 0);
-        MiscNames.assign(size_t(MAXMISC) * NAMELEN, 0);
-        MiscFNames.assign(2600, 0);
-        databuffer.assign(size_t(bufmax), 0);
-        tilmak::offset = 0;
-        lbmscreen.clear();
-        maskscreen.clear();
         begin = 1;
         std::strcpy(ext, "ABC");
-        lumpactive = 0;
-        whichchunk = 0;
-        NumMisc = 0;
-        for (DataStruct& d : Data) d = DataStruct{};
-        std::memset(FontOffs, 0, sizeof FontOffs);
-        std::memset(FontMOffs, 0, sizeof FontMOffs);
-        std::memset(SpriteTable, 0, sizeof SpriteTable);
-        std::memset(SpriteOffs, 0, sizeof SpriteOffs);
-        xmsFreeKB = 0;
     }
 
     // Appends bytes to the .TMP file of data index k, counted as a grab does.
