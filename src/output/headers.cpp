@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -62,12 +63,7 @@ void WriteText(const std::string& name, const std::string& text) {
     }
 }
 
-std::string Now() {
-    std::time_t t = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&t, &local);
-    return TimeText(local);
-}
+std::string Now() { return RunTimeText(std::getenv("SOURCE_DATE_EPOCH"), std::time(nullptr)); }
 
 std::string Ext() { return std::string(ext, strnlen(ext, sizeof ext)); }
 
@@ -240,6 +236,28 @@ std::string HeaderSource(const Dialect& d) {
 }
 
 }  // namespace
+
+std::string RunTimeText(const char* sourceDateEpoch, std::time_t now) {
+    if (sourceDateEpoch && *sourceDateEpoch) {
+        // Seconds since 1970, digits only, up to the last second of 9999.
+        const std::string v = sourceDateEpoch;
+        bool digits = v.size() <= 12 && v.find_first_not_of("0123456789") == std::string::npos;
+        long long secs = digits ? std::strtoll(v.c_str(), nullptr, 10) : -1;
+        if (digits && secs <= 253402300799LL) {
+            std::time_t t = std::time_t(secs);
+            std::tm utc{};
+            gmtime_r(&t, &utc);
+            return TimeText(utc);
+        }
+        std::fprintf(stderr,
+                     "tilmak: warning: SOURCE_DATE_EPOCH '%s' is no number of seconds since 1970; the .H and "
+                     ".EQU files get the time of the run\n",
+                     sourceDateEpoch);
+    }
+    std::tm local{};
+    localtime_r(&now, &local);
+    return TimeText(local);
+}
 
 std::string TimeText(const std::tm& t) {
     static const char* const days[7] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};

@@ -369,6 +369,36 @@ TEST_F(HeaderTest, TimeText) {
     EXPECT_EQ(TimeText(t).size(), 25u);
 }
 
+// SOURCE_DATE_EPOCH fixes the time in UTC; a value that is no count of
+// seconds leaves the time of the run, in local time.
+TEST_F(HeaderTest, TimeOfTheRun) {
+    const std::time_t now = 1000000000;   // Sun Sep 09 01:46:40 2001 UTC
+    std::tm local{};
+    localtime_r(&now, &local);
+    const std::string runTime = TimeText(local);
+    const struct {
+        const char* epoch;
+        std::string text;
+    } cases[] = {
+        {"0", "Thu Jan 01 00:00:00 1970\n"},
+        {"1700000000", "Tue Nov 14 22:13:20 2023\n"},
+        {"253402300799", "Fri Dec 31 23:59:59 9999\n"},
+        {nullptr, runTime},
+        {"", runTime},
+        {"-5", runTime},
+        {"12abc", runTime},
+        {"253402300800", runTime},
+        {"99999999999999999999", runTime},
+    };
+    for (const auto& c : cases) {
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(RunTimeText(c.epoch, now), c.text) << (c.epoch ? c.epoch : "(unset)");
+        std::string err = ::testing::internal::GetCapturedStderr();
+        bool warned = c.epoch && *c.epoch && c.text == runTime;
+        EXPECT_EQ(err.find("SOURCE_DATE_EPOCH") != std::string::npos, warned) << err;
+    }
+}
+
 TEST_F(HeaderTest, AFileThatCannotBeCreated) {
     Number(0);
     // A folder in the way, not empty, so it cannot be deleted either.
