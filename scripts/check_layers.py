@@ -29,8 +29,8 @@ ALLOWED = {
     "pngfile": [],
     # tilmak-unpack: the decoder and core's header tables, never the console.
     "unpack": ["huffman", "core/types.h", "core/tmpfiles.h", "platform", "pngfile"],
-    # main.cpp
-    "": ["driver", "platform"],
+    # main.cpp: it installs the presenters.
+    "": ["driver", "platform", "presenter"],
 }
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')

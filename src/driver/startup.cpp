@@ -134,7 +134,7 @@ bool Take(std::vector<T>& table, uint64_t count) {
 
 }  // namespace
 
-void StartUp(int argc, char** argv) {
+void StartUp(int argc, char** argv, DisplayInstaller installDisplay) {
     ResetProgram();
     LongOptions lo = ReadLongOptions(argc, argv);
 
@@ -206,6 +206,7 @@ void StartUp(int argc, char** argv) {
     if (!Take(Sparse, uint64_t(totalobjects) * 8)) errout("Not enough memory for SPARSE table allocation!");
     if (!Take(databuffer, uint64_t(bufmax))) errout("Memory allocation for data buffer failed!");
 
+    if (installDisplay) installDisplay();
     if (!noshow) videomode(format == 'C' ? 2 : format == 'E' ? 4 : 8);
 
     textcolor(14);
@@ -285,9 +286,9 @@ void ResetAll() {
     ResetConsole();
 }
 
-int TilmakMain(int argc, char** argv) {
+int TilmakMain(int argc, char** argv, DisplayInstaller installDisplay) {
     try {
-        StartUp(argc, argv);
+        StartUp(argc, argv, installDisplay);
         RunScript();
     } catch (const ProgramExit& e) {
         UnlockFolder();

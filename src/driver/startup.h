@@ -10,13 +10,18 @@ namespace tilmak {
 inline constexpr uint64_t STARTMEMMAX = 256u << 20;
 inline uint64_t startmemmax = STARTMEMMAX;
 
+// What main installs once the command line is read and checked, before the
+// display goes to graphics mode (the window, the snapshots); tests and the
+// fuzzer install none.
+using DisplayInstaller = void (*)();
+
 // Runs the whole program as main does; returns the exit status.
-int TilmakMain(int argc, char** argv);
+int TilmakMain(int argc, char** argv, DisplayInstaller installDisplay = nullptr);
 
 // Start-up up to the interpreter, as TilmakMain runs it; stops throw
 // ProgramExit. Callers that want every other exception to reach them (the
 // fuzzer) run StartUp and RunScript themselves.
-void StartUp(int argc, char** argv);
+void StartUp(int argc, char** argv, DisplayInstaller installDisplay = nullptr);
 
 // Step 8 of start-up: every argument matched against the option table (words
 // that begin with "--" are skipped; StartUp reads them first).
