@@ -28,7 +28,7 @@ ALLOWED = {
     "presenter": ["core", "platform", "pngfile"],
     "pngfile": [],
     # tilmak-unpack: the decoder and core's header tables, never the console.
-    "unpack": ["huffman", "core/types.h", "core/tmpfiles.h", "platform", "pngfile"],
+    "unpack": ["huffman", "core/types.h", "core/tmpfiles.h", "core/pagerules.h", "platform", "pngfile"],
     # main.cpp: it installs the presenters.
     "": ["driver", "platform", "presenter"],
 }

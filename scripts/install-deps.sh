@@ -7,7 +7,7 @@ packages=(
   cmake g++ clang make pkg-config python3
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libsdl2-dev libpng-dev
-  netpbm xvfb xdotool imagemagick x11-apps tmux
+  netpbm xvfb xdotool imagemagick x11-apps tmux groff-base
   libclang-rt-14-dev
 )
 

@@ -13,5 +13,9 @@ int main(int argc, char** argv) {
     // The screen and the keys from the banner on; the window and the
     // snapshots once the command line has said whether to have them.
     tilmak::presenter::InstallConsole();
-    return tilmak::TilmakMain(argc, argv, tilmak::presenter::InstallDisplay);
+    tilmak::RunDisplay display;
+    display.install = tilmak::presenter::InstallDisplay;
+    display.window = tilmak::presenter::windowBuilt;
+    display.snapshots = tilmak::presenter::snapshotsBuilt;
+    return tilmak::TilmakMain(argc, argv, display);
 }

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "pagerules.h"
+#include "core/pagerules.h"
 #include "support/ilbm_writer.h"
 
 using tilmak::test::IlbmOptions;

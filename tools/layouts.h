@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "pagerules.h"
+#include "core/pagerules.h"
 
 namespace layoutdoc {
 

@@ -38,7 +38,7 @@ namespace {
 constexpr size_t NAMEFIELD = 64;   // path and scriptname, with their terminating 0
 
 const char* const BANNER =
-    "TILMAK v0.40 - the graphics grabber for CGA, EGA and VGA games\n\r";
+    "TILMAK v" TILMAK_VERSION " - the graphics grabber for CGA, EGA and VGA games\n\r";
 
 void Usage() {
     StdPrintf("Expected format: TILMAK <format> [options] <filename>\n");
@@ -64,7 +64,8 @@ void Usage() {
 
 void Extensions() {
     StdPrintf("\nOptions of this build (two dashes; never taken as a script name):\n");
-    StdPrintf("\t--help\t\t= this text\n");
+    StdPrintf("\t--help\t\t= this text (also -h, -? or /? as the only word)\n");
+    StdPrintf("\t--version\t= the version of this build\n");
     StdPrintf("\t--xms=<KB>\t= extended memory of the built-in XMS driver,\n");
     StdPrintf("\t\t\t  0 for no driver (default and most %d)\n", XMSMAXKB);
     StdPrintf("\t--no-window\t= never open a window for the graphics display\n");
@@ -75,6 +76,7 @@ void Extensions() {
 // The words that begin with "--": what they asked for, and the first fault.
 struct LongOptions {
     bool help = false;
+    bool version = false;
     std::string fault;
 };
 
@@ -94,6 +96,8 @@ LongOptions ReadLongOptions(int argc, char** argv) {
         std::string fault;
         if (LongIs(w, "--help") && w.size() == 6) {
             lo.help = true;
+        } else if (LongIs(w, "--version") && w.size() == 9) {
+            lo.version = true;
         } else if (LongIs(w, "--no-window") && w.size() == 11) {
             noWindow = true;
         } else if (LongIs(w, "--sound") && w.size() == 7) {
@@ -120,6 +124,17 @@ LongOptions ReadLongOptions(int argc, char** argv) {
     return lo;
 }
 
+// The words a user types for help out of habit. Alone they are the only
+// word, which no run could take (it names no adapter or no script), so they
+// change nothing that worked; beside other words they keep their meaning as
+// option words (the script H).
+bool IsHelpWord(const std::string& word) {
+    if (word.size() < 2 || (word[0] != '-' && word[0] != '/')) return false;
+    std::string w = word.substr(1);
+    for (char& c : w) c = char(std::toupper(static_cast<unsigned char>(c)));
+    return w == "H" || w == "?" || w == "HELP";
+}
+
 template <class T>
 bool Take(std::vector<T>& table, uint64_t count) {
     uint64_t bytes = count * sizeof(T);
@@ -134,9 +149,21 @@ bool Take(std::vector<T>& table, uint64_t count) {
 
 }  // namespace
 
-void StartUp(int argc, char** argv, DisplayInstaller installDisplay) {
+std::string VersionLine(const RunDisplay& display) {
+    std::string line = "tilmak " TILMAK_VERSION " (" TILMAK_BUILD "; ";
+    line += display.window ? "window" : "no window";
+    line += display.snapshots ? ", PNG snapshots)" : ", no PNG snapshots)";
+    return line;
+}
+
+void StartUp(int argc, char** argv, const RunDisplay& display) {
     ResetProgram();
     LongOptions lo = ReadLongOptions(argc, argv);
+    // Before the console, the lock and the .TMP files: it changes nothing.
+    if (lo.version) {
+        std::fputs((VersionLine(display) + "\n").c_str(), stdout);
+        ExitProgram(0);
+    }
 
     settext();
     std::srand(unsigned(std::time(nullptr)));
@@ -155,7 +182,7 @@ void StartUp(int argc, char** argv, DisplayInstaller installDisplay) {
         Usage();
         ExitProgram(1);
     }
-    if (lo.help) {
+    if (lo.help || (argc == 2 && IsHelpWord(argv[1]))) {
         Usage();
         Extensions();
         ExitProgram(0);
@@ -206,7 +233,7 @@ void StartUp(int argc, char** argv, DisplayInstaller installDisplay) {
     if (!Take(Sparse, uint64_t(totalobjects) * 8)) errout("Not enough memory for SPARSE table allocation!");
     if (!Take(databuffer, uint64_t(bufmax))) errout("Memory allocation for data buffer failed!");
 
-    if (installDisplay) installDisplay();
+    if (display.install) display.install();
     if (!noshow) videomode(format == 'C' ? 2 : format == 'E' ? 4 : 8);
 
     textcolor(14);
@@ -286,9 +313,9 @@ void ResetAll() {
     ResetConsole();
 }
 
-int TilmakMain(int argc, char** argv, DisplayInstaller installDisplay) {
+int TilmakMain(int argc, char** argv, const RunDisplay& display) {
     try {
-        StartUp(argc, argv, installDisplay);
+        StartUp(argc, argv, display);
         RunScript();
     } catch (const ProgramExit& e) {
         UnlockFolder();

@@ -1,4 +1,5 @@
-// Pieces the three adapters' grab and blit routines share.
+// The steps of the grab and blit primitives that are the same on every
+// adapter; primitives.cpp does the rest through the adapter's layout.
 #pragma once
 #include <cstdint>
 #include <cstring>
@@ -32,10 +33,19 @@ inline size_t BlockSize(int16_t width, int16_t height) {
     return (width > 0 && height > 0) ? size_t(width) * size_t(height) : 0;
 }
 
-// Trims the transparent rows above and below a masked rectangle (the mask is
-// read with the given base and stride) and sets Optimum.
-void TrimRows(const std::vector<uint8_t>& mask, int64_t base, int32_t stride, int16_t x, int16_t& y,
-              int16_t width, int16_t& height);
+// What the trimming of a masked rectangle finds: Optimum's two values, and
+// the top row and the height of the rows the grab then stores.
+struct Trim {
+    OptStruct found;
+    int16_t y, height;
+};
+
+// The trimming scans of a masked rectangle (x and width in byte columns, the
+// mask read with the stride of one plane). It changes nothing: the masked
+// grab sets Optimum from it, and the sprite grabber learns beforehand how
+// many rows the grab will store.
+Trim TrimRows(const std::vector<uint8_t>& mask, int32_t stride, int16_t x, int16_t y, int16_t width,
+              int16_t height);
 
 // Sets setbit from the mask block (the first maskBytes bytes of item); under
 // -BIT, a fully opaque masked tile (kind: the grab type of the item) gets its

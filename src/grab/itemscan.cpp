@@ -35,20 +35,10 @@ int32_t ReadLong(const std::string& line, size_t pos) {
 
 int32_t ScreenStride() {
     int32_t w = CurrentLBM.width < 0 ? 0 : CurrentLBM.width;
-    switch (format) {
-    case 'C': return w / 4;
-    case 'E': return w / 8;
-    default: return w;
-    }
+    return w / PixelsPerByte(format);
 }
 
-int32_t ScreenPixels() {
-    switch (format) {
-    case 'C': return ScreenStride() * 4;
-    case 'E': return ScreenStride() * 8;
-    default: return ScreenStride();
-    }
-}
+int32_t ScreenPixels() { return ScreenStride() * PixelsPerByte(format); }
 
 void CheckScreens(const char* kind, bool masked) {
     char msg[200];

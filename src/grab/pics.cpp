@@ -62,35 +62,14 @@ void GrabPics(grabtype gtype) {
     }
     CheckRoom(size);
 
-    const auto X = int16_t(x), Y = int16_t(8 * y), H = int16_t(8 * h);
-    switch (format) {
-    case 'C':
-        if (masked) {
-            CGAMgrab(int16_t(2 * x), Y, int16_t(2 * w), H, uint32_t(offset), 0, gtype);
-            DoCGAMblit(int16_t(2 * x), Y, int16_t(2 * w), H, 0, 0);
-        } else {
-            CGAgrab(int16_t(2 * x), Y, int16_t(2 * w), H, uint32_t(offset));
-            DoCGAblit(int16_t(2 * x), Y, int16_t(2 * w), H);
-        }
-        break;
-    case 'E':
-        if (masked) {
-            EGAMgrab(X, Y, w, H, uint32_t(offset), 0, gtype);
-            DoEGAMblit(X, Y, w, H, 0, 0);
-        } else {
-            EGAgrab(X, Y, w, H, uint32_t(offset));
-            DoEGAblit(X, Y, w, H);
-        }
-        break;
-    default:
-        if (masked) {
-            VGAMgrab(int16_t(8 * x), Y, int16_t(8 * w), H, uint32_t(offset), 0, gtype);
-            DoVGAMblit(int16_t(8 * x), Y, int16_t(8 * w), H, 0, 0);
-        } else {
-            VGAgrab(int16_t(8 * x), Y, int16_t(8 * w), H, uint32_t(offset));
-            DoVGAblit(int16_t(8 * x), Y, int16_t(8 * w), H);
-        }
-        break;
+    // The rectangle lies inside the screen, so every pixel number fits in 16 bits.
+    const auto X = int16_t(8 * x), Y = int16_t(8 * y), W = int16_t(8 * w), H = int16_t(8 * h);
+    if (masked) {
+        DoMGrab(X, Y, W, H, uint32_t(offset), 0, gtype);
+        DoMBlit(X, Y, W, H, 0, 0);
+    } else {
+        DoGrab(X, Y, W, H, uint32_t(offset));
+        DoBlit(X, Y, W, H);
     }
     offset += size;
 

@@ -25,25 +25,6 @@ static int16_t OriginOf(int32_t number) {
     return int16_t(uint16_t(uint32_t(number) * uint32_t(int32_t(frac)) * 8u));
 }
 
-// The rows the trimming masked grab will store for this rectangle (byte
-// columns, pixel rows), worked out beforehand so that a sprite that would
-// not fit the buffer is refused before anything is written.
-static int32_t StoredRows(int32_t xb, int32_t y, int32_t wb, int32_t h) {
-    const int32_t stride = ScreenStride();
-    auto empty = [&](int32_t r) {
-        for (int32_t c = 0; c < wb; c++)
-            if (grabcore::ScreenByte(maskscreen, int64_t(r) * stride + xb + c, 0xFF) != 0xFF) return false;
-        return true;
-    };
-    int32_t opty = 0, opth = 0;
-    for (int32_t r = y; r < y + h; r++)
-        if (!empty(r)) { opty = r; break; }
-    for (int32_t r = y + h - 1; r >= y; r--)
-        if (!empty(r)) { opth = r - y; break; }
-    const int32_t ychng = opty != 0 ? opty - y : 0;
-    return opth != 0 ? opth - ychng + 1 : h;
-}
-
 void GrabSprites() {
     if (Data[10].num >= MAXSPRITES)
         StopKeepingTmpFiles({"ERROR: You have reached the limit of SPRITES that can be grabbed.\n",
@@ -123,13 +104,13 @@ void GrabSprites() {
     case 'E': xb = x; wb = w; perrow = 5 * int32_t(w); break;
     default: xb = int16_t(8 * x); wb = int16_t(8 * w); perrow = 16 * int32_t(w); break;
     }
-    CheckRoom(perrow * StoredRows(xb, y, wb, h));
+    // A sprite that would not fit the buffer is refused before anything is
+    // written: the trimming scans tell how many rows the grab will store.
+    CheckRoom(perrow * grabcore::TrimRows(maskscreen, ScreenStride(), xb, y, wb, h).height);
 
-    switch (format) {
-    case 'C': CGAMgrab(xb, y, wb, h, uint32_t(offset), 1, SPRITETYPE); break;
-    case 'E': EGAMgrab(xb, y, wb, h, uint32_t(offset), 1, SPRITETYPE); break;
-    default: VGAMgrab(xb, y, wb, h, uint32_t(offset), 1, SPRITETYPE); break;
-    }
+    // The rectangle lies inside the screen, so 8x and 8w fit in 16 bits.
+    const auto X = int16_t(8 * x), W = int16_t(8 * w);
+    DoMGrab(X, y, W, h, uint32_t(offset), 1, SPRITETYPE);
 
     const int16_t ychng = Optimum.y != 0 ? int16_t(Optimum.y - y) : int16_t(0);
     const int16_t stored = Optimum.height != 0 ? int16_t(Optimum.height - ychng + 1) : h;
@@ -140,11 +121,7 @@ void GrabSprites() {
     }
 
     const int16_t below = int16_t(oldh - (stored + ychng));
-    switch (format) {
-    case 'C': DoCGAMblit(xb, shown, wb, stored, ychng, below); break;
-    case 'E': DoEGAMblit(xb, shown, wb, stored, ychng, below); break;
-    default: DoVGAMblit(xb, shown, wb, stored, ychng, below); break;
-    }
+    DoMBlit(X, shown, W, stored, ychng, below);
 
     const int32_t size = perrow * stored;
     offset += size;

@@ -68,9 +68,6 @@ BitArray BitArrayOf(int16_t d) {
     }
 }
 
-// Pixels per byte of the converted screen.
-int PixelsPerByte() { return format == 'C' ? 4 : format == 'E' ? 8 : 1; }
-
 }  // namespace
 
 void GrabTile(grabtype t) {
@@ -103,7 +100,7 @@ void GrabTile(grabtype t) {
     CheckMaskScreen();
     // The grid is laid out for a 320x200 page; a smaller screen must not be
     // read past its end.
-    const int ppb = PixelsPerByte();
+    const int ppb = PixelsPerByte(format);
     const int usableWidth = (CurrentLBM.width / ppb) * ppb;
     for (int k = 0; k < n; k++) {
         int c = k % kind.althsize, r = k / kind.althsize;

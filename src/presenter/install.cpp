@@ -32,6 +32,17 @@ void InstallConsole() {
     else pc::SetKeySource(pc::KEYS_NONE, -1);
 }
 
+#ifdef TILMAK_WINDOW
+const bool windowBuilt = true;
+#else
+const bool windowBuilt = false;
+#endif
+#ifdef TILMAK_SNAPSHOTS
+const bool snapshotsBuilt = true;
+#else
+const bool snapshotsBuilt = false;
+#endif
+
 [[maybe_unused]] static bool Desktop() {
     const char* x = std::getenv("DISPLAY");
     const char* wl = std::getenv("WAYLAND_DISPLAY");

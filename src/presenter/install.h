@@ -15,4 +15,8 @@ void InstallConsole();
 // goes to graphics mode, with the tone if --sound.
 void InstallDisplay();
 
+// What this build holds of them (--version tells).
+extern const bool windowBuilt;
+extern const bool snapshotsBuilt;
+
 }  // namespace tilmak::presenter

@@ -22,8 +22,6 @@ void Image::Blit(const Image& src, int x, int y) {
         }
 }
 
-int PixelsPerByte(char adapter) { return adapter == 'C' ? 4 : adapter == 'E' ? 8 : 1; }
-
 // Colour number and mask bits of pixel x of a row, in one block of the layout.
 static uint8_t CgaPixel(const uint8_t* row, uint32_t x) { return (row[x / 4] >> (6 - 2 * (x % 4))) & 3; }
 static uint8_t EgaBit(const uint8_t* row, uint32_t x) { return (row[x / 8] >> (7 - x % 8)) & 1; }

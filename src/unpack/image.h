@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "core/types.h"  // PixelsPerByte
+
 namespace tilmak::unpack {
 
 struct Image {
@@ -21,9 +23,6 @@ struct Image {
     // Copies src with its top-left corner at (x, y).
     void Blit(const Image& src, int x, int y);
 };
-
-// Pixels per byte column of the adapter's item layout: 4 (CGA), 8 (EGA), 1 (VGA).
-int PixelsPerByte(char adapter);
 
 // An item of w byte columns and h rows as the grabber stores it: CGA one
 // block of 2-bit pixels, EGA four plane blocks, VGA one byte per pixel; a

@@ -88,7 +88,7 @@ bool FindPackage(const std::string& dir, char adapter, const std::string& ext, P
                  std::string& error) {
     std::error_code ec;
     if (!fs::is_directory(dir, ec)) {
-        error = "'" + dir + "' is not a folder";
+        error = fs::exists(dir, ec) ? "'" + dir + "' is not a folder" : "there is no folder '" + dir + "'";
         return false;
     }
     std::vector<std::string> entries;
@@ -891,8 +891,11 @@ void Reader::Run() {
         }
     }
     if (!files.graph) {
+        // tilmak writes none for a run without chunks; a game cannot load
+        // such a package all the same, so it is no package that holds.
         if (p.numall) p.Fail(files.graphName, "is missing");
-        else if (p.offsets[0] != 0) p.Fail(files.headName, "the only entry is " + Num(p.offsets[0]) + ", not 0");
+        else p.Fail(files.graphName, "is missing: the package holds no chunks (the script grabbed nothing and packed no data)");
+        if (!p.numall && p.offsets[0] != 0) p.Fail(files.headName, "the only entry is " + Num(p.offsets[0]) + ", not 0");
         return;
     }
     for (Chunk& c : p.chunks)

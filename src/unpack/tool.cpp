@@ -9,7 +9,9 @@
 #include <sstream>
 
 #include "core/tmpfiles.h"
+#include "pngfile/pngfile.h"
 #include "unpack/font.h"
+#include "unpack/sheet.h"
 #include "unpack/unmunge.h"
 
 namespace tilmak::unpack {
@@ -232,32 +234,52 @@ bool ExportPackage(const Package& p, const std::string& dir, const Palette& pal,
     std::map<uint32_t, std::string> files;   // chunk -> exported file
     std::map<uint32_t, std::string> extra;   // chunk -> extra JSON fields
 
-    // Tile sheets: 16 tiles a row, in tile number order; sparse slots empty.
+    // Tile sheets: every page of a kind as it was grabbed, the tiles where
+    // they sat (which grid a page was, the package does not say: see
+    // PlaceTiles).
     for (int k = K_TILE8; k <= K_TILE32M; k++) {
-        std::vector<const Chunk*> tiles;
+        std::vector<const Chunk*> chunks;
         for (const Chunk& c : p.chunks)
-            if (c.kind == k) tiles.push_back(&c);
-        if (tiles.empty()) continue;
+            if (c.kind == k) chunks.push_back(&c);
+        if (chunks.empty()) continue;
         const int px = TilePixels(Kind(k));
         std::vector<Image> imgs;
-        for (const Chunk* c : tiles) {
-            if (c->sparse || !c->decoded) {
-                imgs.push_back(Image(px, px));
-                continue;
-            }
+        std::vector<const Chunk*> of;   // the chunk of each image
+        for (const Chunk* c : chunks) {
+            if (c->sparse || !c->decoded) continue;
             const bool masked = IsMasked(c->kind) && !c->noMask;
             const uint32_t each = TileBytes(c->noMask ? Kind(k - 1) : Kind(k), a);
-            for (size_t at = 0; at + each <= c->data.size(); at += each)
+            for (size_t at = 0; at + each <= c->data.size(); at += each) {
                 imgs.push_back(ItemImage(c->data.data() + at, a, uint32_t(px / ppb), uint32_t(px), masked));
+                of.push_back(c);
+            }
         }
-        const int cols = 16;
-        const int n = int(imgs.size());
-        if (!n) continue;
-        Image sheet(std::min(n, cols) * px, ((n + cols - 1) / cols) * px);
-        for (int i = 0; i < n; i++) sheet.Blit(imgs[size_t(i)], (i % cols) * px, (i / cols) * px);
-        const std::string file = std::string(KindName(Kind(k))) + ".png";
-        if (png(file, sheet))
-            for (const Chunk* c : tiles) files[c->number] = file;
+        std::vector<SheetPage> pages;
+        if (chunks[0]->wholeSet) {
+            std::vector<const Image*> set;
+            for (const Image& img : imgs) set.push_back(&img);
+            pages = PlaceSet(set, p.info[k == K_TILE8 ? 0 : 1]);
+        } else {
+            std::vector<const Image*> each;
+            size_t next = 0;
+            for (const Chunk* c : chunks) each.push_back(next < of.size() && of[next] == c ? &imgs[next++] : nullptr);
+            pages = PlaceTiles(px, each);
+        }
+        for (size_t n = 0; n < pages.size(); n++) {
+            const std::string file = SheetFile(KindName(Kind(k)), n);
+            const Sheet sh = DrawSheet(pages[n], pal);
+            std::string why;
+            if (!pngfile::WritePngFile((fs::path(dir) / file).string(), sh.width, sh.height, true, sh.rgba.data(), why)) {
+                err << "tilmak-unpack: " << file << ": " << why << "\n";
+                ok = false;
+                continue;
+            }
+            // A set's one chunk is listed with its first page.
+            for (const SheetTile& t : pages[n].tiles) {
+                const uint32_t chunk = chunks[0]->wholeSet ? chunks[0]->number : chunks[t.number]->number;
+                if (!files.count(chunk)) files[chunk] = file;
+            }
+        }
     }
 
     for (const Chunk& c : p.chunks) {
@@ -364,14 +386,49 @@ static const char* const usage =
     "usage: tilmak-unpack list   [DIR] [-C|-E|-V] [EXT] [-X]\n"
     "       tilmak-unpack verify [DIR] [-C|-E|-V] [EXT] [-X] [--tmp[=TMPDIR]]\n"
     "       tilmak-unpack export [DIR] [-C|-E|-V] [EXT] [-X] --out OUTDIR [--palette FILE.LBM]\n"
+    "       tilmak-unpack --help | --version\n"
     "DIR is the folder of the package (default: the current one); the adapter letter\n"
     "and the extension are needed only when it holds several packages. -X reads a\n"
     "VGA package built with -X (items in plane order).\n";
 
+static const char* const details =
+    "\nCommands:\n"
+    "  list      one line per chunk (number, kind, symbol, offset, coded and decoded\n"
+    "            size, ratio), then the totals of every kind\n"
+    "  verify    decodes every chunk and checks the package as tilmak wrote it;\n"
+    "            the exit status is 0 only when every check holds\n"
+    "  export    writes into OUTDIR a PNG of every picture and sprite, a sheet per\n"
+    "            font, a sheet per page of every tile kind (the tiles where they\n"
+    "            sat on the page, twice as large, with their numbers), the external\n"
+    "            data files, and manifest.json listing every chunk\n"
+    "Options:\n"
+    "  -C, -E, -V          the adapter letter of the package\n"
+    "  EXT                 the extension of the package (BEGIN's)\n"
+    "  -X                  the package was built with -X\n"
+    "  --tmp[=TMPDIR]      verify: compare every item with the .TMP files a run\n"
+    "                      with -L left in TMPDIR (default: DIR)\n"
+    "  --out OUTDIR        export: the folder to write into\n"
+    "  --palette FILE.LBM  export: the VGA colours of an ILBM or PBM screen\n"
+    "                      (CGA and EGA use the adapter's own)\n"
+    "  --help, -h          this text\n"
+    "  --version           the version of this build\n"
+    "Exit status: 0 all is well, 1 a damaged package or a failed export, 2 a wrong\n"
+    "command line. Every fault is one line on standard error naming its file.\n";
+
+static std::string VersionLine() { return "tilmak-unpack " TILMAK_VERSION " (" TILMAK_BUILD ")\n"; }
+
 int UnpackMain(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    if (args.empty() || args[0] == "--help" || args[0] == "-h") {
-        (args.empty() ? err : out) << usage;
-        return args.empty() ? 2 : 0;
+    if (args.empty()) {
+        err << usage;
+        return 2;
+    }
+    if (args[0] == "--help" || args[0] == "-h" || args[0] == "-?") {
+        out << usage << details;
+        return 0;
+    }
+    if (args[0] == "--version") {
+        out << VersionLine();
+        return 0;
     }
     const std::string cmd = args[0];
     if (cmd != "list" && cmd != "verify" && cmd != "export") {
@@ -401,12 +458,16 @@ int UnpackMain(const std::vector<std::string>& args, std::ostream& out, std::ost
         else if (a.rfind("--tmp=", 0) == 0) tmp = true, tmpDir = a.substr(6);
         else if (value("--out", outDir) || value("--palette", palette)) {
         } else if (a == "--help") {
-            out << usage;
+            out << usage << details;
+            return 0;
+        } else if (a == "--version") {
+            out << VersionLine();
             return 0;
         } else if (!a.empty() && a[0] == '-') {
             err << "tilmak-unpack: unknown option '" << a << "'\n" << usage;
             return 2;
-        } else if (!haveDir && ext.empty() && fs::is_directory(a)) {
+        } else if (!haveDir && ext.empty() && (fs::is_directory(a) || a.find('/') != std::string::npos)) {
+            // No extension holds a '/': such a word is a folder, there or not.
             dir = a, haveDir = true;
         } else if (ext.empty()) {
             ext = a;
@@ -431,6 +492,8 @@ int UnpackMain(const std::vector<std::string>& args, std::ostream& out, std::ost
     PackageFiles files;
     std::string why;
     if (!FindPackage(dir, adapter, ext, files, why)) {
+        // The word taken for an extension may have been meant as the folder.
+        if (!haveDir && !ext.empty() && why.rfind("no package", 0) == 0) why = "there is no folder '" + ext + "', and " + why;
         err << "tilmak-unpack: " << why << "\n";
         return 1;
     }

@@ -56,8 +56,54 @@ TEST(Startup, HelpPrintsUsageAndTheLongOptions) {
     RunResult r = RunTilmak(dir.path(), {"--help"});
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.out.find(kUsage), std::string::npos) << r.out;
-    for (const char* o : {"--help", "--xms=", "--no-window", "--snapshots=", "--sound"})
+    for (const char* o : {"--help", "--version", "--xms=", "--no-window", "--snapshots=", "--sound"})
         EXPECT_NE(r.out.find(o), std::string::npos) << o;
+}
+
+// The help words of habit print what --help prints, but only as the only
+// word: beside others they stay option words, so the script H still runs.
+TEST(Startup, HelpWordsAloneAndBesideOthers) {
+    TempDir dir;
+    const std::string help = RunTilmak(dir.path(), {"--help"}).out;
+    for (const char* word : {"-h", "-H", "/h", "-?", "/?", "-help", "/HELP"}) {
+        RunResult r = RunTilmak(dir.path(), {word});
+        EXPECT_EQ(r.status, 0) << word;
+        EXPECT_EQ(r.out, help) << word;
+    }
+    dir.Write("H", "BEGIN HW\r\nEND\r\n");
+    dir.Write("-h", "BEGIN DASH\r\nEND\r\n");
+    struct Case { std::vector<std::string> args; int status; const char* made; };
+    const Case cases[] = {
+        {{"-E", "-F", "-h"}, 0, "EGAHEAD.HW"},
+        {{"-h", "-E", "-F"}, 0, "EGAHEAD.HW"},
+        {{"-E", "-F", "./-h"}, 0, "EGAHEAD.DASH"},
+        {{"h"}, 1, nullptr},   // no prefix: a script name, and no adapter
+    };
+    for (const Case& c : cases) {
+        RunResult r = RunTilmak(dir.path(), c.args);
+        EXPECT_EQ(r.status, c.status) << c.args.back() << "\n" << r.out;
+        EXPECT_EQ(r.out.find("Expected format"), std::string::npos) << c.args.back();
+        if (c.made) {
+            EXPECT_TRUE(dir.Exists(c.made)) << c.made;
+        }
+    }
+}
+
+// One line, status 0, and the folder as it was: not even the leftover .TMP
+// files go.
+TEST(Startup, VersionIsOneLineAndTouchesNothing) {
+    TempDir dir;
+    dir.Write("FONT.TMP", "left over");
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--version"}, {"-E", "--version", "GAME.SCR"}, {"--VERSION", "--bogus"}}) {
+        RunResult r = RunTilmak(dir.path(), args);
+        EXPECT_EQ(r.status, 0) << args[0];
+        EXPECT_EQ(r.out.rfind("tilmak 0.40 (", 0), 0u) << r.out;
+        EXPECT_EQ(r.out.find('\n'), r.out.size() - 1) << r.out;
+        EXPECT_EQ(r.out.find("TILMAK v0.40"), std::string::npos) << "no banner: " << r.out;
+        EXPECT_EQ(r.err, "");
+    }
+    EXPECT_EQ(dir.Files(), std::vector<std::string>{"FONT.TMP"});
 }
 
 TEST(Startup, TheScriptIsFoundByItsDosName) {

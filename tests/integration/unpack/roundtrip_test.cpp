@@ -213,20 +213,25 @@ TEST_P(UnpackRoundTrip, VerifyAndExportGiveBackTheScreens) {
                     << m.file << " " << x << "," << y;
     }
 
-    // Tile sheets, 16 tiles a row. TILE8M: one set of the 19 tiles on the screen.
+    // Tile sheets: the page twice as large, every tile where it was cut from
+    // it. TILE8M: one set of the 19 tiles on the screen.
     struct Sheet { const char* file; int size, slots, perRow, step, real; };
-    for (const Sheet& t : {Sheet{"/TILE8M.png", 8, 19, 36, 16, 19}, Sheet{"/TILE16.png", 16, 18, 18, 24, 12},
-                           Sheet{"/TILE32.png", 32, 9, 9, 40, 7}}) {
+    for (const Sheet& t : {Sheet{"/TILE8M_page1.png", 8, 19, 36, 16, 19}, Sheet{"/TILE16_page1.png", 16, 18, 18, 24, 12},
+                           Sheet{"/TILE32_page1.png", 32, 9, 9, 40, 7}}) {
         Png p = Load(png + t.file, pal, n);
+        ASSERT_EQ(p.w, 640);
+        ASSERT_EQ(p.h, 400);
         for (int k = 0; k < t.slots; k++) {
+            if (k % t.perRow >= t.real) continue;   // past the page's edge
             const int sx = (k % t.perRow) * t.step + 16, sy = (k / t.perRow) * t.step + 16;
-            const int px = (k % 16) * t.size, py = (k / 16) * t.size;
-            const bool sparse = k % t.perRow >= t.real || (t.size == 16 && k == 1);
+            const bool sparse = t.size == 16 && k == 1;
             const bool masked = t.size == 8;
             for (int y = 0; y < t.size; y++)
                 for (int x = 0; x < t.size; x++) {
                     const int want = sparse ? -1 : masked && Hole(sx + x, sy + y) ? -1 : art(sx + x, sy + y);
-                    ASSERT_EQ(p.At(px + x, py + y), want) << t.file << " tile " << k << " at " << x << "," << y;
+                    for (int d = 0; d < 2; d++)
+                        ASSERT_EQ(p.At(2 * (sx + x) + d, 2 * (sy + y) + d), want)
+                            << t.file << " tile " << k << " at " << x << "," << y;
                 }
         }
     }

@@ -156,13 +156,17 @@ TEST(Reader, OnlyMaskedFontsWithoutHeaderSource) {
     EXPECT_EQ(p.chunks[0].kind, K_FONTM);
 }
 
+// tilmak writes no graphics file for a run without chunks; the package is
+// read, but it does not hold: a game has nothing to load.
 TEST(Reader, EmptyRunHasNoGraphicsFile) {
     PackagePlan s;
     PackageFiles f = BuildPackage(s);
     EXPECT_FALSE(f.graph);
     const Package p = ReadPackage(f, true);
-    EXPECT_TRUE(p.faults.empty()) << Faults(p);
     EXPECT_EQ(p.numall, 0u);
+    ASSERT_EQ(p.faults.size(), 1u) << Faults(p);
+    EXPECT_EQ(p.faults[0].file, "EGAGRAPH.TST");
+    EXPECT_EQ(p.faults[0].message.rfind("is missing: the package holds no chunks", 0), 0u) << Faults(p);
 }
 
 TEST(Reader, AllSparseTileSectionKeepsItsMarker) {

@@ -4,13 +4,16 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 
 #include "grab/munge.h"
 #include "pkgbuild.h"
 #include "support/scratchdir.h"
+#include "platform/font8x16.h"
 #include "unpack/image.h"
+#include "unpack/sheet.h"
 #include "unpack/tool.h"
 
 namespace tilmak::unpack {
@@ -105,6 +108,22 @@ TEST(Tool, VerifyAndItsFaults) {
     EXPECT_NE(r.err.find("EGAGRAPH.TST"), std::string::npos) << r.err;
 }
 
+// A package without its graphics file never holds, not even one without
+// chunks (for which tilmak writes none).
+TEST(Tool, VerifyFailsWithoutTheGraphicsFile) {
+    for (const bool empty : {true, false}) {
+        SCOPED_TRACE(empty ? "no chunks" : "chunks");
+        test::ScratchDir dir;
+        PackageFiles f = test::BuildPackage(empty ? PackagePlan{} : Plan());
+        f.graph.reset();
+        WritePackage(f);
+        const Outcome r = Unpack({"verify"});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "EGAGRAPH.TST: 1 fault\n");
+        EXPECT_EQ(r.err.rfind("tilmak-unpack: EGAGRAPH.TST: is missing", 0), 0u) << r.err;
+    }
+}
+
 TEST(Tool, CompareWithTmpFiles) {
     test::ScratchDir dir;
     const PackagePlan s = Plan();
@@ -144,11 +163,14 @@ TEST(Tool, ExportWritesPicturesSheetsAndManifest) {
     EXPECT_EQ(At(px, w, 0, 0) & 0xFF, 0u);             // transparent
     EXPECT_EQ(At(px, w, 8, 3), 0x0000AAFFu);            // colour 1, opaque
     EXPECT_EQ(At(px, w, 12, 7), 0xAA0000FFu);           // colour 4
-    ASSERT_TRUE(ReadPNG("png/TILE16.png", w, h, px, why)) << why;
-    EXPECT_EQ(w, 48);
-    EXPECT_EQ(h, 16);
-    EXPECT_EQ(At(px, w, 20, 5) & 0xFF, 0u);             // the sparse slot is empty
-    EXPECT_EQ(At(px, w, 40, 5) & 0xFF, 0xFFu);
+    // The page, twice as large: slots at (16,16), (40,16) and (64,16).
+    ASSERT_TRUE(ReadPNG("png/TILE16_page1.png", w, h, px, why)) << why;
+    EXPECT_EQ(w, 640);
+    EXPECT_EQ(h, 400);
+    EXPECT_EQ(At(px, w, 32 + 10, 32 + 10) & 0xFF, 0xFFu);
+    EXPECT_EQ(At(px, w, 80 + 10, 32 + 10) & 0xFF, 0u);  // the sparse slot is empty
+    EXPECT_EQ(At(px, w, 128 + 10, 32 + 10) & 0xFF, 0xFFu);
+    EXPECT_EQ(At(px, w, 200, 32 + 10) & 0xFF, 0u);      // and so is the page round them
     ASSERT_TRUE(ReadPNG("png/0001_FONT.png", w, h, px, why)) << why;
     EXPECT_EQ(w, 16 * 8);
     EXPECT_EQ(h, 16 * 9);
@@ -157,6 +179,140 @@ TEST(Tool, ExportWritesPicturesSheetsAndManifest) {
     for (int n = 0; n < 7; n++) EXPECT_NE(m.find("{\"number\": " + std::to_string(n) + ","), std::string::npos) << n;
     EXPECT_NE(m.find("\"widths\": {\"65\": 6, \"66\": 7}"), std::string::npos) << m;
     EXPECT_NE(m.find("\"sparse\": true"), std::string::npos);
+    EXPECT_NE(m.find("\"file\": \"TILE16_page1.png\""), std::string::npos);
+}
+
+// A tile sheet read back; the page's pixel (0, 0) is where the room made
+// above and left of it ends.
+struct SheetPng {
+    int w = 0, h = 0, left = 0, top = 0;
+    std::vector<uint32_t> px;   // 0xRRGGBBAA
+    uint32_t At(int x, int y) const { return x < 0 || y < 0 || x >= w || y >= h ? 0 : px[size_t(y) * w + x]; }
+};
+
+SheetPng LoadSheet(const std::string& file) {
+    SheetPng s;
+    std::string why;
+    EXPECT_TRUE(ReadPNG(file, s.w, s.h, s.px, why)) << file << ": " << why;
+    s.left = s.w - 320 * kSheetScale;
+    s.top = s.h - 200 * kSheetScale;
+    return s;
+}
+
+// Whether text stands, in the program's font at half height on black,
+// with its box's top-left corner somewhere in the rectangle.
+bool LabelIn(const SheetPng& s, int x0, int y0, int x1, int y1, const std::string& text, uint32_t ink) {
+    for (int y = y0; y < y1; y++)
+        for (int x = x0; x < x1; x++) {
+            bool all = true;
+            for (size_t k = 0; k < text.size() && all; k++)
+                for (int r = 0; r < 7 && all; r++)
+                    for (int i = 0; i < 7 && all; i++) {
+                        const bool bit = pc::font8x16[uint8_t(text[k])][2 * r] & (0x80 >> i);
+                        all = s.At(x + 1 + 8 * int(k) + i, y + 1 + r) == (bit ? ink << 8 | 0xFF : 0xFFu);
+                    }
+            if (all) return true;
+        }
+    return false;
+}
+
+// The tiles sit where the page had them, a page a picture, each with its number.
+TEST(Tool, TileSheetsAreThePagesTheTilesCameFrom) {
+    struct Want {
+        const char* file;
+        uint32_t number;   // a set's: the place in the set
+        int slot;          // on its page
+        bool alt;          // the grid of its page
+        bool sparse;
+    };
+    struct Case {
+        const char* what;
+        int kind;   // 0 TILE8 (a set), 2 TILE16, 4 TILE32
+        int count;
+        bool (*sparse)(int);
+        std::vector<Want> wants;
+        std::vector<const char*> files;
+    };
+    const Case cases[] = {
+        {"a TILE page", 2, 18, [](int i) { return i == 3 || i >= 12; },
+         {{"TILE16_page1.png", 5, 5, false, false}, {"TILE16_page1.png", 3, 3, false, true},
+          {"TILE16_page1.png", 11, 11, false, false}},
+         {"TILE16_page1.png"}},
+        {"an ALT page", 2, 18, [](int) { return false; },
+         {{"TILE16_page1.png", 0, 0, true, false}, {"TILE16_page1.png", 13, 13, true, false}},
+         {"TILE16_page1.png"}},
+        {"a TILE row, then an ALT row", 2, 36, [](int i) { return i < 18 && i >= 12; },
+         {{"TILE16_page1.png", 11, 11, false, false}, {"TILE16_page2.png", 20, 2, true, false}},
+         {"TILE16_page1.png", "TILE16_page2.png"}},
+        {"36 tiles a TILE32 page", 4, 45, [](int i) { return i % 9 >= 7; },
+         {{"TILE32_page1.png", 33, 33, false, false}, {"TILE32_page2.png", 36, 0, false, false},
+          {"TILE32_page2.png", 42, 6, false, false}},
+         {"TILE32_page1.png", "TILE32_page2.png"}},
+        {"an 8x8 set that the TILE page holds", 0, 36, [](int i) { return i >= 19; },
+         {{"TILE8_page1.png", 18, 18, false, false}},
+         {"TILE8_page1.png"}},
+        {"an 8x8 set of more tiles", 0, 36, [](int i) { return i > 19; },
+         {{"TILE8_page1.png", 0, 0, true, false}, {"TILE8_page1.png", 19, 19, true, false}},
+         {"TILE8_page1.png"}},
+    };
+    const Palette pal = DefaultPalette('E');
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::ScratchDir dir;
+        PackagePlan s;
+        const Kind kind = Kind(K_TILE8 + c.kind);
+        const uint32_t bytes = TileBytes(kind, 'E');
+        std::vector<std::vector<uint8_t>> stored;
+        for (int i = 0; i < c.count; i++) {
+            if (c.sparse(i)) {
+                s.tiles[c.kind].push_back(std::nullopt);
+                continue;
+            }
+            s.tiles[c.kind].push_back(Pattern(bytes, uint32_t(i + 1)));
+            stored.push_back(*s.tiles[c.kind].back());
+        }
+        WritePackage(test::BuildPackage(s));
+        const Outcome r = Unpack({"export", "--out", "png"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        std::vector<std::string> sheets;
+        for (const auto& e : fs::directory_iterator("png"))
+            if (e.path().filename().string().rfind("TILE", 0) == 0) sheets.push_back(e.path().filename().string());
+        std::sort(sheets.begin(), sheets.end());
+        EXPECT_EQ(sheets, std::vector<std::string>(c.files.begin(), c.files.end()));
+
+        for (const Want& w : c.wants) {
+            SCOPED_TRACE("tile " + std::to_string(w.number));
+            const SheetPng sh = LoadSheet("png/" + std::string(w.file));
+            const pagerules::TileGrid& g = SheetGrid(TilePixels(kind), w.alt);
+            int x, y;
+            SlotPixel(g, w.slot, x, y);
+            const int px = TilePixels(kind), S = kSheetScale;
+            const int sx = sh.left + x * S, sy = sh.top + y * S;
+            if (w.sparse) {
+                for (int j = 0; j < px * S; j++)
+                    for (int i = 0; i < px * S; i++) ASSERT_EQ(sh.At(sx + i, sy + j) & 0xFF, 0u) << i << "," << j;
+            } else {
+                // The set's tiles are the stored ones; a chunk's, every slot.
+                const std::vector<uint8_t>& data =
+                    c.kind == 0 ? stored[w.number] : *s.tiles[c.kind][w.number];
+                const Image img = ItemImage(data.data(), 'E', uint32_t(px / 8), uint32_t(px), false);
+                for (int j = 0; j < px; j++)
+                    for (int i = 0; i < px; i++)
+                        for (int d = 0; d < S; d++)
+                            ASSERT_EQ(sh.At(sx + i * S + d, sy + j * S + d), pal.rgb[img.colour[size_t(j * px + i)]] << 8 | 0xFF)
+                                << i << "," << j;
+            }
+            if (!g.alt) {
+                EXPECT_TRUE(LabelIn(sh, sx, sy - 16, sx + px * S, sy, std::to_string(w.number), w.sparse ? 0x8C8C8C : 0xFFFFFF));
+            } else {
+                const int col = w.slot % g.perRow;
+                EXPECT_TRUE(LabelIn(sh, sx - 8, sh.top + g.yadd * S - 24, sx + px * S, sh.top + g.yadd * S,
+                                    std::to_string(col), 0xFFFFFF)) << "column " << col;
+                EXPECT_TRUE(LabelIn(sh, 0, sy, sh.left + g.xadd * S, sy + px * S, std::to_string(w.number - uint32_t(col)),
+                                    0xFFFFFF)) << "row";
+            }
+        }
+    }
 }
 
 TEST(Tool, ExportUnmungesVgaItems) {
@@ -186,11 +342,33 @@ TEST(Tool, ExportUnmungesVgaItems) {
     std::string why;
     ASSERT_TRUE(ReadPNG("png/0001_PIC_PPIC.png", w, h, px, why)) << why;
     for (int i = 0; i < 16; i++) EXPECT_EQ(px[size_t(i)] >> 24, uint32_t(i + 16)) << i;
-    ASSERT_TRUE(ReadPNG("png/TILE8.png", w, h, px, why)) << why;
-    for (int i = 0; i < 64; i++) EXPECT_EQ(px[size_t(i)] >> 24, uint32_t(i)) << i;
+    ASSERT_TRUE(ReadPNG("png/TILE8_page1.png", w, h, px, why)) << why;
+    for (int i = 0; i < 64; i++) EXPECT_EQ(At(px, w, 32 + 2 * (i % 8), 32 + 2 * (i / 8)) >> 24, uint32_t(i)) << i;
     r = Unpack({"export", "--out=png", "--palette", "NONE.LBM"});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("NONE.LBM"), std::string::npos);
+}
+
+TEST(Tool, HelpAndVersion) {
+    struct C { std::vector<std::string> args; const char* starts; };
+    const C cases[] = {
+        {{"--help"}, "usage: tilmak-unpack list"},
+        {{"-h"}, "usage: tilmak-unpack list"},
+        {{"-?"}, "usage: tilmak-unpack list"},
+        {{"export", "--out", "x", "--help"}, "usage: tilmak-unpack list"},
+        {{"--version"}, "tilmak-unpack 0.40 ("},
+        {{"verify", "--version"}, "tilmak-unpack 0.40 ("},
+    };
+    for (const C& c : cases) {
+        const Outcome r = Unpack(c.args);
+        EXPECT_EQ(r.status, 0) << c.args.back();
+        EXPECT_EQ(r.out.rfind(c.starts, 0), 0u) << r.out;
+        EXPECT_EQ(r.err, "");
+    }
+    const std::string help = Unpack({"--help"}).out;
+    for (const char* o : {"list", "verify", "export", "-X", "--tmp", "--out", "--palette", "--version", "Exit status"})
+        EXPECT_NE(help.find(o), std::string::npos) << o;
+    EXPECT_EQ(Unpack({"--version"}).out.find('\n'), Unpack({"--version"}).out.size() - 1);
 }
 
 TEST(Tool, CommandLineAndFolderErrors) {
@@ -204,6 +382,10 @@ TEST(Tool, CommandLineAndFolderErrors) {
         {{"list", "--out=x"}, 2, "belong to export"},
         {{"list"}, 1, "no package"},
         {{"list", "-V", "ABC"}, 1, "for the adapter letter V with the extension ABC"},
+        // A folder that is not there: the word may be an extension too.
+        {{"list", "nonexist"}, 1, "there is no folder 'nonexist', and no package with the extension nonexist in '.'"},
+        {{"verify", "out/E"}, 1, "there is no folder 'out/E'"},
+        {{"list", ".", "nonexist"}, 1, "tilmak-unpack: no package with the extension nonexist in '.'"},
     };
     for (const C& c : cases) {
         const Outcome r = Unpack(c.args);
@@ -250,7 +432,9 @@ TEST(FindPackage, NamesInAnyCaseAndTheCutHeaderName) {
     ASSERT_TRUE(found.graph && found.info && found.head && found.dict && found.hsource);
     EXPECT_TRUE(ReadPackage(found, true).faults.empty());
     EXPECT_FALSE(FindPackage("no-such-folder", 0, "", found, why));
-    EXPECT_NE(why.find("not a folder"), std::string::npos);
+    EXPECT_EQ(why, "there is no folder 'no-such-folder'");
+    EXPECT_FALSE(FindPackage("GFXE_LON.H", 0, "", found, why));
+    EXPECT_EQ(why, "'GFXE_LON.H' is not a folder");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // What the grabber expects of a page, in the page's own pixels: the tile
-// grids and the empty-slot mark. The example project's screens (demogen) and
-// the layout pictures of the README (layoutdoc) are both drawn from here.
+// grids and the empty-slot mark. The example project's screens (demogen), the
+// layout pictures of the README (layoutdoc) and the tile sheets of
+// tilmak-unpack are all drawn from here.
 #pragma once
 
 namespace pagerules {
