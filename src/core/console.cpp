@@ -37,7 +37,9 @@ void settext() {
 }
 
 void videomode(int planes) {
-    int mode = planes == 2 ? 0x04 : planes == 4 ? 0x0D : planes == 8 ? 0x13 : -1;
+    int mode = -1;
+    for (const AdapterStruct& a : adapters)
+        if (a.planes == planes) mode = a.mode;
     if (mode < 0) return;
     ConsoleStartup();
     pc::TextFinishLine();

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/console.h"
+#include "core/number.h"
 #include "core/settings.h"
 #include "core/state.h"
 #include "core/stop.h"
@@ -147,6 +148,25 @@ bool Take(std::vector<T>& table, uint64_t count) {
     return true;
 }
 
+// The options as read: the adapter they name, gmode set; what no run can
+// take stops here.
+const AdapterStruct& CheckOptions() {
+    const AdapterStruct* adapter = FindAdapter(format);
+    if (!adapter) errout("The graphics type can ONLY be CGA,EGA or VGA!\n");
+    gmode = adapter->gmode;
+    if (gmode != VGA && munge) errout("Can't munge non-VGA graphics!\n");
+    if (noshow) fastgrab = 1;
+
+    // Both names lived in 64-byte fields; nothing longer could be opened.
+    if (scriptname.size() >= NAMEFIELD)
+        errout("The script name '" + scriptname + "' is longer than " + std::to_string(NAMEFIELD - 1) +
+               " characters!");
+    if (path.size() >= NAMEFIELD)
+        errout("The -PATH= value '" + path.substr(0, path.size() - 1) + "' is longer than " +
+               std::to_string(NAMEFIELD - 2) + " characters!");
+    return *adapter;
+}
+
 }  // namespace
 
 std::string VersionLine(const RunDisplay& display) {
@@ -192,22 +212,7 @@ void StartUp(int argc, char** argv, const RunDisplay& display) {
 
     ReadOptions(argc, argv);
 
-    switch (format) {
-    case 'C': gmode = CGA; break;
-    case 'E': gmode = EGA; break;
-    case 'V': gmode = VGA; break;
-    default: errout("The graphics type can ONLY be CGA,EGA or VGA!\n");
-    }
-    if (gmode != VGA && munge) errout("Can't munge non-VGA graphics!\n");
-    if (noshow) fastgrab = 1;
-
-    // Both names lived in 64-byte fields; nothing longer could be opened.
-    if (scriptname.size() >= NAMEFIELD)
-        errout("The script name '" + scriptname + "' is longer than " + std::to_string(NAMEFIELD - 1) +
-               " characters!");
-    if (path.size() >= NAMEFIELD)
-        errout("The -PATH= value '" + path.substr(0, path.size() - 1) + "' is longer than " +
-               std::to_string(NAMEFIELD - 2) + " characters!");
+    const AdapterStruct& adapter = CheckOptions();
 
     if (bit) {
         if (cmpt8 && !Take(T8bit, 600)) errout("Not enough memory for BITARRAY for TILE8's!");
@@ -234,7 +239,7 @@ void StartUp(int argc, char** argv, const RunDisplay& display) {
     if (!Take(databuffer, uint64_t(bufmax))) errout("Memory allocation for data buffer failed!");
 
     if (display.install) display.install();
-    if (!noshow) videomode(format == 'C' ? 2 : format == 'E' ? 4 : 8);
+    if (!noshow) videomode(adapter.planes);
 
     textcolor(14);
     textbackground(1);
@@ -269,9 +274,9 @@ void ReadOptions(int argc, char** argv) {
         else if (w == "F")
             fastgrab = 1;
         else if (std::strncmp(s, "NUM=", 4) == 0)
-            totalobjects = uint16_t(ScriptNumber(s + 4));
+            totalobjects = ReadNumber<uint16_t>(s + 4);
         else if (std::strncmp(s, "PICS=", 5) == 0)
-            maxpics = uint16_t(ScriptNumber(s + 5));
+            maxpics = ReadNumber<uint16_t>(s + 5);
         else if (w == "L")
             leavetmp = 1;
         else if (w == "T8")

@@ -1,9 +1,8 @@
 // Tile pages: the fixed grids of the twelve tile types, the sparse corner
 // mark, the Sparse table and the -BIT arrays of the masked tiles.
-#include <climits>
-#include <cstdlib>
 #include <string>
 
+#include "core/number.h"
 #include "core/settings.h"
 #include "core/state.h"
 #include "core/stop.h"
@@ -19,64 +18,44 @@ namespace tilmak {
 namespace {
 
 struct TileKind {
-    int16_t d, hw, xadd, yadd, xmult, ymult, althsize, gridhsize, fullwidth, maxamount, fullscreen;
+    datakind d;
+    int16_t hw, xadd, yadd, xmult, ymult, althsize, gridhsize, fullwidth, maxamount, fullscreen;
 };
 
 // Indexed by grab type - TILE8TYPE.
 constexpr TileKind tilekinds[12] = {
-    {2, 8, 16, 16, 16, 16, 36, 19, 0, 228, 432},   // TILE8
-    {2, 8, 16, 16, 8, 8, 36, 19, 1, 756, 756},     // ALT8
-    {3, 8, 16, 16, 16, 16, 36, 19, 0, 228, 432},   // TILE8M
-    {3, 8, 16, 16, 8, 8, 36, 19, 1, 756, 756},     // ALT8M
-    {4, 16, 16, 16, 24, 24, 18, 12, 0, 96, 144},   // TILE16
-    {4, 16, 24, 0, 16, 16, 18, 12, 1, 216, 216},   // ALT16
-    {5, 16, 16, 16, 24, 24, 18, 12, 0, 96, 144},   // TILE16M
-    {5, 16, 24, 0, 16, 16, 18, 12, 1, 216, 216},   // ALT16M
-    {6, 32, 16, 16, 40, 40, 9, 7, 0, 28, 36},      // TILE32
-    {6, 32, 24, 0, 32, 32, 9, 7, 1, 54, 54},       // ALT32
-    {7, 32, 16, 16, 40, 40, 9, 7, 0, 28, 36},      // TILE32M
-    {7, 32, 24, 0, 32, 32, 9, 7, 1, 54, 54},       // ALT32M
+    {TILE8DATA, 8, 16, 16, 16, 16, 36, 19, 0, 228, 432},     // TILE8
+    {TILE8DATA, 8, 16, 16, 8, 8, 36, 19, 1, 756, 756},       // ALT8
+    {TILE8MDATA, 8, 16, 16, 16, 16, 36, 19, 0, 228, 432},    // TILE8M
+    {TILE8MDATA, 8, 16, 16, 8, 8, 36, 19, 1, 756, 756},      // ALT8M
+    {TILE16DATA, 16, 16, 16, 24, 24, 18, 12, 0, 96, 144},    // TILE16
+    {TILE16DATA, 16, 24, 0, 16, 16, 18, 12, 1, 216, 216},    // ALT16
+    {TILE16MDATA, 16, 16, 16, 24, 24, 18, 12, 0, 96, 144},   // TILE16M
+    {TILE16MDATA, 16, 24, 0, 16, 16, 18, 12, 1, 216, 216},   // ALT16M
+    {TILE32DATA, 32, 16, 16, 40, 40, 9, 7, 0, 28, 36},       // TILE32
+    {TILE32DATA, 32, 24, 0, 32, 32, 9, 7, 1, 54, 54},        // ALT32
+    {TILE32MDATA, 32, 16, 16, 40, 40, 9, 7, 0, 28, 36},      // TILE32M
+    {TILE32MDATA, 32, 24, 0, 32, 32, 9, 7, 1, 54, 54},       // ALT32M
 };
-
-// The temporary file of each data index ("typestr" of the grabber).
-constexpr char tiletypestr[8][10] = {"FONT",   "FONTM",   "TILE8",  "TILE8M",
-                                     "TILE16", "TILE16M", "TILE32", "TILE32M"};
-
-// A number as the C library's long conversion reads it on a 16-bit system
-// (32-bit long, saturating), kept in 16 bits.
-int16_t ReadNumber(const char* text) {
-    long long v = std::strtoll(text, nullptr, 10);
-    if (v > INT32_MAX) v = INT32_MAX;
-    if (v < INT32_MIN) v = INT32_MIN;
-    return int16_t(uint16_t(uint32_t(int32_t(v)) & 0xFFFF));
-}
-
-// The bit array and counter of a masked kind, or none: TILE8M has one only
-// with -T8, unmasked kinds never.
-struct BitArray {
-    std::vector<uint8_t>* bits;
-    uint16_t* counter;
-    const char* name;
-};
-
-BitArray BitArrayOf(int16_t d) {
-    switch (d) {
-    case 3: return cmpt8 ? BitArray{&T8bit, &T8whichbit, "T8"} : BitArray{nullptr, nullptr, ""};
-    case 5: return BitArray{&T16bit, &T16whichbit, "T16"};
-    case 7: return BitArray{&T32bit, &T32whichbit, "T32"};
-    default: return BitArray{nullptr, nullptr, ""};
-    }
-}
 
 }  // namespace
+
+BitArray BitArrayOf(datakind d) {
+    switch (d) {
+    case TILE8MDATA: return cmpt8 ? BitArray{&T8bit, &T8whichbit, "T8"} : BitArray{};
+    case TILE16MDATA: return BitArray{&T16bit, &T16whichbit, "T16"};
+    case TILE32MDATA: return BitArray{&T32bit, &T32whichbit, "T32"};
+    default: return BitArray{};
+    }
+}
 
 void GrabTile(grabtype t) {
     if (t < TILE8TYPE || t > ALT32MTYPE) return;
     const TileKind& kind = tilekinds[t - TILE8TYPE];
-    const int16_t d = kind.d;
-    const bool masked = (d & 1) != 0;
+    const datakind d = kind.d;
+    const bool masked = datakinds[d].masked;
 
-    int16_t n = ReadNumber(string + 4);
+    int16_t n = ReadNumber<int16_t>(ScriptLine(), 4);
     if (n > kind.maxamount)
         errout(("ERROR: You can't grab more than " + std::to_string(kind.maxamount) + " TILE8s on a page!")
                    .c_str());
@@ -90,9 +69,9 @@ void GrabTile(grabtype t) {
     if (first + uint32_t(n) > totalobjects ||
         uint64_t(d) * totalobjects + first + uint32_t(n) > Sparse.size())
         errout(("ERROR: The SPARSE table has no room for " + std::to_string(first + uint32_t(n)) + " " +
-                tiletypestr[d] + " tiles! Raise -NUM= above " + std::to_string(totalobjects) + ".")
+                datakinds[d].word + " tiles! Raise -NUM= above " + std::to_string(totalobjects) + ".")
                    .c_str());
-    BitArray bits = masked && bit ? BitArrayOf(d) : BitArray{nullptr, nullptr, ""};
+    BitArray bits = masked && bit ? BitArrayOf(d) : BitArray{};
     if (bits.bits && uint32_t(*bits.counter) + uint32_t(n) > bits.bits->size() * 8)
         errout(("ERROR: The " + std::string(bits.name) + " bit array can't hold more than " +
                 std::to_string(bits.bits->size() * 8) + " masked tiles!")
@@ -112,8 +91,8 @@ void GrabTile(grabtype t) {
                        .c_str());
     }
 
-    const uint16_t unmaskedLen = Data[d - (masked ? 1 : 0)].graphlen[gmode];
-    const uint16_t len = Data[d].graphlen[gmode];
+    const uint16_t unmaskedLen = datakinds[datakinds[d].plain].graphlen[gmode];
+    const uint16_t len = datakinds[d].graphlen[gmode];
     for (int k = 0; k < n; k++) {
         int16_t c = int16_t(k % kind.althsize), r = int16_t(k / kind.althsize);
         int16_t x = int16_t(c * kind.xmult + kind.xadd), y = int16_t(r * kind.ymult + kind.yadd);
@@ -141,7 +120,7 @@ void GrabTile(grabtype t) {
         CheckBuffer();
     }
     CountBytes(databuffer.data(), uint32_t(offset));
-    AddDataToFile(tiletypestr[d]);
+    AddDataToFile(datakinds[d].word);
     Data[d].num = uint16_t(Data[d].num + n);
 }
 

@@ -8,7 +8,6 @@
 #include <iomanip>
 #include <sstream>
 
-#include "core/tmpfiles.h"
 #include "pngfile/pngfile.h"
 #include "unpack/font.h"
 #include "unpack/sheet.h"
@@ -86,8 +85,7 @@ static bool ItemSize(const Package& p, const Chunk& c, uint32_t& w, uint32_t& h)
     } else {
         return false;
     }
-    const uint64_t blocks = (p.files.adapter == 'E' ? 4 : 1) + (IsMasked(c.kind) ? 1 : 0);
-    return uint64_t(w) * h * blocks == c.data.size();
+    return ItemBytes(AdapterOf(p.files.adapter), w, h, IsMasked(c.kind)) == c.data.size();
 }
 
 // No data bit where the mask is transparent: true when data fits mask.
@@ -129,14 +127,12 @@ void UnmungeItems(Package& p) {
 
 // ---------------------------------------------------------------- .TMP files
 
-static const int tmpIndex[K_COUNT] = {-1, -1, -1, -1, -1, -1, 0, 1, 8, 9, 10, 2, 3, 4, 5, 6, 7, -1};
-
 void CompareTmp(Package& p, const std::string& dir) {
     std::vector<std::string> entries;
     std::error_code ec;
     for (const auto& e : fs::directory_iterator(dir, ec)) entries.push_back(e.path().filename().string());
     for (int k = K_FONT; k <= K_TILE32M; k++) {
-        const std::string name = tmpnames[tmpIndex[k]];
+        const std::string name = datakinds[DataKind(Kind(k))].tmpname;
         std::string found;
         for (const auto& e : entries) {
             std::string u = e;
@@ -212,17 +208,23 @@ static bool Save(const std::string& path, const std::vector<uint8_t>& bytes) {
     return bool(o);
 }
 
-bool ExportPackage(const Package& p, const std::string& dir, const Palette& pal, std::ostream& err) {
-    std::error_code ec;
-    fs::create_directories(dir, ec);
-    if (!fs::is_directory(dir, ec)) {
-        err << "tilmak-unpack: " << dir << ": cannot create the folder\n";
-        return false;
-    }
+namespace {
+
+// One export: the files it writes and what the manifest says of each chunk.
+struct Exporter {
+    const Package& p;
+    const std::string& dir;
+    const Palette& pal;
+    std::ostream& err;
     const char a = p.files.adapter;
     const int ppb = PixelsPerByte(a);
     bool ok = true;
-    auto png = [&](const std::string& file, const Image& img) {
+    std::map<uint32_t, std::string> files;   // chunk -> exported file
+    std::map<uint32_t, std::string> extra;   // chunk -> extra JSON fields
+
+    Exporter(const Package& package, const std::string& folder, const Palette& palette, std::ostream& errors)
+        : p(package), dir(folder), pal(palette), err(errors) {}
+    bool Png(const std::string& file, const Image& img) {
         std::string why;
         if (!WritePNG((fs::path(dir) / file).string(), img, pal, why)) {
             err << "tilmak-unpack: " << file << ": " << why << "\n";
@@ -230,13 +232,17 @@ bool ExportPackage(const Package& p, const std::string& dir, const Palette& pal,
             return false;
         }
         return true;
-    };
-    std::map<uint32_t, std::string> files;   // chunk -> exported file
-    std::map<uint32_t, std::string> extra;   // chunk -> extra JSON fields
+    }
+    void TileSheets();
+    bool FontSheet(const Chunk& c, const std::string& stem, std::ostringstream& x);
+    void Items();
+    void Manifest();
+};
 
-    // Tile sheets: every page of a kind as it was grabbed, the tiles where
-    // they sat (which grid a page was, the package does not say: see
-    // PlaceTiles).
+// Tile sheets: every page of a kind as it was grabbed, the tiles where
+// they sat (which grid a page was, the package does not say: see
+// PlaceTiles).
+void Exporter::TileSheets() {
     for (int k = K_TILE8; k <= K_TILE32M; k++) {
         std::vector<const Chunk*> chunks;
         for (const Chunk& c : p.chunks)
@@ -248,7 +254,7 @@ bool ExportPackage(const Package& p, const std::string& dir, const Palette& pal,
         for (const Chunk* c : chunks) {
             if (c->sparse || !c->decoded) continue;
             const bool masked = IsMasked(c->kind) && !c->noMask;
-            const uint32_t each = TileBytes(c->noMask ? Kind(k - 1) : Kind(k), a);
+            const uint32_t each = TileBytes(c->noMask ? PlainKind(Kind(k)) : Kind(k), a);
             for (size_t at = 0; at + each <= c->data.size(); at += each) {
                 imgs.push_back(ItemImage(c->data.data() + at, a, uint32_t(px / ppb), uint32_t(px), masked));
                 of.push_back(c);
@@ -258,7 +264,7 @@ bool ExportPackage(const Package& p, const std::string& dir, const Palette& pal,
         if (chunks[0]->wholeSet) {
             std::vector<const Image*> set;
             for (const Image& img : imgs) set.push_back(&img);
-            pages = PlaceSet(set, p.info[k == K_TILE8 ? 0 : 1]);
+            pages = PlaceSet(set, p.info[datakinds[DataKind(Kind(k))].infonum]);
         } else {
             std::vector<const Image*> each;
             size_t next = 0;
@@ -281,7 +287,38 @@ bool ExportPackage(const Package& p, const std::string& dir, const Palette& pal,
             }
         }
     }
+}
 
+// 16 x 16 cells in code order; the pixel below each character, right of its
+// last column, marks its width as on a font page. False for a chunk that is
+// no font.
+bool Exporter::FontSheet(const Chunk& c, const std::string& stem, std::ostringstream& x) {
+    FontChunk f;
+    std::string why;
+    if (!ParseFont(c.data, a, c.kind == K_FONTM, f, why)) return false;
+    int maxw = 1;
+    for (int i = 0; i < 256; i++) maxw = std::max<int>(maxw, f.widths[i]);
+    const int cw = maxw + 1, ch = f.height + 1;
+    Image sheet(16 * cw, 16 * ch);
+    const uint8_t mark = a == 'C' ? 3 : 15;
+    x << ", \"height\": " << f.height << ", \"widths\": {";
+    bool firstw = true;
+    for (int i = 0; i < 256; i++) {
+        if (!f.widths[i]) continue;
+        const int cx = (i % 16) * cw, cy = (i / 16) * ch;
+        sheet.Blit(FontCharImage(c.data.data() + f.record[i], a, f.widths[i], uint32_t(f.height), f.masked), cx, cy);
+        sheet.Put(cx + f.widths[i], cy + f.height, mark, true);
+        x << (firstw ? "" : ", ") << "\"" << i << "\": " << int(f.widths[i]);
+        firstw = false;
+    }
+    x << "}";
+    if (Png(stem + ".png", sheet)) files[c.number] = stem + ".png";
+    return true;
+}
+
+// Pictures, sprites, fonts and external data as files; what the tables and
+// bit arrays hold as manifest fields.
+void Exporter::Items() {
     for (const Chunk& c : p.chunks) {
         if (!c.decoded) continue;
         const std::string stem = (c.number < 10000 ? std::string(4 - std::min<size_t>(4, std::to_string(c.number).size()), '0') : "") +
@@ -297,30 +334,9 @@ bool ExportPackage(const Package& p, const std::string& dir, const Palette& pal,
                 x << ", \"orgx\": " << s.orgx << ", \"orgy\": " << s.orgy << ", \"xl\": " << s.xl << ", \"yl\": " << s.yl
                   << ", \"xh\": " << s.xh << ", \"yh\": " << s.yh << ", \"shifts\": " << s.shifts;
             }
-            if (png(stem + ".png", ItemImage(c.data.data(), a, w, h, IsMasked(c.kind)))) files[c.number] = stem + ".png";
+            if (Png(stem + ".png", ItemImage(c.data.data(), a, w, h, IsMasked(c.kind)))) files[c.number] = stem + ".png";
         } else if (c.kind == K_FONT || c.kind == K_FONTM) {
-            FontChunk f;
-            std::string why;
-            if (!ParseFont(c.data, a, c.kind == K_FONTM, f, why)) continue;
-            int maxw = 1;
-            for (int i = 0; i < 256; i++) maxw = std::max<int>(maxw, f.widths[i]);
-            // 16 x 16 cells in code order; the pixel below each character,
-            // right of its last column, marks its width as on a font page.
-            const int cw = maxw + 1, ch = f.height + 1;
-            Image sheet(16 * cw, 16 * ch);
-            const uint8_t mark = a == 'C' ? 3 : 15;
-            x << ", \"height\": " << f.height << ", \"widths\": {";
-            bool firstw = true;
-            for (int i = 0; i < 256; i++) {
-                if (!f.widths[i]) continue;
-                const int cx = (i % 16) * cw, cy = (i / 16) * ch;
-                sheet.Blit(FontCharImage(c.data.data() + f.record[i], a, f.widths[i], uint32_t(f.height), f.masked), cx, cy);
-                sheet.Put(cx + f.widths[i], cy + f.height, mark, true);
-                x << (firstw ? "" : ", ") << "\"" << i << "\": " << int(f.widths[i]);
-                firstw = false;
-            }
-            x << "}";
-            if (png(stem + ".png", sheet)) files[c.number] = stem + ".png";
+            if (!FontSheet(c, stem, x)) continue;
         } else if (c.kind == K_EXTERN) {
             if (Save((fs::path(dir) / (stem + ".bin")).string(), c.data)) files[c.number] = stem + ".bin";
             else {
@@ -347,6 +363,9 @@ bool ExportPackage(const Package& p, const std::string& dir, const Palette& pal,
         extra[c.number] = x.str();
     }
 
+}
+
+void Exporter::Manifest() {
     std::ofstream m(fs::path(dir) / "manifest.json");
     const auto& pf = p.files;
     m << "{\n  \"graphics\": " << Json(pf.graphName) << ",\n  \"header\": " << Json(pf.headName)
@@ -377,7 +396,22 @@ bool ExportPackage(const Package& p, const std::string& dir, const Palette& pal,
         err << "tilmak-unpack: manifest.json: cannot be written\n";
         ok = false;
     }
-    return ok;
+}
+
+}  // namespace
+
+bool ExportPackage(const Package& p, const std::string& dir, const Palette& pal, std::ostream& err) {
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    if (!fs::is_directory(dir, ec)) {
+        err << "tilmak-unpack: " << dir << ": cannot create the folder\n";
+        return false;
+    }
+    Exporter e(p, dir, pal, err);
+    e.TileSheets();
+    e.Items();
+    e.Manifest();
+    return e.ok;
 }
 
 // ---------------------------------------------------------------- command line

@@ -95,8 +95,7 @@ public:
 // Start-up, the display filled with OLD, then the script; the exit status.
 class LoadRun {
 public:
-    LoadRun() : old_(std::filesystem::current_path()) {
-        std::filesystem::current_path(dir.path());
+    LoadRun() {
         ResetAll();
         enterAt = refillAt = 0;
         pc::AddPresenter(&watch_);
@@ -104,7 +103,6 @@ public:
     ~LoadRun() {
         pc::RemovePresenter(&watch_);
         ResetAll();
-        std::filesystem::current_path(old_);
     }
     int Run(std::vector<std::string> args, const std::string& script) {
         dir.Write("T.SCR", script);
@@ -125,10 +123,9 @@ public:
         }
         return -1;
     }
-    TempDir dir;
+    ScratchDir dir;
 
 private:
-    std::filesystem::path old_;
     Watch watch_;
 };
 

@@ -1,4 +1,5 @@
-// Start-up state for the console tests, and the plain output captured.
+// The program's start-up state on an EGA run, in a fresh folder, and the
+// plain output captured.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -16,18 +17,15 @@
 #include "platform/speaker.h"
 #include "platform/textscreen.h"
 #include "presenter/plain.h"
+#include "support/fresh_program.h"
 #include "support/quiet_main.h"
 
 namespace tilmak::test {
 
-class ConsoleTest : public ::testing::Test {
+class ConsoleTest : public FreshProgram {
 protected:
     void SetUp() override {
-        pc::ResetDisplay();
-        ResetConsole();
-        noshow = 0;
-        fastgrab = 0;
-        SkipToStart = 0;
+        FreshProgram::SetUp();
         format = 'E';
         captured = open_memstream(&buf, &len);
         lines = std::make_unique<presenter::PlainLines>(captured);
@@ -40,7 +38,7 @@ protected:
         pc::AddPresenter(&QuietLines());
         std::fclose(captured);
         std::free(buf);
-        ResetConsole();
+        FreshProgram::TearDown();
     }
     // Everything the plain presenter wrote so far.
     std::string Output() {

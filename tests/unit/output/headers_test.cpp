@@ -1,4 +1,3 @@
-#include <memory>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -19,33 +18,19 @@
 #include "grab/primitives.h"
 #include "output/finish.h"
 #include "output/headers.h"
-#include "support/scratchdir.h"
+#include "support/fresh_program.h"
+#include "support/start_tables.h"
 
 namespace tilmak {
 namespace {
 
-class HeaderTest : public ::testing::Test {
+class HeaderTest : public test::FreshProgram {
 protected:
-    std::unique_ptr<test::ScratchDir> scratch;  // the working folder of one test
-
     void SetUp() override {
-        scratch = std::make_unique<test::ScratchDir>();
-        std::memset(Data, 0, sizeof Data);
+        FreshProgram::SetUp();
         format = 'E';
         std::snprintf(ext, sizeof ext, "WL1");
-        PicNames.assign(200 * NAMELEN, 0);
-        PicMNames.assign(200 * NAMELEN, 0);
-        SpriteNames.assign(MAXSPRITES * NAMELEN, 0);
-        MiscNames.assign(MAXMISC * NAMELEN, 0);
-        ChunkNames.assign(MAXLUMPS * LUMPNAMELEN, 0);
-        whichchunk = 0;
-        NumMisc = 0;
-        numall = 0;
-        bit = 0;
-        T8whichbit = T16whichbit = T32whichbit = 0;
-    }
-    void TearDown() override {
-        scratch.reset();
+        test::TakeStartTables();
     }
 
     // First chunk numbers laid out as the output stage numbers them.
