@@ -451,27 +451,19 @@ static const char* const details =
 
 static std::string VersionLine() { return "tilmak-unpack " TILMAK_VERSION " (" TILMAK_BUILD ")\n"; }
 
-int UnpackMain(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    if (args.empty()) {
-        err << usage;
-        return 2;
-    }
-    if (args[0] == "--help" || args[0] == "-h" || args[0] == "-?") {
-        out << usage << details;
-        return 0;
-    }
-    if (args[0] == "--version") {
-        out << VersionLine();
-        return 0;
-    }
-    const std::string cmd = args[0];
-    if (cmd != "list" && cmd != "verify" && cmd != "export") {
-        err << "tilmak-unpack: unknown command '" << cmd << "'\n" << usage;
-        return 2;
-    }
-    std::string dir = ".", ext, outDir, palette, tmpDir;
+namespace {
+
+// The command line, read.
+struct UnpackArgs {
+    std::string cmd, dir = ".", ext, outDir, palette, tmpDir;
     bool haveDir = false, tmp = false, munged = false;
     char adapter = 0;
+};
+
+constexpr int GO_ON = -1;
+
+// The words after the command; GO_ON, or the exit status the line ends with.
+int ReadWords(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, UnpackArgs& u) {
     for (size_t i = 1; i < args.size(); i++) {
         const std::string& a = args[i];
         auto value = [&](const std::string& opt, std::string& v) {
@@ -486,11 +478,11 @@ int UnpackMain(const std::vector<std::string>& args, std::ostream& out, std::ost
             }
             return false;
         };
-        if (a == "-C" || a == "-E" || a == "-V" || a == "-c" || a == "-e" || a == "-v") adapter = char(std::toupper(a[1]));
-        else if (a == "-X" || a == "-x") munged = true;
-        else if (a == "--tmp") tmp = true;
-        else if (a.rfind("--tmp=", 0) == 0) tmp = true, tmpDir = a.substr(6);
-        else if (value("--out", outDir) || value("--palette", palette)) {
+        if (a == "-C" || a == "-E" || a == "-V" || a == "-c" || a == "-e" || a == "-v") u.adapter = char(std::toupper(a[1]));
+        else if (a == "-X" || a == "-x") u.munged = true;
+        else if (a == "--tmp") u.tmp = true;
+        else if (a.rfind("--tmp=", 0) == 0) u.tmp = true, u.tmpDir = a.substr(6);
+        else if (value("--out", u.outDir) || value("--palette", u.palette)) {
         } else if (a == "--help") {
             out << usage << details;
             return 0;
@@ -500,63 +492,103 @@ int UnpackMain(const std::vector<std::string>& args, std::ostream& out, std::ost
         } else if (!a.empty() && a[0] == '-') {
             err << "tilmak-unpack: unknown option '" << a << "'\n" << usage;
             return 2;
-        } else if (!haveDir && ext.empty() && (fs::is_directory(a) || a.find('/') != std::string::npos)) {
+        } else if (!u.haveDir && u.ext.empty() && (fs::is_directory(a) || a.find('/') != std::string::npos)) {
             // No extension holds a '/': such a word is a folder, there or not.
-            dir = a, haveDir = true;
-        } else if (ext.empty()) {
-            ext = a;
+            u.dir = a, u.haveDir = true;
+        } else if (u.ext.empty()) {
+            u.ext = a;
         } else {
             err << "tilmak-unpack: too many names on the command line ('" << a << "')\n" << usage;
             return 2;
         }
     }
-    if (tmp && cmd != "verify") {
+    return GO_ON;
+}
+
+// The whole command line; GO_ON, or the exit status it ends with.
+int ReadArgs(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, UnpackArgs& u) {
+    if (args.empty()) {
+        err << usage;
+        return 2;
+    }
+    if (args[0] == "--help" || args[0] == "-h" || args[0] == "-?") {
+        out << usage << details;
+        return 0;
+    }
+    if (args[0] == "--version") {
+        out << VersionLine();
+        return 0;
+    }
+    u.cmd = args[0];
+    if (u.cmd != "list" && u.cmd != "verify" && u.cmd != "export") {
+        err << "tilmak-unpack: unknown command '" << u.cmd << "'\n" << usage;
+        return 2;
+    }
+    if (int status = ReadWords(args, out, err, u); status != GO_ON) return status;
+    if (u.tmp && u.cmd != "verify") {
         err << "tilmak-unpack: --tmp belongs to verify\n";
         return 2;
     }
-    if (cmd == "export" && outDir.empty()) {
+    if (u.cmd == "export" && u.outDir.empty()) {
         err << "tilmak-unpack: export needs --out DIR\n";
         return 2;
     }
-    if (cmd != "export" && (!outDir.empty() || !palette.empty())) {
+    if (u.cmd != "export" && (!u.outDir.empty() || !u.palette.empty())) {
         err << "tilmak-unpack: --out and --palette belong to export\n";
         return 2;
     }
+    return GO_ON;
+}
+
+// export's colours: the adapter's, or a screen file's; false when the file
+// cannot be used.
+bool ReadPalette(const Package& p, const UnpackArgs& u, Palette& pal, std::ostream& err) {
+    pal = DefaultPalette(p.files.adapter);
+    if (u.palette.empty()) return true;
+    std::ifstream in(u.palette, std::ios::binary);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!in.good() && bytes.empty()) {
+        err << "tilmak-unpack: " << u.palette << ": cannot be read\n";
+        return false;
+    }
+    std::string why;
+    if (!PaletteFromLBM(bytes, pal, why)) {
+        err << "tilmak-unpack: " << u.palette << ": " << why << "\n";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int UnpackMain(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    UnpackArgs u;
+    if (int status = ReadArgs(args, out, err, u); status != GO_ON) return status;
 
     PackageFiles files;
     std::string why;
-    if (!FindPackage(dir, adapter, ext, files, why)) {
+    if (!FindPackage(u.dir, u.adapter, u.ext, files, why)) {
         // The word taken for an extension may have been meant as the folder.
-        if (!haveDir && !ext.empty() && why.rfind("no package", 0) == 0) why = "there is no folder '" + ext + "', and " + why;
+        if (!u.haveDir && !u.ext.empty() && why.rfind("no package", 0) == 0)
+            why = "there is no folder '" + u.ext + "', and " + why;
         err << "tilmak-unpack: " << why << "\n";
         return 1;
     }
-    files.munged = munged;
-    Package p = ReadPackage(std::move(files), cmd == "verify");
+    files.munged = u.munged;
+    Package p = ReadPackage(std::move(files), u.cmd == "verify");
     UnmungeItems(p);
-    if (tmp) CompareTmp(p, tmpDir.empty() ? dir : tmpDir);
+    if (u.tmp) CompareTmp(p, u.tmpDir.empty() ? u.dir : u.tmpDir);
 
     int status = p.faults.empty() ? 0 : 1;
-    if (cmd == "list") ListPackage(p, out);
-    if (cmd == "export") {
-        Palette pal = DefaultPalette(p.files.adapter);
-        if (!palette.empty()) {
-            std::ifstream in(palette, std::ios::binary);
-            std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-            if (!in.good() && bytes.empty()) {
-                err << "tilmak-unpack: " << palette << ": cannot be read\n";
-                return 1;
-            }
-            if (!PaletteFromLBM(bytes, pal, why)) {
-                err << "tilmak-unpack: " << palette << ": " << why << "\n";
-                return 1;
-            }
-        }
-        if (!ExportPackage(p, outDir, pal, err)) status = 1;
-        else out << "exported " << p.chunks.size() << " chunks of " << p.files.graphName << " to " << outDir << "\n";
+    if (u.cmd == "list") ListPackage(p, out);
+    if (u.cmd == "export") {
+        Palette pal;
+        if (!ReadPalette(p, u, pal, err)) return 1;
+        if (!ExportPackage(p, u.outDir, pal, err)) status = 1;
+        else out << "exported " << p.chunks.size() << " chunks of " << p.files.graphName << " to " << u.outDir << "\n";
     }
     for (const Fault& f : p.faults) err << "tilmak-unpack: " << f.file << ": " << f.message << "\n";
-    if (cmd == "verify") {
+    if (u.cmd == "verify") {
         if (p.faults.empty())
             out << p.files.graphName << ": " << p.numall << " chunks, every check holds\n";
         else
