@@ -30,8 +30,8 @@ ALLOWED = {
     # tilmak-unpack: the decoder and core's kind and adapter tables, never the console.
     "unpack": ["huffman", "core/types.h", "core/kinds.h", "core/adapters.h", "core/pagerules.h",
                "core/littleendian.h", "platform", "pngfile"],
-    # main.cpp
-    "": ["driver", "platform"],
+    # main.cpp: it installs the presenters.
+    "": ["driver", "platform", "presenter"],
 }
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')

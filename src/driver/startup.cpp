@@ -28,7 +28,6 @@
 #include "output/finish.h"
 #include "platform/display.h"
 #include "platform/dosname.h"
-#include "platform/presenter.h"
 #include "screen/lbmload.h"
 #include "store/commit.h"
 #include "store/databuffer.h"
@@ -170,20 +169,19 @@ const AdapterStruct& CheckOptions() {
 
 }  // namespace
 
-std::string VersionLine() {
-    // What the executable was linked with shows in the hooks it filled.
+std::string VersionLine(const RunDisplay& display) {
     std::string line = "tilmak " TILMAK_VERSION " (" TILMAK_BUILD "; ";
-    line += pc::openWindowHook ? "window" : "no window";
-    line += pc::pausePointHook ? ", PNG snapshots)" : ", no PNG snapshots)";
+    line += display.window ? "window" : "no window";
+    line += display.snapshots ? ", PNG snapshots)" : ", no PNG snapshots)";
     return line;
 }
 
-void StartUp(int argc, char** argv) {
+void StartUp(int argc, char** argv, const RunDisplay& display) {
     ResetProgram();
     LongOptions lo = ReadLongOptions(argc, argv);
     // Before the console, the lock and the .TMP files: it changes nothing.
     if (lo.version) {
-        std::fputs((VersionLine() + "\n").c_str(), stdout);
+        std::fputs((VersionLine(display) + "\n").c_str(), stdout);
         ExitProgram(0);
     }
 
@@ -240,6 +238,7 @@ void StartUp(int argc, char** argv) {
     if (!Take(Sparse, uint64_t(totalobjects) * 8)) errout("Not enough memory for SPARSE table allocation!");
     if (!Take(databuffer, uint64_t(bufmax))) errout("Memory allocation for data buffer failed!");
 
+    if (display.install) display.install();
     if (!noshow) videomode(adapter.planes);
 
     textcolor(14);
@@ -319,9 +318,9 @@ void ResetAll() {
     ResetConsole();
 }
 
-int TilmakMain(int argc, char** argv) {
+int TilmakMain(int argc, char** argv, const RunDisplay& display) {
     try {
-        StartUp(argc, argv);
+        StartUp(argc, argv, display);
         RunScript();
     } catch (const ProgramExit& e) {
         UnlockFolder();

@@ -55,7 +55,7 @@ void TextFinishLine() {
     dirtyRow = 0;
     // What stands beyond the last column written is left from an earlier
     // line ("OBJ files created." over the last section's totals).
-    PresentLine(TextRowString(row, dirtyLeft, dirtyLast < dirtyRight ? dirtyLast : dirtyRight).c_str());
+    PresentLine(TextRowString(row, dirtyLeft, dirtyLast < dirtyRight ? dirtyLast : dirtyRight));
 }
 
 // Called whenever the cursor may have left the row being written.

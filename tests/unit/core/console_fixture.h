@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "core/console.h"
@@ -12,10 +13,12 @@
 #include "core/settings.h"
 #include "platform/display.h"
 #include "platform/keyboard.h"
+#include "platform/presenter.h"
 #include "platform/speaker.h"
-#include "platform/terminal.h"
 #include "platform/textscreen.h"
+#include "presenter/plain.h"
 #include "support/fresh_program.h"
+#include "support/quiet_main.h"
 
 namespace tilmak::test {
 
@@ -25,11 +28,14 @@ protected:
         FreshProgram::SetUp();
         format = 'E';
         captured = open_memstream(&buf, &len);
-        pc::plainOut = captured;
+        lines = std::make_unique<presenter::PlainLines>(captured);
+        pc::RemovePresenter(&QuietLines());
+        pc::AddPresenter(lines.get());
     }
     void TearDown() override {
         ConsoleShutdown();
-        pc::plainOut = nullptr;
+        pc::RemovePresenter(lines.get());
+        pc::AddPresenter(&QuietLines());
         std::fclose(captured);
         std::free(buf);
         FreshProgram::TearDown();
@@ -49,6 +55,7 @@ protected:
     }
 
     FILE* captured = nullptr;
+    std::unique_ptr<presenter::PlainLines> lines;   // in place of the quiet ones
     char* buf = nullptr;
     size_t len = 0;
 };
