@@ -229,15 +229,20 @@ void TextPutString(int x, int y, const char* s, uint8_t attr) {
     Changed();
 }
 
-void TextModeChanged() {
-    TextFinishLine();
-    statusScreenUp = false;
+// Mode 03h: blank cells in grey on black, the cursor home.
+static void BlankTextMode() {
     for (size_t i = 0; i < sizeof offscreenPage; i += 2) {
         offscreenPage[i] = ' ';
         offscreenPage[i + 1] = 0x07;
     }
     cursorX = 1;
     cursorY = 1;
+}
+
+void TextModeChanged() {
+    TextFinishLine();
+    statusScreenUp = false;
+    BlankTextMode();
     Changed();
 }
 
@@ -253,12 +258,7 @@ void ResetTextScreen() {
     textWindow = {1, 1, TEXTCOLS, TEXTROWS};
     textAttr = 0x07;
     statusScreenUp = false;
-    for (size_t i = 0; i < sizeof offscreenPage; i += 2) {
-        offscreenPage[i] = ' ';
-        offscreenPage[i + 1] = 0x07;
-    }
-    cursorX = 1;
-    cursorY = 1;
+    BlankTextMode();
     textChanges = 0;
 }
 
