@@ -9,6 +9,27 @@
 
 namespace tilmak {
 
+// The section of the current screen and its item count when the screen was
+// loaded: what was grabbed since is what the display shows. A START between
+// changes type before the next LOAD.
+static grabtype loadedType = FONTTYPE;
+static int loadedAt = 0;
+
+static void TellPausePoint(bool waits) {
+    grabtype t = picname[0] ? loadedType : type;
+    datakind kind = newtype[t];
+    pc::PauseView view;
+    view.screen = picname;
+    view.section = typelist[t];
+    // "masked 16x16 tile" is a tile.
+    std::string_view title = datakinds[kind].title;
+    view.item = title.substr(title.rfind(' ') + 1);
+    view.items = picname[0] ? Data[kind].num - loadedAt : 0;
+    view.statusScreen = noshow != 0;
+    view.waits = waits;
+    pc::PresentPausePoint(view);
+}
+
 void DisplayOff(bool atLoad) {
     if (noshow) return;
     settext();
@@ -21,7 +42,7 @@ void DisplayOff(bool atLoad) {
 void ScreenPause(bool atLoad) {
     ConsoleStartup();
     // The display as the user sees it while the program waits.
-    pc::PresentPausePoint(picname);
+    TellPausePoint(!SkipToStart);
     pc::Key key;
     if (pc::KeyWaiting(&key)) pc::ReadKey();
     if (SkipToStart) return;
@@ -42,7 +63,12 @@ void ScreenPause(bool atLoad) {
 
 void KeyCheck(bool atLoad) {
     ConsoleStartup();
-    pc::PresentPausePoint(picname);
+    TellPausePoint(false);
+    // A LOAD's key check comes before its screen is read.
+    if (atLoad) {
+        loadedType = type;
+        loadedAt = Data[newtype[type]].num;
+    }
     pc::Key key;
     if (!pc::KeyWaiting(&key)) return;
     if (key.scan == 1) errout("TILMAK ABORTED!");

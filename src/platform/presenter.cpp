@@ -62,8 +62,8 @@ void PresentGraphicsOn() {
     Tell([](Presenter& p) { p.GraphicsOn(); });
 }
 
-void PresentPausePoint(std::string_view screen) {
-    Tell([&](Presenter& p) { p.PausePoint(screen); });
+void PresentPausePoint(const PauseView& view) {
+    Tell([&](Presenter& p) { p.PausePoint(view); });
 }
 
 void PresentSpeaker(bool on, int hz) {
@@ -74,6 +74,37 @@ bool PresentEvents(int waitMs) {
     bool taking = false;
     Tell([&](Presenter& p) { taking = p.TakeEvents(waitMs) || taking; });
     return taking;
+}
+
+bool PresentersShowDisplay() {
+    bool shows = false;
+    Tell([&](Presenter& p) { shows = shows || p.ShowsDisplay(); });
+    return shows;
+}
+
+static std::string Count(const PauseView& v) {
+    return std::to_string(v.items) + " " + std::string(v.item) + (v.items == 1 ? "" : "s");
+}
+
+std::string PauseWhat(const PauseView& v) {
+    if (v.statusScreen) return "the status screen";
+    if (v.screen.empty()) return std::string(v.section);
+    return std::string(v.section) + " from " + std::string(v.screen) + " - " + Count(v) + " grabbed";
+}
+
+std::string PauseCaption(const PauseView& v, size_t width) {
+    static constexpr std::string_view SHORTKEYS = "Key:on Enter:no pauses Tab:off Esc:stop";
+    std::string what = PauseWhat(v);
+    if (!v.waits) return what.substr(0, width);
+    std::string line = what + " - " + std::string(PAUSEKEYS);
+    if (line.size() <= width) return line;
+    if (!v.statusScreen && !v.screen.empty())
+        what = std::string(v.section) + " " + std::string(v.screen) + ": " + Count(v);
+    line = what + "  " + std::string(SHORTKEYS);
+    if (line.size() <= width) return line;
+    // A long file name gives way: the keys are what the user needs.
+    if (width < SHORTKEYS.size() + 3) return std::string(SHORTKEYS.substr(0, width));
+    return what.substr(0, width - SHORTKEYS.size() - 2) + "  " + std::string(SHORTKEYS);
 }
 
 void PresentShutdown() {

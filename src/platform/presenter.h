@@ -4,9 +4,28 @@
 // happened. A presenter reads the display memory and the text cells; what
 // else it shows (the screen file at a pause, the tone) is passed in.
 #pragma once
+#include <string>
 #include <string_view>
 
 namespace tilmak::pc {
+
+// What a screen pause or key check shows, passed in by the interpreter.
+struct PauseView {
+    std::string_view screen;      // the file of the last LOAD (empty before the first)
+    std::string_view section;     // the section's word: TILE16, PIC...
+    std::string_view item;        // what one grabbed item is called: "16x16 tile"
+    int items = 0;                // items grabbed from that screen
+    bool statusScreen = false;    // the display is off: the status screen shows
+    bool waits = false;           // the program now waits for a key
+};
+
+// What is on the display: "TILE16 from TILESE.LBM - 144 16x16 tiles
+// grabbed", or the status screen.
+std::string PauseWhat(const PauseView& v);
+// What the keys do at a waiting pause.
+inline constexpr std::string_view PAUSEKEYS = "any key: go on, Enter: no more pauses, Tab: display off, Esc: stop";
+// The two on one line of at most width characters (the keys shortened first).
+std::string PauseCaption(const PauseView& v, size_t width);
 
 class Presenter {
 public:
@@ -21,15 +40,16 @@ public:
     virtual void Line(std::string_view text) {}
     // The display went to the grab's graphics mode.
     virtual void GraphicsOn() {}
-    // A screen pause or key check; screen is the file of the last LOAD
-    // (empty before the first).
-    virtual void PausePoint(std::string_view screen) {}
+    // A screen pause or key check.
+    virtual void PausePoint(const PauseView& view) {}
     // The speaker's tone starts (at hz) or ends.
     virtual void Speaker(bool on, int hz) {}
     // A presenter the user types into (the window) takes its pending events,
     // keys through PushKey, waiting at most waitMs for one; true while it
     // can still take keys.
     virtual bool TakeEvents(int waitMs) { return false; }
+    // It shows the emulated display now (the window while open).
+    virtual bool ShowsDisplay() const { return false; }
     // The program ends: give back what was taken.
     virtual void Shutdown() {}
 };
@@ -52,9 +72,10 @@ void PresentUpdate(bool force);
 void PresentStdout(std::string_view text);
 void PresentLine(std::string_view text);
 void PresentGraphicsOn();
-void PresentPausePoint(std::string_view screen);
+void PresentPausePoint(const PauseView& view);
 void PresentSpeaker(bool on, int hz);
 bool PresentEvents(int waitMs);  // true while one of them takes keys
+bool PresentersShowDisplay();    // one of them shows the display
 void PresentShutdown();
 
 }  // namespace tilmak::pc

@@ -24,11 +24,16 @@ namespace tilmak::presenter {
 void InstallConsole() {
     static TerminalScreen terminal;
     static PlainLines plain(stdout);
-    if (TerminalUsable(STDOUT_FILENO)) pc::AddPresenter(&terminal);
+    static PausePrompt prompt(stderr, plain);
+    bool drawn = TerminalUsable(STDOUT_FILENO);
+    if (drawn) pc::AddPresenter(&terminal);
     else pc::AddPresenter(&plain);
     struct stat st;
-    if (isatty(STDIN_FILENO)) pc::SetKeySource(pc::KEYS_TERMINAL, STDIN_FILENO);
-    else if (fstat(STDIN_FILENO, &st) == 0) pc::SetKeySource(pc::KEYS_PIPE, STDIN_FILENO);
+    if (isatty(STDIN_FILENO)) {
+        pc::SetKeySource(pc::KEYS_TERMINAL, STDIN_FILENO);
+        // Else a pause waits on a blank line and looks hung.
+        if (!drawn) pc::AddPresenter(&prompt);
+    } else if (fstat(STDIN_FILENO, &st) == 0) pc::SetKeySource(pc::KEYS_PIPE, STDIN_FILENO);
     else pc::SetKeySource(pc::KEYS_NONE, -1);
 }
 

@@ -1,5 +1,9 @@
 #include "presenter/plain.h"
 
+#include <sys/ioctl.h>
+
+#include <string>
+
 #include "platform/textscreen.h"
 
 namespace tilmak::presenter {
@@ -24,6 +28,20 @@ void PlainLines::Line(std::string_view text) {
     std::fputc('\n', out_);
     wrote_ = true;
     last_ = '\n';
+}
+
+void PausePrompt::PausePoint(const pc::PauseView& view) {
+    // A window that shows the display tells it there.
+    if (!view.waits || pc::PresentersShowDisplay()) return;
+    // One line of the terminal, without wrapping.
+    static constexpr std::string_view LEAD = "tilmak: ";
+    size_t cols = 80;
+    winsize ws;
+    if (ioctl(fileno(out_), TIOCGWINSZ, &ws) == 0 && ws.ws_col > LEAD.size() + 1) cols = ws.ws_col;
+    std::string line = std::string(lines_.AtLineStart() ? "" : "\n") + std::string(LEAD) + pc::PauseCaption(view, cols - LEAD.size() - 1) + "\n";
+    std::fflush(stdout);
+    std::fwrite(line.data(), 1, line.size(), out_);
+    std::fflush(out_);
 }
 
 void PlainLines::Shutdown() {

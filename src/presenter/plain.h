@@ -16,11 +16,26 @@ public:
     void Stdout(std::string_view text) override;
     void Line(std::string_view text) override;
     void Shutdown() override;
+    bool AtLineStart() const { return last_ == '\n'; }
 
 private:
     FILE* out_;
     bool wrote_ = false;
     char last_ = '\n';
+};
+
+// Where no display is drawn but keys come from a terminal: a line on out
+// (standard error) at each pause that waits, saying what the keys do. It
+// starts a line of its own where the plain lines end mid-line, as they show
+// on the same terminal.
+class PausePrompt : public pc::Presenter {
+public:
+    PausePrompt(FILE* out, const PlainLines& lines) : out_(out), lines_(lines) {}
+    void PausePoint(const pc::PauseView& view) override;
+
+private:
+    FILE* out_;
+    const PlainLines& lines_;
 };
 
 }  // namespace tilmak::presenter

@@ -27,7 +27,8 @@ std::string ScreenName(std::string_view screen) {
 
 }  // namespace
 
-void Snapshots::PausePoint(std::string_view screen) {
+void Snapshots::PausePoint(const pc::PauseView& view) {
+    std::string_view screen = view.screen;
     if (screen.empty()) return;
     if (pc::displayChanges == lastChanges_) return;  // nothing new since the last one
     std::vector<uint32_t> px = pc::DisplayToRGB();

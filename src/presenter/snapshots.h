@@ -14,7 +14,7 @@ public:
     explicit Snapshots(std::string dir) : dir_(std::move(dir)) {}
     // One PNG when the display changed since the last one and a screen has
     // been loaded: DIR/0001-TILESE.png for ART\TILESE.LBM, and so on.
-    void PausePoint(std::string_view screen) override;
+    void PausePoint(const pc::PauseView& view) override;
 
 private:
     std::string dir_;

@@ -228,6 +228,8 @@ bool Window::TakeEvents(int waitMs) {
     return sdl_->window != nullptr;
 }
 
+bool Window::ShowsDisplay() const { return sdl_ && sdl_->window; }
+
 void Window::Shutdown() {
     if (sdl_ && sdl_->window) sdl_->Close();
 }

@@ -18,6 +18,7 @@ public:
     void Update(bool force) override;
     void Speaker(bool on, int hz) override;
     bool TakeEvents(int waitMs) override;
+    bool ShowsDisplay() const override;
     void Shutdown() override;
 
 private:

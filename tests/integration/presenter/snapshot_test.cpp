@@ -23,7 +23,8 @@ struct Frame {
 // been loaded and the display changed since the last one.
 class Record : public pc::Presenter {
 public:
-    void PausePoint(std::string_view screen) override {
+    void PausePoint(const pc::PauseView& view) override {
+        std::string_view screen = view.screen;
         if (screen.empty() || pc::displayChanges == lastChanges) return;
         std::vector<uint32_t> px = pc::DisplayToRGB();
         if (px.empty()) return;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <regex>
 #include <sstream>
 #include <thread>
@@ -23,11 +24,20 @@ protected:
         if (!socket.empty()) Shell(Tmux_() + " kill-server 2>/dev/null");
     }
     std::string Tmux_() const { return "tmux -L " + socket + " -f /dev/null"; }
-    // Starts tilmak with args in an 80x25 pane; the pane stays after it ends.
-    void Start(const std::string& args) {
+    // Starts tilmak with args in a pane of 80x25 or the size given; the
+    // pane stays after it ends. args may end in redirections.
+    void Start(const std::string& args, int cols = 80, int rows = 25) {
         // The shell outlives a Ctrl+C meant for the program.
         std::string cmd = "trap true INT; cd '" + dir.path() + "' && '" TILMAK_EXE "' --no-window " + args + "; echo \\$? > rc.txt; stty -a > stty.txt; sleep 60";
-        Shell(Tmux_() + " new-session -d -s t -x 80 -y 25 \"" + cmd + "\" \\; set-option -g status off");
+        Shell(Tmux_() + " new-session -d -s t -x " + std::to_string(cols) + " -y " + std::to_string(rows) + " \"" + cmd +
+              "\" \\; set-option -g status off");
+    }
+    // The pane's rows holding text.
+    bool Shows(const std::string& text) {
+        std::vector<std::string> rows = Screen();
+        for (const std::string& row : rows)
+            if (row.find(text) != std::string::npos) return true;
+        return false;
     }
     std::vector<std::string> Screen() {
         std::vector<std::string> rows;
@@ -175,6 +185,43 @@ TEST_F(Tmux, CtrlCAtAPauseStopsAsEscDoes) {
     EXPECT_EQ(dir.ReadText("rc.txt"), "1\n");
     EXPECT_EQ(At(s, 1, 24, 15), "TILMAK ABORTED!");
     EXPECT_TRUE(TerminalRestored()) << dir.ReadText("stty.txt");
+}
+
+// Where the display cannot be drawn but the keys come from the terminal, each
+// waiting pause says so on standard error; the plain lines stay as they were.
+TEST_F(Tmux, APauseWithoutADisplayPromptsOnStandardError) {
+    // Shortened to the pane's 80 columns.
+    const std::string keys = "Key:on Enter:no pauses Tab:off Esc:stop";
+    struct { const char* what; std::string args; int rows; } cases[] = {
+        {"standard output piped", "-E T.SCR | cat > out.txt", 25},
+        {"a terminal too small to draw on", "-E T.SCR", 20},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Start(c.args, 80, c.rows);
+        ASSERT_TRUE(WaitFor([&](const auto&) { return Shows("tilmak: PIC AE.LBM: 2 pictures  " + keys); }))
+            << Shell(Tmux_() + " capture-pane -p -t t");
+        EXPECT_FALSE(Finished());   // it waits, as before
+        Shell(Tmux_() + " send-keys -t t x");
+        ASSERT_TRUE(WaitFor([&](const auto&) { return Shows("tilmak: PIC BE.LBM: 1 picture  " + keys); }));
+        Shell(Tmux_() + " send-keys -t t x");
+        ASSERT_TRUE(WaitFor([&](const auto&) { return Finished(); }));
+        EXPECT_EQ(dir.ReadText("rc.txt"), "0\n");
+        Shell(Tmux_() + " kill-server 2>/dev/null");
+        std::filesystem::remove(dir / "rc.txt");
+    }
+    // What went to standard output holds no prompt.
+    std::string out = dir.ReadText("out.txt");
+    EXPECT_NE(out.find("PIC - BE.LBM"), std::string::npos) << out;
+    EXPECT_EQ(out.find("tilmak:"), std::string::npos) << out;
+}
+
+// Piped keys: nothing new on standard error, though it is the terminal.
+TEST_F(Tmux, PipedKeysShowNoPrompt) {
+    Start("-E T.SCR < /dev/null | cat > out.txt");
+    ASSERT_TRUE(WaitFor([&](const auto&) { return Finished(); }));
+    EXPECT_FALSE(Shows("tilmak:"));
+    EXPECT_NE(dir.ReadText("out.txt").find("PIC - BE.LBM"), std::string::npos);
 }
 
 }  // namespace

@@ -17,7 +17,7 @@ public:
     void Stdout(std::string_view text) override { log.push_back("stdout " + std::string(text)); }
     void Line(std::string_view text) override { log.push_back("line " + std::string(text)); }
     void GraphicsOn() override { log.push_back("graphics"); }
-    void PausePoint(std::string_view screen) override { log.push_back("pause " + std::string(screen)); }
+    void PausePoint(const pc::PauseView& v) override { log.push_back("pause " + pc::PauseCaption(v, 200)); }
     void Speaker(bool on, int hz) override { log.push_back(on ? "tone " + std::to_string(hz) : "tone off"); }
     void Shutdown() override { log.push_back("shutdown"); }
     std::vector<std::string> log;
@@ -66,8 +66,63 @@ TEST_F(Presenters, WhatTheyShowComesWithTheNotification) {
     pc::SpeakerOff();
     pc::SpeakerOff();   // already off: no second end
     ConsoleShutdown();
-    EXPECT_EQ(recorder.log, (std::vector<std::string>{"start", "stdout OUT\n", "graphics", "pause ART\\TILESE.LBM",
+    EXPECT_EQ(recorder.log, (std::vector<std::string>{"start", "stdout OUT\n", "graphics",
+                                                      "pause FONT from ART\\TILESE.LBM - 0 fonts grabbed",
                                                       "tone 1500", "tone off", "shutdown"}));
+}
+
+// A pause tells what the display shows: the items grabbed since the screen's
+// LOAD, in the section's words, and whether the program waits for a key.
+TEST_F(Presenters, APauseTellsWhatIsShownAndWhetherItWaits) {
+    pc::AddPresenter(&recorder);
+    cprintf("A");
+    type = TILE16TYPE;
+    Data[TILE16DATA].num = 20;  // from an earlier screen
+    picname[0] = 0;
+    KeyCheck(true);             // the LOAD's key check, before the screen is read
+    std::strcpy(picname, "TILESE.LBM");
+    Data[TILE16DATA].num = 164;
+    ScreenPause();
+    KeyCheck(false);
+    SkipToStart = 1;
+    ScreenPause();
+    SkipToStart = 0;
+    type = PICTYPE;             // START PIC: the display still shows the tiles
+    KeyCheck(true);
+    std::strcpy(picname, "PICSE.LBM");
+    Data[PICDATA].num = 1;
+    ScreenPause();
+    noshow = 1;
+    KeyCheck(false);
+    std::string keys(pc::PAUSEKEYS);
+    EXPECT_EQ(recorder.log, (std::vector<std::string>{
+                                "start", "pause TILE16",
+                                "pause TILE16 from TILESE.LBM - 144 tiles grabbed - " + keys,
+                                "pause TILE16 from TILESE.LBM - 144 tiles grabbed",
+                                "pause TILE16 from TILESE.LBM - 144 tiles grabbed",
+                                "pause TILE16 from TILESE.LBM - 144 tiles grabbed",
+                                "pause PIC from PICSE.LBM - 1 picture grabbed - " + keys,
+                                "pause the status screen"}));
+    picname[0] = 0;
+}
+
+// The caption fits the line it is given: the keys shorten first, then the
+// screen's name.
+TEST(PauseCaption, FitsItsWidth) {
+    pc::PauseView v{"ART\\TILESE.LBM", "TILE16", "tile", 144, false, true};
+    struct { size_t width; std::string line; } cases[] = {
+        {200, "TILE16 from ART\\TILESE.LBM - 144 tiles grabbed - " + std::string(pc::PAUSEKEYS)},
+        {80, "TILE16 ART\\TILESE.LBM: 144 tiles  Key:on Enter:no pauses Tab:off Esc:stop"},
+        {50, "TILE16 AR  Key:on Enter:no pauses Tab:off Esc:stop"},
+        {20, "Key:on Enter:no paus"},
+    };
+    for (const auto& c : cases) {
+        std::string line = pc::PauseCaption(v, c.width);
+        EXPECT_LE(line.size(), c.width);
+        EXPECT_EQ(line, c.line) << c.width;
+    }
+    v.waits = false;
+    EXPECT_EQ(pc::PauseCaption(v, 6), "TILE16");
 }
 
 // One that leaves during a notification (a window closed by the user at

@@ -85,7 +85,7 @@ std::vector<Tone> tones;
 // What the run tells a presenter: its pause points and the tone.
 class Watch : public pc::Presenter {
 public:
-    void PausePoint(std::string_view) override {
+    void PausePoint(const pc::PauseView&) override {
         if (armed) AtKeyCheck();
     }
     void Speaker(bool on, int) override { tones.push_back({on, pc::displayChanges}); }
