@@ -53,13 +53,14 @@ struct Window::Sdl {
     int seenMode = -1, seenCursorX = -1, seenCursorY = -1;
     std::chrono::steady_clock::time_point lastDraw;
     bool dirty = true;
+    std::string caption;  // while a pause waits
 
     // --sound: the speaker's square wave through the window's audio device.
     SDL_AudioDeviceID audio = 0;
     std::atomic<int> toneHz{0};
     double phase = 0;
 
-    void Open(bool sound);
+    void Open(bool sound, const std::string& title);
     void Close();
     void Draw();
     bool Changed() const;
@@ -79,6 +80,16 @@ void Window::Sdl::Draw() {
         if (px.size() == 320u * 200u)
             for (int y = 0; y < VIEWH; y++)
                 for (int x = 0; x < VIEWW; x++) frame[size_t(y) * VIEWW + size_t(x)] = px[size_t(y / 2) * 320 + size_t(x / 2)];
+    }
+    if (!caption.empty()) {
+        // Black on grey over the bottom row of 8x16 cells.
+        for (int y = 0; y < 16; y++)
+            for (int x = 0; x < VIEWW; x++) {
+                size_t col = size_t(x / 8);
+                uint8_t ch = col < caption.size() ? uint8_t(caption[col]) : ' ';
+                bool ink = pc::font8x16[ch][y] & (0x80 >> (x % 8));
+                frame[size_t(VIEWH - 16 + y) * VIEWW + size_t(x)] = ink ? 0x000000u : 0xAAAAAAu;
+            }
     }
     for (uint32_t& p : frame) p |= 0xFF000000u;
     SDL_UpdateTexture(texture, nullptr, frame.data(), VIEWW * 4);
@@ -148,11 +159,11 @@ void Window::Sdl::Close() {
     SDL_Quit();
 }
 
-void Window::Sdl::Open(bool sound) {
+void Window::Sdl::Open(bool sound, const std::string& title) {
     // SIGINT and SIGTERM stay the program's own (platform/signals.h).
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return;
-    window = SDL_CreateWindow("TILMAK", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, VIEWW, VIEWH,
+    window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, VIEWW, VIEWH,
                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     // The software renderer: a 640x400 picture needs no GPU, and no GL driver gets loaded.
     if (window) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
@@ -201,7 +212,17 @@ Window::~Window() = default;
 void Window::GraphicsOn() {
     if (sdl_) return;
     sdl_ = std::make_unique<Sdl>();
-    sdl_->Open(sound_);
+    sdl_->Open(sound_, title_);
+}
+
+void Window::PausePoint(const pc::PauseView& view) {
+    title_ = "TILMAK - " + pc::PauseCaption(view, 200);
+    if (!sdl_ || !sdl_->window) return;
+    SDL_SetWindowTitle(sdl_->window, title_.c_str());
+    std::string caption = view.waits ? pc::PauseCaption(view, VIEWW / 8) : std::string();
+    if (caption == sdl_->caption) return;
+    sdl_->caption = caption;
+    sdl_->Draw();
 }
 
 void Window::Update(bool force) {

@@ -1,9 +1,12 @@
 // The window: the emulated display as the PC's monitor showed it, the
 // graphics modes at 320x200 and text mode in the 8x16 font, scaled by whole
 // numbers. It opens when the display goes to the grab's graphics mode; keys
-// typed in it are the program's keys; closing it is Esc.
+// typed in it are the program's keys; closing it is Esc. Its title says what
+// the display shows; while a pause waits, a caption over the display's last
+// text row says so too, with the keys.
 #pragma once
 #include <memory>
+#include <string>
 
 #include "platform/presenter.h"
 
@@ -16,6 +19,7 @@ public:
     ~Window() override;
     void GraphicsOn() override;
     void Update(bool force) override;
+    void PausePoint(const pc::PauseView& view) override;
     void Speaker(bool on, int hz) override;
     bool TakeEvents(int waitMs) override;
     bool ShowsDisplay() const override;
@@ -25,6 +29,7 @@ private:
     struct Sdl;  // the window's SDL objects, only in window.cpp
     std::unique_ptr<Sdl> sdl_;
     bool sound_;
+    std::string title_ = "TILMAK";
 };
 
 }  // namespace tilmak::presenter

@@ -43,7 +43,7 @@ protected:
         running = true;
         Shell("(cd '" + dir.path() + "' && " + X() + "'" TILMAK_EXE "' " + args +
               " </dev/null >out.txt 2>&1; echo $? >rc.txt) >/dev/null 2>&1 &");
-        window = Shell(X() + "timeout 10 xdotool search --sync --name '^TILMAK$' 2>/dev/null | head -1");
+        window = Shell(X() + "timeout 10 xdotool search --sync --name '^TILMAK' 2>/dev/null | head -1");
         while (!window.empty() && window.back() == '\n') window.pop_back();
         ASSERT_FALSE(window.empty()) << "no window";
     }
@@ -62,6 +62,19 @@ protected:
         for (int i = 0; i < 100; i++) {
             Rgb img = Shot();
             if (Pixel(img, 10, 10) == 0x00AA00 && Pixel(img, 60, 70) == 0xFFFFFF) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return false;
+    }
+    std::string Title() {
+        std::string t = Shell(X() + "timeout 5 xdotool getwindowname " + window + " 2>/dev/null");
+        while (!t.empty() && t.back() == '\n') t.pop_back();
+        return t;
+    }
+    // Waits until the title is title, at most 10 seconds.
+    bool WaitForTitle(const std::string& title) {
+        for (int i = 0; i < 100; i++) {
+            if (Title() == title) return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
         return false;
@@ -107,6 +120,33 @@ TEST_F(Window, ShowsTheStackedItemsInTheirColours) {
     EXPECT_EQ(WaitForEnd(), 1);
 }
 
+// The title and, while a pause waits, a caption on the bottom text row say
+// what is shown and what the keys do.
+TEST_F(Window, TitleAndCaptionSayWhatAPauseShows) {
+    const std::string keys = "any key: go on, Enter: no more pauses, Tab: display off, Esc: stop";
+    Start("-E T.SCR");
+    ASSERT_TRUE(WaitForPictures());
+    ASSERT_TRUE(WaitForTitle("TILMAK - PIC from AE.LBM - 2 pictures grabbed - " + keys)) << Title();
+    // The caption's first cell holds the P of PIC, black on grey; the row's
+    // end is grey, where the display had the cleared black.
+    Rgb img = Shot();
+    int ink = 0, paper = 0;
+    for (int y = 384; y < 400; y++)
+        for (int x = 0; x < 8; x++) {
+            uint32_t p = Pixel(img, x, y);
+            ink += p == 0x000000u;
+            paper += p == 0xAAAAAAu;
+        }
+    EXPECT_GT(ink, 0);
+    EXPECT_GT(paper, ink);
+    EXPECT_EQ(Pixel(img, 639, 399), 0xAAAAAAu);
+    EXPECT_EQ(Pixel(img, 639, 383), 0x000000u);   // above it, the display
+    Key("x");
+    ASSERT_TRUE(WaitForTitle("TILMAK - PIC from BE.LBM - 1 picture grabbed - " + keys)) << Title();
+    Key("x");
+    EXPECT_EQ(WaitForEnd(), 0);
+}
+
 TEST_F(Window, TabTurnsTheDisplayOff) {
     Start("-E --snapshots=shots T.SCR");
     ASSERT_TRUE(WaitForPictures());
@@ -146,7 +186,7 @@ TEST_F(Window, NoWindowWithOffOrNoWindow) {
         Shell("cd '" + dir.path() + "' && " + X() + "'" TILMAK_EXE "' " + args + " </dev/null >out.txt 2>&1; echo $? >rc.txt");
         EXPECT_EQ(dir.ReadText("rc.txt"), "0\n") << args;
         // Nothing could be pressed in a window: the pauses went on by themselves.
-        EXPECT_EQ(Shell(X() + "xdotool search --name '^TILMAK$' 2>/dev/null"), "") << args;
+        EXPECT_EQ(Shell(X() + "xdotool search --name '^TILMAK' 2>/dev/null"), "") << args;
     }
 }
 
