@@ -10,6 +10,7 @@
 
 #include "platform/cp437.h"
 #include "platform/display.h"
+#include "platform/keyboard.h"
 #include "platform/terminal.h"
 
 namespace tilmak::presenter {
@@ -143,8 +144,10 @@ void TerminalScreen::Draw() {
 
 void TerminalScreen::Start() {
     winsize ws;
-    drawRows_ = TEXTROWS;
-    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row < TEXTROWS) drawRows_ = ws.ws_row;
+    drawRows_ = termRows_ = TEXTROWS;
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0) termRows_ = ws.ws_row;
+    if (termRows_ < TEXTROWS) drawRows_ = termRows_;
+    captionRow_ = 0;
     pc::GuardTerminal();
     pc::TerminalScreenReset(SIGNALRESET);
     static bool atExit = false;
@@ -190,8 +193,41 @@ void TerminalScreen::Stdout(std::string_view s) {
     for (int y = reach >= drawRows_ ? 0 : pc::cursorY - 1; y < drawRows_; y++) rowValid_[y] = false;
 }
 
+void TerminalScreen::ClearCaption() {
+    if (captionRow_ == 0) return;
+    if (captionRow_ > drawRows_) {
+        Cup(captionRow_, 1);
+        out_ += "\x1b[0m\x1b[2K";
+    } else {
+        rowValid_[captionRow_ - 1] = false;  // the screen's row comes back
+    }
+    captionRow_ = 0;
+}
+
+void TerminalScreen::PausePoint(const pc::PauseView& view) {
+    if (!taken_) return;
+    bool shown = captionRow_ != 0;
+    ClearCaption();
+    // Keys from a pipe, or none: nothing to press.
+    if (view.waits && pc::keySource == pc::KEYS_TERMINAL) {
+        Draw();
+        captionRow_ = termRows_ > drawRows_ ? drawRows_ + 1 : drawRows_;
+        std::string caption = pc::PauseCaption(view, TEXTCOLS);
+        caption.resize(TEXTCOLS, ' ');
+        out_ += "\x1b[?25l";
+        Cup(captionRow_, 1);
+        Sgr(0x70);
+        out_ += caption;
+        out_ += "\x1b[0m";
+        Flush();
+    } else if (shown) {
+        Draw();
+    }
+}
+
 void TerminalScreen::Shutdown() {
     if (!taken_) return;
+    ClearCaption();
     Draw();
     out_ += "\x1b[r\x1b[0m\x1b[?25h";  // the region reset homes the cursor
     // The shell goes on below the last text, as the DOS prompt did.

@@ -1,6 +1,9 @@
 // The terminal on standard output as the PC's screen: the 80x25 text screen
 // drawn with ANSI colours, the graphics modes in half blocks. What it
-// changed comes back on every exit.
+// changed comes back on every exit. While a pause waits for a key typed in
+// the terminal, a caption says what is shown and what the keys do: on the
+// row below the PC's screen where the terminal has one, else over its last
+// row until the pause ends.
 #pragma once
 #include <chrono>
 #include <cstdint>
@@ -20,6 +23,7 @@ public:
     void Start() override;  // takes the terminal: cleared, scrolling held to the PC's rows
     void Update(bool force) override;
     void Stdout(std::string_view text) override;
+    void PausePoint(const pc::PauseView& view) override;
     void Shutdown() override;
 
 private:
@@ -30,9 +34,12 @@ private:
     void DrawText();
     void DrawGraphics();
     void Draw();
+    void ClearCaption();
 
     bool taken_ = false;
     int drawRows_ = pc::TEXTROWS;
+    int termRows_ = pc::TEXTROWS;
+    int captionRow_ = 0;  // where the caption shows; 0: none
     std::string out_;
     uint16_t shadow_[pc::TEXTROWS][pc::TEXTCOLS];  // what the terminal shows: char | attr << 8
     bool rowValid_[pc::TEXTROWS] = {};

@@ -187,6 +187,36 @@ TEST_F(Tmux, CtrlCAtAPauseStopsAsEscDoes) {
     EXPECT_TRUE(TerminalRestored()) << dir.ReadText("stty.txt");
 }
 
+// A pause waiting for a key typed in the terminal captions the display: on
+// the row below it where the pane has one, else over its last row, which
+// comes back when the pause ends.
+TEST_F(Tmux, AWaitingPauseCaptionsTheDisplay) {
+    const std::string first = "PIC AE.LBM: 2 pictures  Key:on Enter:no pauses Tab:off Esc:stop";
+    const std::string second = "PIC BE.LBM: 1 picture  Key:on Enter:no pauses Tab:off Esc:stop";
+    for (int rows : {30, 25}) {
+        SCOPED_TRACE(rows);
+        int row = rows > 25 ? 26 : 25;
+        Start("-E T.SCR", 80, rows);
+        ASSERT_TRUE(WaitFor([&](const auto& s) { return At(s, 1, row, first.size()) == first; }))
+            << Shell(Tmux_() + " capture-pane -p -t t");
+        std::vector<std::string> s = Screen();
+        // The whole row: the capture drops the blanks that end it.
+        EXPECT_EQ(At(s, 1, row, 80), first);
+        if (rows > 25) EXPECT_EQ(At(s, 1, 25, 1), "?");  // the display's half blocks stay
+        Shell(Tmux_() + " send-keys -t t x");
+        ASSERT_TRUE(WaitFor([&](const auto& s) { return At(s, 1, row, second.size()) == second; }));
+        Shell(Tmux_() + " send-keys -t t x");
+        ASSERT_TRUE(WaitFor([&](const auto&) { return Finished(); }));
+        s = Screen();
+        EXPECT_EQ(dir.ReadText("rc.txt"), "0\n");
+        // No caption is left; the status screen's frame is back on row 23.
+        for (int r = 1; r <= rows; r++) EXPECT_EQ(At(s, 1, r, 80).find("Key:on"), std::string::npos) << r;
+        EXPECT_EQ(At(s, 35, 5, 14), "Video Mode:EGA");
+        Shell(Tmux_() + " kill-server 2>/dev/null");
+        std::filesystem::remove(dir / "rc.txt");
+    }
+}
+
 // Where the display cannot be drawn but the keys come from the terminal, each
 // waiting pause says so on standard error; the plain lines stay as they were.
 TEST_F(Tmux, APauseWithoutADisplayPromptsOnStandardError) {
