@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "core/location.h"
 #include "core/settings.h"
 #include "core/stop.h"
 #include "driver/pause.h"
@@ -36,6 +37,7 @@ constexpr size_t EXTLEN = MAXEXT;
 // The reader's memory between calls: a lone LF is handed out as CR, then LF.
 int lastRaw = -1;
 bool pendingLF = false;
+int linesRead = 0;   // whole lines, up to their line feed
 
 int NextScriptByte() {
     if (pendingLF) {
@@ -50,6 +52,11 @@ int NextScriptByte() {
     }
     lastRaw = c;
     return c;
+}
+
+[[noreturn]] void StopAtEnd() {
+    place.atEnd = true;
+    errout(NOEND);
 }
 
 bool Keyword(const char* word) { return std::strncmp(string, word, std::strlen(word)) == 0; }
@@ -171,6 +178,7 @@ void CheckScreen() {
 }
 
 void GrabKeyword(int16_t& grabbed) {
+    place.grabbing = true;
     pc::SpeakerOn(1500);
     switch (type) {
     case FONTTYPE:
@@ -221,7 +229,13 @@ bool ReadScriptLine() {
         if (c == '\n') break;
     }
     string[n] = 0;
-    return n > 0;
+    if (n == 0) return false;
+    // A line longer than the buffer is read in pieces, each on its own line number.
+    std::string_view text(string, n);
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
+    EnterLine(linesRead + 1, text);
+    if (string[n - 1] == '\n') linesRead++;
+    return true;
 }
 
 void FindType(const char* word) {
@@ -244,13 +258,14 @@ void FindType(const char* word) {
 
 void RunScript() {
     int16_t grabbed = 0;
+    place.script = scriptname;
     for (;;) {
         // Top level: until a START line opens a section.
         for (;;) {
             if (gotstr)
                 gotstr = 0;
             else if (!ReadScriptLine())
-                errout(NOEND);
+                StopAtEnd();
             if (!end && std::strchr(string, 0x1A)) errout(NOEND);
             UpperCase(string);
             if (Keyword("BEGIN")) {
@@ -276,13 +291,16 @@ void RunScript() {
 
         // Inside a section: until a START or END line, handled again above.
         for (;;) {
-            if (!ReadScriptLine()) errout(NOEND);
+            if (!ReadScriptLine()) StopAtEnd();
             UpperCase(string);
             if (Keyword("EXTERN")) DoExtern();
             if (Keyword("FRAC")) {
                 frac = int16_t(ScriptNumber(Column(6)));
             } else if (Keyword("LOAD")) {
                 LoadKeyword(Column(6), grabbed);
+                place.loadLine = place.line;
+                place.screen = "'" + screenfile.name + "'";
+                if (!maskfile.name.empty()) place.screen += " and '" + maskfile.name + "'";
                 globalmaxh = globaly = globalx = 0;
             } else if (Keyword("LUMP")) {
                 DoLump();
@@ -310,6 +328,7 @@ void ResetScript() {
     scriptfile = nullptr;
     lastRaw = -1;
     pendingLF = false;
+    linesRead = 0;
 }
 
 }  // namespace tilmak

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/console.h"
+#include "core/location.h"
 #include "core/settings.h"
 #include "core/state.h"
 #include "core/stop.h"
@@ -72,6 +73,8 @@ void Extensions() {
     StdPrintf("\t--no-window\t= never open a window for the graphics display\n");
     StdPrintf("\t--snapshots=<dir> = save the graphics display as PNG files in <dir>\n");
     StdPrintf("\t--sound\t\t= let the speaker sound\n");
+    StdPrintf("\t--strict\t= stop at the first warning about the script\n");
+    StdPrintf("\t--warnings=no\t= no warnings about the script on standard error\n");
 }
 
 // The words that begin with "--": what they asked for, and the first fault.
@@ -103,6 +106,12 @@ LongOptions ReadLongOptions(int argc, char** argv) {
             noWindow = true;
         } else if (LongIs(w, "--sound") && w.size() == 7) {
             soundOn = true;
+        } else if (LongIs(w, "--strict") && w.size() == 8) {
+            strictRun = true;
+        } else if (LongIs(w, "--warnings=no") && w.size() == 13) {
+            warningsOn = false;
+        } else if (LongIs(w, "--warnings=yes") && w.size() == 14) {
+            warningsOn = true;
         } else if (LongIs(w, "--xms=")) {
             std::string v = w.substr(6);
             bool ok = !v.empty() && v.size() <= 7 && v.find_first_not_of("0123456789") == std::string::npos;
@@ -134,6 +143,15 @@ bool IsHelpWord(const std::string& word) {
     std::string w = word.substr(1);
     for (char& c : w) c = char(std::toupper(static_cast<unsigned char>(c)));
     return w == "H" || w == "?" || w == "HELP";
+}
+
+// Why the script could not be opened, in words a new user can act on.
+std::string OpeningHint(const std::string& host, std::error_code& ec) {
+    if (scriptname.empty()) return "no script named: give the script's file name after the options";
+    if (std::filesystem::is_directory(host, ec)) return "'" + scriptname + "' is a folder, not a script";
+    if (!std::filesystem::exists(host, ec))
+        return "there is no file '" + scriptname + "' (every word that is no option is taken as the script's name)";
+    return "'" + scriptname + "' can't be read";
 }
 
 template <class T>
@@ -198,7 +216,7 @@ void StartUp(int argc, char** argv) {
     case 'C': gmode = CGA; break;
     case 'E': gmode = EGA; break;
     case 'V': gmode = VGA; break;
-    default: errout("The graphics type can ONLY be CGA,EGA or VGA!\n");
+    default: errout("The graphics type can ONLY be CGA,EGA or VGA!\n", "give -C, -E or -V; tilmak --help lists every option");
     }
     if (gmode != VGA && munge) errout("Can't munge non-VGA graphics!\n");
     if (noshow) fastgrab = 1;
@@ -221,7 +239,7 @@ void StartUp(int argc, char** argv) {
     std::string host = pc::HostPath(scriptname);
     std::error_code ec;
     if (std::filesystem::is_regular_file(host, ec)) scriptfile = std::fopen(host.c_str(), "rb");
-    if (!scriptfile) errout("Having problems opening " + scriptname + "!");
+    if (!scriptfile) errout("Having problems opening " + scriptname + "!", OpeningHint(host, ec));
 
     // The entry counts are taken in 32 bits: in 16, -PICS= of 16384 or more
     // would wrap round to tables smaller than the pictures they are to hold.
@@ -297,6 +315,7 @@ void ReadOptions(int argc, char** argv) {
 void ResetProgram() {
     ResetSettings();
     ResetState();
+    ResetPlace();
     ResetScript();
     ResetScreen();
     ResetGrab();

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/location.h"
 #include "core/settings.h"
 #include "core/state.h"
 #include "core/stop.h"
@@ -171,6 +172,7 @@ void GrabFont(grabtype gtype) {
         }
         const int32_t width = mark - x;
         if (width > 127) {
+            SetItem("character " + std::to_string(loop1), x, y, width, fheight);
             char msg[100];
             std::snprintf(msg, sizeof msg, "ERROR!: FONT char %d is %d pixels wide; 127 is the most!", loop1,
                           int(width));

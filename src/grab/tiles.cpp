@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "core/location.h"
 #include "core/settings.h"
 #include "core/state.h"
 #include "core/stop.h"
@@ -106,10 +107,12 @@ void GrabTile(grabtype t) {
         int c = k % kind.althsize, r = k / kind.althsize;
         if (!kind.fullwidth && c >= kind.gridhsize) continue;
         int x = c * kind.xmult + kind.xadd, y = r * kind.ymult + kind.yadd;
-        if (x + kind.hw > usableWidth || y + kind.hw > CurrentLBM.height)
+        if (x + kind.hw > usableWidth || y + kind.hw > CurrentLBM.height) {
+            SetItem("slot " + std::to_string(k), x, y, kind.hw, kind.hw);
             errout(("ERROR: Slot " + std::to_string(k) + " of this " + typelist[t] +
                     " grab lies outside the screen!")
                        .c_str());
+        }
     }
 
     const uint16_t unmaskedLen = Data[d - (masked ? 1 : 0)].graphlen[gmode];

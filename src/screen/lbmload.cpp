@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <new>
 
 #include "core/settings.h"
@@ -44,6 +46,34 @@ uint64_t FindChunk(uint64_t pos, const char* id) {
         pos += NextChunkID(startbuff.data() + pos);
     }
     return 0;
+}
+
+// What a file that is no IFF file looks like by its first bytes.
+std::string FirstBytes() {
+    const std::vector<uint8_t>& b = startbuff;
+    auto starts = [&](std::initializer_list<int> head) {
+        if (b.size() < head.size()) return false;
+        size_t i = 0;
+        for (int v : head)
+            if (b[i++] != uint8_t(v)) return false;
+        return true;
+    };
+    const char* kind = starts({0x89, 'P', 'N', 'G'})     ? "a PNG image"
+                       : starts({'B', 'M'})              ? "a BMP image"
+                       : starts({'G', 'I', 'F', '8'})    ? "a GIF image"
+                       : starts({0xFF, 0xD8, 0xFF})      ? "a JPEG image"
+                       : starts({'P'}) && b.size() > 1 && b[1] >= '1' && b[1] <= '7' ? "a netpbm image"
+                       : starts({'R', 'I', 'F', 'F'})    ? "a RIFF file"
+                                                         : nullptr;
+    std::string hex;
+    char byte[4];
+    for (size_t i = 0; i < b.size() && i < 4; i++) {
+        std::snprintf(byte, sizeof byte, i ? " %02X" : "%02X", b[i]);
+        hex += byte;
+    }
+    std::string s = "'" + lbmname + "' begins with ";
+    s += kind ? std::string("the bytes of ") + kind + " (" + hex + ")" : "the bytes " + hex;
+    return s + ", not FORM: save the screen as an IFF ILBM or PBM file";
 }
 
 }  // namespace
@@ -104,11 +134,12 @@ uint32_t SetupLBM(char* filename) {
     // Identifiers that do not fit in the file count as different ones.
     char tempstr[5] = "";
     if (startbuff.size() >= 4) GetChunkID(startbuff.data(), tempstr);
-    if (std::strcmp(tempstr, "FORM") != 0) errout("This isn't an ILBM FORM format file!");
+    if (std::strcmp(tempstr, "FORM") != 0) errout("This isn't an ILBM FORM format file!", FirstBytes());
     typestr[0] = 0;
     if (startbuff.size() >= 12) GetChunkID(startbuff.data() + 8, typestr);
     if (std::strcmp(typestr, "ILBM") != 0 && std::strcmp(typestr, "PBM ") != 0)
-        errout("This isn't an ILBM format file!");
+        errout("This isn't an ILBM format file!", "'" + lbmname + "' is an IFF FORM of type '" + typestr +
+                                                      "', not ILBM or PBM");
     tempstr[0] = 0;
     if (startbuff.size() >= 16) GetChunkID(startbuff.data() + 12, tempstr);
     if (std::strcmp(tempstr, "BMHD") != 0) errout("What kind of ILBM is this? There's no BMHD chunk!");

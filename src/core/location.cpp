@@ -1,0 +1,97 @@
+#include "core/location.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdio>
+
+#include "core/stop.h"
+#include "platform/presenter.h"
+#include "platform/terminal.h"
+
+namespace tilmak {
+namespace {
+
+// Standard error on the very terminal the display is drawn on would scroll
+// it and hide row 24, where the stop shows anyway: such lines are left out
+// (2> a file keeps them).
+bool ErrorOnTheDisplay() {
+    if (!pc::consoleAutoStart || !pc::TerminalUsable(STDOUT_FILENO) || !isatty(STDERR_FILENO)) return false;
+    struct stat out, err;
+    return fstat(STDOUT_FILENO, &out) == 0 && fstat(STDERR_FILENO, &err) == 0 && out.st_rdev == err.st_rdev;
+}
+
+void Emit(const std::string& text) {
+    if (ErrorOnTheDisplay()) return;
+    std::fputs(text.c_str(), stderr);
+    std::fflush(stderr);
+}
+
+// Messages made for row 24 hold line breaks; a diagnostic is one line.
+std::string OneLine(std::string_view message) {
+    std::string s;
+    for (size_t i = 0; i < message.size(); i++) {
+        char c = message[i];
+        if (c != '\r' && c != '\n') {
+            s += c;
+            continue;
+        }
+        while (i + 1 < message.size() && std::isspace(static_cast<unsigned char>(message[i + 1]))) i++;
+        char next = i + 1 < message.size() ? message[i + 1] : 0;
+        if (next && !std::ispunct(static_cast<unsigned char>(next)) && !s.empty() && s.back() != ' ') s += ' ';
+    }
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    return s;
+}
+
+std::string Where(int line) { return place.script + ":" + std::to_string(line) + ": "; }
+
+std::string Located(const char* kind, std::string_view message) {
+    if (place.atEnd) return place.script + ": " + kind + ": " + OneLine(message) + "\n";
+    std::string s = Where(place.line) + kind + ": " + OneLine(message) + "\n" + place.text + "\n";
+    if (!place.item.empty()) s += Where(place.line) + "note: " + place.item + "\n";
+    return s;
+}
+
+}  // namespace
+
+void SetItem(const std::string& what, int32_t x, int32_t y, int32_t w, int32_t h) {
+    place.item = what + ": pixels (" + std::to_string(x) + "," + std::to_string(y) + ")-(" +
+                 std::to_string(x + w - 1) + "," + std::to_string(y + h - 1) + ")";
+}
+
+void EnterLine(int line, std::string_view text) {
+    place.line = line;
+    place.text = text;
+    place.grabbing = false;
+    place.item.clear();
+}
+
+void ReportStop(std::string_view message, std::string_view hint) {
+    std::string s;
+    if (place.line > 0 || place.atEnd) {
+        s = Located("error", message);
+        if (place.grabbing && place.loadLine > 0 && place.loadLine != place.line)
+            s += Where(place.loadLine) + "note: LOAD read " + place.screen + " here\n";
+        if (!hint.empty()) s += Where(place.line) + "note: " + std::string(hint) + "\n";
+    } else {
+        s = "tilmak: error: " + OneLine(message) + "\n";
+        if (!hint.empty()) s += "tilmak: note: " + std::string(hint) + "\n";
+    }
+    Emit(s);
+}
+
+void Warn(const std::string& message) {
+    if (strictRun) errout(message + " (--strict)");
+    if (!warningsOn) return;
+    Emit(Located("warning", message));
+}
+
+void ResetPlace() {
+    place = ScriptPlace{};
+    warningsOn = true;
+    strictRun = false;
+}
+
+}  // namespace tilmak
