@@ -88,6 +88,24 @@ void Warn(const std::string& message) {
     Emit(Located("warning", message));
 }
 
+void WarnName(const char* what, const std::string& name, const char* unnamed) {
+    if (name.empty()) {
+        if (unnamed) Warn(std::string("the ") + what + " has no name; the header names it " + unnamed);
+        return;
+    }
+    size_t bad = std::string::npos;
+    for (size_t i = 0; i < name.size() && bad == std::string::npos; i++) {
+        unsigned char c = static_cast<unsigned char>(name[i]);
+        if (!(std::isalnum(c) || c == '_') || (i == 0 && std::isdigit(c))) bad = i;
+    }
+    if (bad == std::string::npos) return;
+    std::string shown = name[bad] == ' ' ? "a blank" : name[bad] == '\t' ? "a tab" : "'" + name.substr(bad, 1) + "'";
+    std::string why = name.find(';') != std::string::npos
+                          ? "; a note after a command becomes part of it: put notes on a line of their own"
+                          : ", which no C or assembler symbol can hold";
+    Warn(std::string("the ") + what + " name '" + name + "' holds " + shown + why);
+}
+
 void ResetPlace() {
     place = ScriptPlace{};
     warningsOn = true;

@@ -38,6 +38,11 @@ void ReportStop(std::string_view message, std::string_view hint = {});
 // "SCRIPT:LINE: warning: ..." and the line; with --strict the run stops there.
 void Warn(const std::string& message);
 
+// A name that becomes a symbol of the header sources (a lump, an EXTERN, a
+// picture or a sprite): a warning when it holds what no C or assembler
+// symbol can, or nothing at all (the header then has only the suffix).
+void WarnName(const char* what, const std::string& name, const char* unnamed = nullptr);
+
 void ResetPlace();
 
 }  // namespace tilmak

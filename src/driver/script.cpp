@@ -111,6 +111,7 @@ void DoExtern() {
     if (file.size() >= size_t(NAMELEN))
         errout("The EXTERN file name '" + file + "' is longer than " + std::to_string(NAMELEN - 1) +
                " characters!");
+    WarnName("EXTERN", name);
     // Every EXTERN takes a file name and a symbol; the file names run out first.
     if (NumMisc >= MAXMISCFILES)
         errout("You can't have more than " + std::to_string(MAXMISCFILES) + " EXTERN files in a script!");
@@ -155,6 +156,7 @@ void DoLump() {
     char* name = &ChunkNames[size_t(whichchunk) * LUMPNAMELEN];
     std::strncpy(name, Column(6), LUMPNAMELEN - 1);
     name[LUMPNAMELEN - 1] = 0;
+    WarnName("LUMP", std::string(name, std::strcspn(name, "\r\n")));
     ChunkType[whichchunk] = newtype[type];
     ChunkStart[whichchunk] = int16_t(Data[ChunkType[whichchunk]].num);
     lumpactive = 1;
@@ -266,6 +268,8 @@ void RunScript() {
                 gotstr = 0;
             else if (!ReadScriptLine())
                 StopAtEnd();
+            else
+                CheckScriptLine(false);
             if (!end && std::strchr(string, 0x1A)) errout(NOEND);
             UpperCase(string);
             if (Keyword("BEGIN")) {
@@ -292,6 +296,7 @@ void RunScript() {
         // Inside a section: until a START or END line, handled again above.
         for (;;) {
             if (!ReadScriptLine()) StopAtEnd();
+            CheckScriptLine(true);
             UpperCase(string);
             if (Keyword("EXTERN")) DoExtern();
             if (Keyword("FRAC")) {

@@ -79,6 +79,7 @@ void CheckRectangle(const char* kind, const char* name, int32_t x, int32_t y, in
 }
 
 void CheckNameLength(const char* kind, const std::string& name) {
+    WarnName(kind, name, std::strcmp(kind, "SPRITE") == 0 ? "SPR" : kind);
     if (name.size() >= size_t(NAMELEN)) {
         char msg[200];
         std::snprintf(msg, sizeof msg, "ERROR: The %s name '%s' is longer than %d characters!", kind,

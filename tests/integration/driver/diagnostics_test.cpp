@@ -106,5 +106,114 @@ TEST(Diagnostics, StopsSayWhere) {
     }
 }
 
+// The files a run left, by name.
+std::map<std::string, std::vector<uint8_t>> Left(const TempDir& dir) {
+    std::map<std::string, std::vector<uint8_t>> files;
+    for (const std::string& n : dir.Files()) files[n] = dir.Read(n);
+    return files;
+}
+
+struct WarnCase {
+    const char* what;
+    std::string script;
+    std::string err;          // standard error of the plain run
+    std::string strictLast;   // the last line of standard output with --strict
+};
+
+std::string InPic(const std::string& line) {
+    return "BEGIN X\r\nSTART PIC\r\nLOAD TITLE\r\n" + line + "\r\nGRAB 0,0,4,4,A\r\nEND\r\n";
+}
+
+TEST(Diagnostics, WarningsChangeNothingButStrictStops) {
+    const std::string near = "' is no keyword, so the line is a comment (did you mean ";
+    WarnCase cases[] = {
+        {"misspelt LOAD", InPic("LAOD TITLE"), "T.SCR:4: warning: 'LAOD" + near + "LOAD?)\nLAOD TITLE\n",
+         "'LAOD" + near + "LOAD?) (--strict)"},
+        {"misspelt GRAB", InPic("GARB 1,1,2,2,B"), "T.SCR:4: warning: 'GARB" + near + "GRAB?)\nGARB 1,1,2,2,B\n",
+         "'GARB" + near + "GRAB?) (--strict)"},
+        {"misspelt START", InPic("Strat PIC"), "T.SCR:4: warning: 'Strat" + near + "START?)\nStrat PIC\n",
+         "'Strat" + near + "START?) (--strict)"},
+        {"indented keyword", InPic("  LOAD TITLE"),
+         "T.SCR:4: warning: the line begins with a blank, so it is a comment and its LOAD is not carried out\n"
+         "  LOAD TITLE\n",
+         "the line begins with a blank, so it is a comment and its LOAD is not carried out (--strict)"},
+        {"tab before a keyword at the top level", "BEGIN X\r\n\tFRAC 2\r\nEND\r\n",
+         "T.SCR:2: warning: the line begins with a blank, so it is a comment and its FRAC is not carried out\n"
+         "\tFRAC 2\n",
+         "the line begins with a blank, so it is a comment and its FRAC is not carried out (--strict)"},
+        {"prose read as END", "BEGIN X\r\nStart PIC\r\nLOAD TITLE\r\nGRAB 0,0,4,4,A\r\nEnd of the intro\r\n",
+         "T.SCR:5: warning: END takes nothing after it, so 'of the intro' is ignored; a note is a line of its "
+         "own\nEnd of the intro\n",
+         "a note is a line of its own (--strict)"},
+        {"prose read as FRAC", "BEGIN X\r\nFractions of a sprite\r\nEND\r\n",
+         "T.SCR:2: warning: 'Fractions' is read as the keyword FRAC; a comment line must not begin with a "
+         "keyword's letters\nFractions of a sprite\n",
+         "a comment line must not begin with a keyword's letters (--strict)"},
+        {"a longer section word", "BEGIN X\r\nSTART TILE8X\r\nEND\r\n",
+         "T.SCR:2: warning: 'START TILE8X' is read as START TILE8\nSTART TILE8X\n",
+         "'START TILE8X' is read as START TILE8 (--strict)"},
+        {"a note after a picture's name", InPic("GRAB 1,1,2,2,TITLE ; title screen"),
+         "T.SCR:4: warning: the PIC name 'TITLE ; TITLE SCREEN' holds a blank; a note after a command becomes "
+         "part of it: put notes on a line of their own\nGRAB 1,1,2,2,TITLE ; title screen\n",
+         "put notes on a line of their own (--strict)"},
+        {"a number short", InPic("GRAB 0,0,4,TITLE"),
+         "T.SCR:4: warning: GRAB in a PIC section takes x, y, width and height and a name (4 numbers); this one "
+         "has 3, the missing ones are taken as 0\nGRAB 0,0,4,TITLE\n"
+         "T.SCR:4: warning: the PIC has no name; the header names it PIC\nGRAB 0,0,4,TITLE\n",
+         "the missing ones are taken as 0 (--strict)"},
+        {"no sprite name", "BEGIN X\r\nSTART SPRITES\r\nLOAD TITLE\r\nGRAB 0,0,2,2,0,0,0,0\r\nEND\r\n",
+         "T.SCR:4: warning: the SPRITE has no name; the header names it SPR\nGRAB 0,0,2,2,0,0,0,0\n",
+         "the SPRITE has no name; the header names it SPR (--strict)"},
+        {"a lump name with a blank",
+         "BEGIN X\r\nSTART PIC\r\nLOAD TITLE\r\nLUMP LEVEL 1\r\nGRAB 0,0,4,4,A\r\nENDLUMP\r\nEND\r\n",
+         "T.SCR:4: warning: the LUMP name 'LEVEL 1' holds a blank, which no C or assembler symbol can hold\n"
+         "LUMP LEVEL 1\n",
+         "which no C or assembler symbol can hold (--strict)"},
+        {"an EXTERN name with a dash", "BEGIN X\r\nEXTERN MAP-1,A.BIN\r\nEND\r\n",
+         "T.SCR:2: warning: the EXTERN name 'MAP-1' holds '-', which no C or assembler symbol can hold\n"
+         "EXTERN MAP-1,A.BIN\n",
+         "which no C or assembler symbol can hold (--strict)"},
+        {"no mistakes: plural sections and notes",
+         "; the title\r\nBEGIN X\r\nSTART PICTURES\r\nLOAD TITLE\r\nGRAB 0,0,4,4,TITLE_1\r\nSTART FONTS\r\n"
+         "START TILE16S\r\nEND\r\n",
+         "", ""},
+    };
+    for (const WarnCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto run = [&](std::vector<std::string> args, TempDir& dir) {
+            dir.Write("TITLEE.LBM", Screen());
+            dir.Write("TITLEME.LBM", Screen());
+            dir.Write("A.BIN", "a");
+            dir.Write("T.SCR", c.script);
+            args.push_back("T.SCR");
+            return RunTilmak(dir.path(), args);
+        };
+        TempDir plain, silent, strict;
+        RunResult p = run({"-E", "-F"}, plain);
+        RunResult q = run({"-E", "-F", "--warnings=no"}, silent);
+        RunResult s = run({"-E", "-F", "--strict"}, strict);
+        EXPECT_EQ(p.err, c.err);
+        EXPECT_EQ(q.err, "");
+        EXPECT_EQ(p.status, 0) << p.out;
+        EXPECT_EQ(q.status, 0);
+        EXPECT_EQ(p.out, q.out);
+        EXPECT_EQ(Left(plain), Left(silent));
+        if (c.err.empty()) {
+            EXPECT_EQ(s.status, 0);
+            EXPECT_EQ(s.err, "");
+            continue;
+        }
+        EXPECT_EQ(s.status, 1);
+        // The first warning, now the stop at its line.
+        std::string first = c.err.substr(0, c.err.find('\n'));
+        EXPECT_EQ(s.err.substr(0, s.err.find('\n')),
+                  first.replace(first.find(": warning: "), 11, ": error: ") + " (--strict)");
+        const std::string last = LastLine(s.out);
+        EXPECT_EQ(last.substr(last.size() < c.strictLast.size() ? 0 : last.size() - c.strictLast.size()),
+                  c.strictLast);
+        EXPECT_FALSE(strict.Exists("EGAGRAPH.X"));
+    }
+}
+
 }  // namespace
 }  // namespace tilmak::test
