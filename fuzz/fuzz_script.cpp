@@ -25,6 +25,8 @@
 #include "driver/script.h"
 #include "driver/startup.h"
 #include "platform/keyboard.h"
+#include "platform/presenter.h"
+#include "presenter/plain.h"
 #include "support/ilbm_writer.h"
 
 namespace fs = std::filesystem;
@@ -130,10 +132,13 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     folder = tmpl;
     std::atexit(RemoveFolder);
     WriteFixtures();
-    // The plain console writes every line to standard output.
+    // The program's console on a pipe: plain lines on standard output, here
+    // /dev/null.
     int null = open("/dev/null", O_WRONLY);
     if (null < 0 || dup2(null, STDOUT_FILENO) < 0) std::abort();
     close(null);
+    static presenter::PlainLines lines(stdout);
+    pc::AddPresenter(&lines);
     return 0;
 }
 

@@ -21,16 +21,17 @@ ALLOWED = {
     "grab": ["screen", "store", "huffman", "core", "platform"],
     "screen": ["store", "huffman", "core", "platform"],
     "store": ["huffman", "core", "platform"],
-    "huffman": ["core/types.h"],
+    "huffman": ["core/types.h", "core/littleendian.h"],
     "core": ["platform"],
     "platform": [],
     # Beside the program's layers.
     "presenter": ["core", "platform", "pngfile"],
     "pngfile": [],
-    # tilmak-unpack: the decoder and core's header tables, never the console.
-    "unpack": ["huffman", "core/types.h", "core/tmpfiles.h", "core/pagerules.h", "platform", "pngfile"],
-    # main.cpp
-    "": ["driver", "platform"],
+    # tilmak-unpack: the decoder and core's kind and adapter tables, never the console.
+    "unpack": ["huffman", "core/types.h", "core/kinds.h", "core/adapters.h", "core/pagerules.h",
+               "core/littleendian.h", "platform", "pngfile"],
+    # main.cpp: it installs the presenters.
+    "": ["driver", "platform", "presenter"],
 }
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')

@@ -2,6 +2,7 @@
 
 #include "driver/startup.h"
 #include "platform/signals.h"
+#include "presenter/install.h"
 
 int main(int argc, char** argv) {
     // Under a file size limit a write that passes it fails (EFBIG) and the
@@ -9,5 +10,12 @@ int main(int argc, char** argv) {
     std::signal(SIGXFSZ, SIG_IGN);
     // Ctrl+C, kill and a closed terminal stop the run as Esc does.
     tilmak::pc::InstallStopSignals();
-    return tilmak::TilmakMain(argc, argv);
+    // The screen and the keys from the banner on; the window and the
+    // snapshots once the command line has said whether to have them.
+    tilmak::presenter::InstallConsole();
+    tilmak::RunDisplay display;
+    display.install = tilmak::presenter::InstallDisplay;
+    display.window = tilmak::presenter::windowBuilt;
+    display.snapshots = tilmak::presenter::snapshotsBuilt;
+    return tilmak::TilmakMain(argc, argv, display);
 }

@@ -1,8 +1,5 @@
 #include "core/console.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdarg>
 #include <cstdio>
 #include <string>
@@ -14,7 +11,6 @@
 #include "platform/keyboard.h"
 #include "platform/presenter.h"
 #include "platform/speaker.h"
-#include "platform/terminal.h"
 #include "platform/textscreen.h"
 
 namespace tilmak {
@@ -24,20 +20,8 @@ static bool consoleStarted = false;
 void ConsoleStartup() {
     if (consoleStarted) return;
     consoleStarted = true;
-    if (!pc::consoleAutoStart) {
-        pc::AddPresenter(&pc::plainPresenter);
-        return;
-    }
-    if (pc::TerminalUsable(STDOUT_FILENO)) {
-        pc::AddPresenter(&pc::terminalPresenter);
-        pc::StartTerminalScreen();
-    } else {
-        pc::AddPresenter(&pc::plainPresenter);
-    }
-    struct stat st;
-    if (isatty(STDIN_FILENO)) pc::SetKeySource(pc::KEYS_TERMINAL, STDIN_FILENO);
-    else if (fstat(STDIN_FILENO, &st) == 0) pc::SetKeySource(pc::KEYS_PIPE, STDIN_FILENO);
-    else pc::SetKeySource(pc::KEYS_NONE, -1);
+    // What main installed takes the terminal now.
+    pc::StartPresenters();
 }
 
 static void Shown() { pc::PresentUpdate(false); }
@@ -53,14 +37,15 @@ void settext() {
 }
 
 void videomode(int planes) {
-    int mode = planes == 2 ? 0x04 : planes == 4 ? 0x0D : planes == 8 ? 0x13 : -1;
+    int mode = -1;
+    for (const AdapterStruct& a : adapters)
+        if (a.planes == planes) mode = a.mode;
     if (mode < 0) return;
     ConsoleStartup();
     pc::TextFinishLine();
     pc::SetBiosMode(mode);
     pc::TextModeChanged();
-    // The grab is shown in a window when there is a desktop for one.
-    if (pc::consoleAutoStart && !noWindow && !noshow && pc::openWindowHook) pc::openWindowHook();
+    pc::PresentGraphicsOn();
     Shown();
 }
 
@@ -145,7 +130,7 @@ int StdPrintf(const char* fmt, ...) {
     std::string s = Format(fmt, args);
     va_end(args);
     pc::TextFinishLine();
-    pc::PresentStdout(s.data(), s.size());
+    pc::PresentStdout(s);
     pc::TtyWrite(s.data(), s.size());
     pc::PresentUpdate(true);
     return int(s.size());
@@ -186,11 +171,10 @@ void ConsoleShutdown() {
 
 void ResetConsole() {
     pc::CloseKeySource();
-    pc::ClearPresenters();
+    pc::StopPresenters();
     pc::ResetTextScreen();
     pc::ResetKeyboard();
     pc::ResetSpeaker();
-    pc::ResetPlainOutput();
     shownOld = shownCurrent = 0;
     consoleStarted = false;
 }

@@ -24,17 +24,16 @@ int StdPrintf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 
 void FlushKeyboard();          // empty the type-ahead buffer
 
-// Chooses how the screen is shown and where keys come from (terminal,
-// plain lines, pipe, window); every console call does it on first use. In
-// the executable it looks at the real terminal; in tests (the libraries
-// alone) it stays quiet: plain lines on standard output, no key source.
+// Starts the presenters main installed (platform/presenter.h): the terminal
+// screen is taken then. Every console call does it on first use.
 void ConsoleStartup();
 
 // Restores the terminal; called by main on every exit.
 void ConsoleShutdown();
 
-// The console's start-up state (text screen, keyboard, speaker, presenters),
-// for tests; the next console call starts it again.
+// The console's start-up state (text screen, keyboard, speaker; the
+// presenters stay installed, stopped), for tests; the next console call
+// starts it again.
 void ResetConsole();
 
 }  // namespace tilmak

@@ -1,29 +1,15 @@
 #include "core/location.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cctype>
 #include <cstdio>
 
 #include "core/stop.h"
-#include "platform/presenter.h"
-#include "platform/terminal.h"
 
 namespace tilmak {
 namespace {
 
-// Standard error on the very terminal the display is drawn on would scroll
-// it and hide row 24, where the stop shows anyway: such lines are left out
-// (2> a file keeps them).
-bool ErrorOnTheDisplay() {
-    if (!pc::consoleAutoStart || !pc::TerminalUsable(STDOUT_FILENO) || !isatty(STDERR_FILENO)) return false;
-    struct stat out, err;
-    return fstat(STDOUT_FILENO, &out) == 0 && fstat(STDERR_FILENO, &err) == 0 && out.st_rdev == err.st_rdev;
-}
-
 void Emit(const std::string& text) {
-    if (ErrorOnTheDisplay()) return;
+    if (errorOnDisplay) return;
     std::fputs(text.c_str(), stderr);
     std::fflush(stderr);
 }

@@ -22,6 +22,10 @@ inline ScriptPlace place;
 
 inline bool warningsOn = true;   // --warnings=no turns them off
 inline bool strictRun = false;   // --strict: every warning stops the run
+// Standard error is the very terminal the display is drawn on: lines there
+// would scroll it and hide row 24, where the stop shows anyway, so they are
+// left out (2> a file keeps them). The console's installer sets it.
+inline bool errorOnDisplay = false;
 
 // The item being cut, for a stop while it is: "slot 12", the rectangle in
 // pixels of the screen.

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "core/adapters.h"
 #include "core/types.h"
 
 namespace tilmak {
@@ -20,6 +21,12 @@ inline constexpr int32_t XMSMAXKB = 65535;
 
 inline char format = 0;          // 'C', 'E' or 'V'
 inline graphtype gmode = EGA;
+// The adapters row of format. Any other letter (no option read yet) reads as
+// VGA, as the adapter switches this replaced did for their default.
+inline const AdapterStruct& Adapter() {
+    const AdapterStruct* a = FindAdapter(format);
+    return a ? *a : adapters[VGA];
+}
 inline int16_t nostacking = 0;   // -NS
 inline int16_t noshow = 0;       // -OFF (also set by Tab at a pause)
 inline int16_t fastgrab = 0;     // -F (also set by Tab, and by -OFF)

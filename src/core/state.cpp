@@ -5,23 +5,6 @@
 
 namespace tilmak {
 
-namespace {
-
-// Nothing grabbed; the item sizes of the tile kinds.
-void ResetData() {
-    static const uint16_t graphlen[11][4] = {
-        {0, 0, 0, 0},      {0, 0, 0, 0},       {16, 32, 64, 0},     {32, 40, 128, 0},
-        {64, 128, 256, 0}, {128, 160, 512, 0}, {256, 512, 1024, 0}, {512, 640, 2048, 0},
-        {0, 0, 0, 0},      {0, 0, 0, 0},       {0, 0, 0, 0}};
-    for (int i = 0; i < 11; i++) {
-        Data[i].num = 0;
-        for (int k = 0; k < 4; k++) Data[i].graphlen[k] = graphlen[i][k];
-        Data[i].offset = 0;
-    }
-}
-
-}  // namespace
-
 void ResetState() {
     std::memset(string, 0, sizeof string);
     begin = 0;
@@ -36,7 +19,7 @@ void ResetState() {
     std::memset(ChunkEnd, 0, sizeof ChunkEnd);
     NumMisc = 0;
     std::memset(picname, 0, sizeof picname);
-    ResetData();
+    for (DataStruct& d : Data) d = DataStruct{};
     std::vector<uint8_t>().swap(lbmscreen);
     std::vector<uint8_t>().swap(maskscreen);
     CurrentLBM = LBMtype{};

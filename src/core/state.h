@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/kinds.h"
 #include "core/types.h"
 
 namespace tilmak {
@@ -26,12 +27,18 @@ inline int16_t ChunkEnd[100];
 inline uint8_t NumMisc = 0;
 inline char picname[64];
 
-inline constexpr int16_t newtype[17] = {0, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7, 8, 9, 10};
-inline constexpr char typelist[17][10] = {
-    "FONT",   "FONTM",   "TILE8",  "TILE8",  "TILE8M",  "TILE8M", "TILE16", "TILE16", "TILE16M",
-    "TILE16M", "TILE32", "TILE32", "TILE32M", "TILE32M", "PIC",    "PICM",   "SPRITE"};
+// Grab type -> data kind.
+inline constexpr datakind newtype[17] = {
+    FONTDATA,    FONTMDATA,   TILE8DATA,   TILE8DATA,   TILE8MDATA,  TILE8MDATA, TILE16DATA, TILE16DATA, TILE16MDATA,
+    TILE16MDATA, TILE32DATA,  TILE32DATA,  TILE32MDATA, TILE32MDATA, PICDATA,    PICMDATA,   SPRITEDATA};
+// The name a grab type shows, typelist[type]: the word of its data kind (an
+// ALT type shows its TILE twin's).
+struct TypeList {
+    constexpr const char* operator[](int t) const { return datakinds[newtype[t]].word; }
+};
+inline constexpr TypeList typelist{};
 
-inline DataStruct Data[11];
+inline DataStruct Data[NUMKINDS];
 
 // The converted screens; empty when none is loaded.
 inline std::vector<uint8_t> lbmscreen;

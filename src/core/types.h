@@ -12,13 +12,10 @@ enum grabtype : int16_t {
 
 enum graphtype : int16_t { CGA = 0, EGA = 1, VGA = 2, SGA = 3 };
 
-// Pixels one byte holds in the adapter's layout, the same in its converted
-// screens, its items and its display: 'C' 4, 'E' 8 (in each plane), 'V' 1.
-constexpr int PixelsPerByte(char adapter) { return adapter == 'C' ? 4 : adapter == 'E' ? 8 : 1; }
-
+// One data kind's share of the run (its constant item sizes, graphlen, are a
+// column of datakinds in core/kinds.h).
 struct DataStruct {
     uint16_t num;          // items grabbed
-    uint16_t graphlen[4];  // item size per adapter (tiles only)
     int32_t offset;        // tmp file length while grabbing; first chunk number later
 };
 

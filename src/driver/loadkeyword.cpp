@@ -18,15 +18,7 @@
 namespace tilmak {
 namespace {
 
-bool MaskedType(grabtype t) {
-    switch (t) {
-    case FONTMTYPE: case TILE8MTYPE: case ALT8MTYPE: case TILE16MTYPE: case ALT16MTYPE:
-    case TILE32MTYPE: case ALT32MTYPE: case PICMTYPE: case SPRITETYPE:
-        return true;
-    default:
-        return false;
-    }
-}
+bool MaskedType(grabtype t) { return datakinds[newtype[t]].masked; }
 
 // Screen names are 64-byte buffers that the reader completes in place.
 void BuildName(char* dest, const std::string& name) {
@@ -39,12 +31,9 @@ void BuildName(char* dest, const std::string& name) {
 }
 
 void CheckDepth(const ScreenFile& file) {
-    const int16_t planes = format == 'C' ? 2 : format == 'E' ? 4 : 8;
-    if (file.lbm.planes == planes) return;
-    const char* tail = format == 'C'   ? "' isn't a CGA screen!"
-                       : format == 'E' ? "' isn't an EGA screen!"
-                                       : "' isn't a VGA screen!";
-    errout("The screen '" + file.name + tail);
+    const AdapterStruct& a = Adapter();
+    if (file.lbm.planes == a.planes) return;
+    errout("The screen '" + file.name + "' isn't " + a.article + " " + a.name + " screen!");
 }
 
 }  // namespace

@@ -21,7 +21,7 @@ void DisplayOff(bool atLoad) {
 void ScreenPause(bool atLoad) {
     ConsoleStartup();
     // The display as the user sees it while the program waits.
-    if (pc::pausePointHook) pc::pausePointHook();
+    pc::PresentPausePoint(picname);
     pc::Key key;
     if (pc::KeyWaiting(&key)) pc::ReadKey();
     if (SkipToStart) return;
@@ -42,7 +42,7 @@ void ScreenPause(bool atLoad) {
 
 void KeyCheck(bool atLoad) {
     ConsoleStartup();
-    if (pc::pausePointHook) pc::pausePointHook();
+    pc::PresentPausePoint(picname);
     pc::Key key;
     if (!pc::KeyWaiting(&key)) return;
     if (key.scan == 1) errout("TILMAK ABORTED!");

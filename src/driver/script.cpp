@@ -4,8 +4,6 @@
 #include "core/state.h"
 #include "driver/script.h"
 
-#include <climits>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +12,7 @@
 #include <vector>
 
 #include "core/location.h"
+#include "core/number.h"
 #include "core/settings.h"
 #include "core/stop.h"
 #include "driver/pause.h"
@@ -170,8 +169,8 @@ void DoEndLump() {
 }
 
 bool MaskedTile(grabtype t) {
-    return t == TILE8MTYPE || t == ALT8MTYPE || t == TILE16MTYPE || t == ALT16MTYPE || t == TILE32MTYPE ||
-           t == ALT32MTYPE;
+    const KindStruct& k = datakinds[newtype[t]];
+    return k.masked && k.tile;
 }
 
 // The grabbers cut from the loaded screens; a GRAB before any LOAD has none.
@@ -213,14 +212,6 @@ void GrabKeyword(int16_t& grabbed) {
 }
 
 }  // namespace
-
-int32_t ScriptNumber(const char* text) {
-    // The DOS long has 32 bits and saturates when the digits run over.
-    long long v = std::strtoll(text, nullptr, 10);
-    if (v > INT32_MAX) v = INT32_MAX;
-    if (v < INT32_MIN) v = INT32_MIN;
-    return int32_t(v);
-}
 
 bool ReadScriptLine() {
     size_t n = 0;
@@ -275,9 +266,9 @@ void RunScript() {
             if (Keyword("BEGIN")) {
                 DoBegin();
             } else if (Keyword("FRAC")) {
-                frac = int16_t(ScriptNumber(Column(6)));
+                frac = ReadNumber<int16_t>(Column(6));
             } else if (Keyword("SHIFTS")) {
-                shifts = int16_t(ScriptNumber(Column(8)));
+                shifts = ReadNumber<int16_t>(Column(8));
             } else if (Keyword("START")) {
                 if (!begin) errout("You must first BEGIN!");
                 grabbed = 0;
@@ -300,7 +291,7 @@ void RunScript() {
             UpperCase(string);
             if (Keyword("EXTERN")) DoExtern();
             if (Keyword("FRAC")) {
-                frac = int16_t(ScriptNumber(Column(6)));
+                frac = ReadNumber<int16_t>(Column(6));
             } else if (Keyword("LOAD")) {
                 LoadKeyword(Column(6), grabbed);
                 place.loadLine = place.line;
@@ -310,7 +301,7 @@ void RunScript() {
             } else if (Keyword("LUMP")) {
                 DoLump();
             } else if (Keyword("SHIFTS")) {
-                shifts = int16_t(ScriptNumber(Column(8)));
+                shifts = ReadNumber<int16_t>(Column(8));
             } else if (Keyword("ENDLUMP")) {
                 DoEndLump();
             } else if (Keyword("GRAB")) {

@@ -10,11 +10,6 @@ inline int16_t gotstr = 0;
 
 inline FILE* scriptfile = nullptr;
 
-// A number of the script or the command line, read as the DOS long
-// conversion reads it (blanks, a sign, digits up to the first non-digit,
-// saturating at 32 bits); callers keep it in 16 bits.
-int32_t ScriptNumber(const char* text);
-
 // Reads the next line into string as the DOS program read it: at most 79
 // bytes, up to and with the line feed; a lone LF is taken as CR LF. False
 // at the end of the file.

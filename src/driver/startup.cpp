@@ -17,6 +17,7 @@
 
 #include "core/console.h"
 #include "core/location.h"
+#include "core/number.h"
 #include "core/settings.h"
 #include "core/state.h"
 #include "core/stop.h"
@@ -28,7 +29,6 @@
 #include "output/finish.h"
 #include "platform/display.h"
 #include "platform/dosname.h"
-#include "platform/presenter.h"
 #include "screen/lbmload.h"
 #include "store/commit.h"
 #include "store/databuffer.h"
@@ -166,22 +166,41 @@ bool Take(std::vector<T>& table, uint64_t count) {
     return true;
 }
 
+// The options as read: the adapter they name, gmode set; what no run can
+// take stops here.
+const AdapterStruct& CheckOptions() {
+    const AdapterStruct* adapter = FindAdapter(format);
+    if (!adapter)
+        errout("The graphics type can ONLY be CGA,EGA or VGA!\n", "give -C, -E or -V; tilmak --help lists every option");
+    gmode = adapter->gmode;
+    if (gmode != VGA && munge) errout("Can't munge non-VGA graphics!\n");
+    if (noshow) fastgrab = 1;
+
+    // Both names lived in 64-byte fields; nothing longer could be opened.
+    if (scriptname.size() >= NAMEFIELD)
+        errout("The script name '" + scriptname + "' is longer than " + std::to_string(NAMEFIELD - 1) +
+               " characters!");
+    if (path.size() >= NAMEFIELD)
+        errout("The -PATH= value '" + path.substr(0, path.size() - 1) + "' is longer than " +
+               std::to_string(NAMEFIELD - 2) + " characters!");
+    return *adapter;
+}
+
 }  // namespace
 
-std::string VersionLine() {
-    // What the executable was linked with shows in the hooks it filled.
+std::string VersionLine(const RunDisplay& display) {
     std::string line = "tilmak " TILMAK_VERSION " (" TILMAK_BUILD "; ";
-    line += pc::openWindowHook ? "window" : "no window";
-    line += pc::pausePointHook ? ", PNG snapshots)" : ", no PNG snapshots)";
+    line += display.window ? "window" : "no window";
+    line += display.snapshots ? ", PNG snapshots)" : ", no PNG snapshots)";
     return line;
 }
 
-void StartUp(int argc, char** argv) {
+void StartUp(int argc, char** argv, const RunDisplay& display) {
     ResetProgram();
     LongOptions lo = ReadLongOptions(argc, argv);
     // Before the console, the lock and the .TMP files: it changes nothing.
     if (lo.version) {
-        std::fputs((VersionLine() + "\n").c_str(), stdout);
+        std::fputs((VersionLine(display) + "\n").c_str(), stdout);
         ExitProgram(0);
     }
 
@@ -212,22 +231,7 @@ void StartUp(int argc, char** argv) {
 
     ReadOptions(argc, argv);
 
-    switch (format) {
-    case 'C': gmode = CGA; break;
-    case 'E': gmode = EGA; break;
-    case 'V': gmode = VGA; break;
-    default: errout("The graphics type can ONLY be CGA,EGA or VGA!\n", "give -C, -E or -V; tilmak --help lists every option");
-    }
-    if (gmode != VGA && munge) errout("Can't munge non-VGA graphics!\n");
-    if (noshow) fastgrab = 1;
-
-    // Both names lived in 64-byte fields; nothing longer could be opened.
-    if (scriptname.size() >= NAMEFIELD)
-        errout("The script name '" + scriptname + "' is longer than " + std::to_string(NAMEFIELD - 1) +
-               " characters!");
-    if (path.size() >= NAMEFIELD)
-        errout("The -PATH= value '" + path.substr(0, path.size() - 1) + "' is longer than " +
-               std::to_string(NAMEFIELD - 2) + " characters!");
+    const AdapterStruct& adapter = CheckOptions();
 
     if (bit) {
         if (cmpt8 && !Take(T8bit, 600)) errout("Not enough memory for BITARRAY for TILE8's!");
@@ -253,7 +257,8 @@ void StartUp(int argc, char** argv) {
     if (!Take(Sparse, uint64_t(totalobjects) * 8)) errout("Not enough memory for SPARSE table allocation!");
     if (!Take(databuffer, uint64_t(bufmax))) errout("Memory allocation for data buffer failed!");
 
-    if (!noshow) videomode(format == 'C' ? 2 : format == 'E' ? 4 : 8);
+    if (display.install) display.install();
+    if (!noshow) videomode(adapter.planes);
 
     textcolor(14);
     textbackground(1);
@@ -288,9 +293,9 @@ void ReadOptions(int argc, char** argv) {
         else if (w == "F")
             fastgrab = 1;
         else if (std::strncmp(s, "NUM=", 4) == 0)
-            totalobjects = uint16_t(ScriptNumber(s + 4));
+            totalobjects = ReadNumber<uint16_t>(s + 4);
         else if (std::strncmp(s, "PICS=", 5) == 0)
-            maxpics = uint16_t(ScriptNumber(s + 5));
+            maxpics = ReadNumber<uint16_t>(s + 5);
         else if (w == "L")
             leavetmp = 1;
         else if (w == "T8")
@@ -333,9 +338,9 @@ void ResetAll() {
     ResetConsole();
 }
 
-int TilmakMain(int argc, char** argv) {
+int TilmakMain(int argc, char** argv, const RunDisplay& display) {
     try {
-        StartUp(argc, argv);
+        StartUp(argc, argv, display);
         RunScript();
     } catch (const ProgramExit& e) {
         UnlockFolder();

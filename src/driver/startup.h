@@ -11,16 +11,26 @@ namespace tilmak {
 inline constexpr uint64_t STARTMEMMAX = 256u << 20;
 inline uint64_t startmemmax = STARTMEMMAX;
 
+// What main brings to show the run (presenter/install.h); tests and the
+// fuzzer bring none.
+struct RunDisplay {
+    // Called once the command line is read and checked, before the display
+    // goes to graphics mode: installs the window and the snapshots it asks for.
+    void (*install)() = nullptr;
+    bool window = false;     // the build holds the window
+    bool snapshots = false;  // and the PNG snapshots
+};
+
 // Runs the whole program as main does; returns the exit status.
-int TilmakMain(int argc, char** argv);
+int TilmakMain(int argc, char** argv, const RunDisplay& display = {});
 
 // Start-up up to the interpreter, as TilmakMain runs it; stops throw
 // ProgramExit. Callers that want every other exception to reach them (the
 // fuzzer) run StartUp and RunScript themselves.
-void StartUp(int argc, char** argv);
+void StartUp(int argc, char** argv, const RunDisplay& display = {});
 
 // The line of --version: program, version and what this build holds.
-std::string VersionLine();
+std::string VersionLine(const RunDisplay& display);
 
 // Step 8 of start-up: every argument matched against the option table (words
 // that begin with "--" are skipped; StartUp reads them first).

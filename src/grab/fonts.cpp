@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/littleendian.h"
 #include "core/location.h"
 #include "core/settings.h"
 #include "core/state.h"
@@ -20,7 +21,6 @@ namespace tilmak {
 
 using grabcore::ScreenByte;
 
-static const char DIGITS[] = "0123456789";
 constexpr int32_t FONTHEADER = 770;   // height, 256 offsets, 256 widths
 constexpr int MAXFONTS = 9;           // entry i + 1 of the offset table ends font i
 
@@ -112,31 +112,12 @@ wrap:
     if (int32_t(globaly) > 200 - fheight) globaly = 0;
 }
 
-void GrabFont(grabtype gtype) {
-    const bool masked = gtype == FONTMTYPE;
-    const int d = masked ? 1 : 0;
-    int32_t* table = masked ? FontMOffs : FontOffs;
-    const char* kind = masked ? "FONTM" : "FONT";
-
-    std::memset(charoff, 0, sizeof charoff);
-    std::memset(cwidths, 0, sizeof cwidths);
-
-    // The search for each number starts where the one before it was read, so
-    // a minus sign before the second or third number is passed over.
-    const std::string line = ScriptLine();
-    const int16_t grabamt = int16_t(ReadLong(line, 5));
-    size_t at = FindAny(line, 5, ", ");
-    at = FindAny(line, at, DIGITS);
-    const int16_t fheight = int16_t(ReadLong(line, at));
-    at = FindAny(line, at, ", ");
-    at = FindAny(line, at, DIGITS);
-    const int16_t fascii = int16_t(ReadLong(line, at));
-
+// The numbers of the GRAB line, checked before anything is grabbed.
+static void CheckFontGrab(datakind d, const char* kind, int16_t grabamt, int16_t fheight, int16_t fascii) {
     if (fheight == 0)
         errout("ERROR!: You didn't define the height of your font!\n"
                "Your scriptfile needs to say 'GRAB <amt>,<height>,<asciistart>'");
-    const int16_t last = int16_t(fascii + grabamt);
-    if (last > 256 || fascii < 0) {
+    if (int16_t(fascii + grabamt) > 256 || fascii < 0) {
         char second[100];
         std::snprintf(second, sizeof second, "       at ASCII %d and grabbing %d chars! TOO MUCH!\n", fascii,
                       grabamt);
@@ -148,13 +129,62 @@ void GrabFont(grabtype gtype) {
         std::snprintf(msg, sizeof msg, "ERROR!: You can't grab more than %d %ss in one run!", MAXFONTS, kind);
         errout(msg);
     }
+}
+
+// The chunk's header, written over the first FONTHEADER bytes of the buffer
+// once the characters are in: the height, then charoff and cwidths.
+static void PutFontHeader(int16_t fheight) {
+    Put16LE(&databuffer[0], uint16_t(fheight));
+    for (int i = 0; i < 256; i++) {
+        Put16LE(&databuffer[size_t(2 + 2 * i)], uint16_t(charoff[i]));
+        databuffer[size_t(514 + i)] = uint8_t(cwidths[i]);
+    }
+}
+
+// Appends the record of the character at x, y (its mask block first for a
+// FONTM) and shows it.
+static void StoreChar(int32_t x, int32_t y, int32_t width, int16_t fheight, bool masked) {
+    const int32_t ppb = PixelsPerByte(format);
+    const int32_t bpr = (width + ppb - 1) / ppb, first = x / ppb;
+    const int32_t stride = ScreenStride();
+    CheckRoom(bpr * fheight * (masked ? 2 : 1));
+    const int32_t record = offset;
+    // The rows lie above the mark row, which is inside the screen; read
+    // as the grab primitives read, so neither buffer is ever passed.
+    if (masked) {
+        for (int32_t r = y; r < y + fheight; r++)
+            for (int32_t c = 0; c < bpr; c++) {
+                const uint8_t m = ScreenByte(maskscreen, int64_t(r) * stride + first + c, 0xFF);
+                databuffer[size_t(offset++)] = uint8_t(~m);
+            }
+        CheckBuffer();
+    }
+    for (int32_t r = y; r < y + fheight; r++)
+        for (int32_t c = 0; c < bpr; c++)
+            databuffer[size_t(offset++)] = ScreenByte(lbmscreen, int64_t(r) * stride + first + c, 0);
+    if (!noshow && !SkipToStart) ShowChar(&databuffer[size_t(record)], bpr, width, fheight, masked);
+}
+
+void GrabFont(grabtype gtype) {
+    const bool masked = gtype == FONTMTYPE;
+    const datakind d = newtype[gtype];
+    int32_t* table = masked ? FontMOffs : FontOffs;
+    const char* kind = datakinds[d].word;
+
+    std::memset(charoff, 0, sizeof charoff);
+    std::memset(cwidths, 0, sizeof cwidths);
+
+    const GrabLine g = ScanGrabLine(ScriptLine(), FONTGRAB);
+    const int16_t grabamt = g.number[0], fheight = g.number[1], fascii = g.number[2];
+
+    CheckFontGrab(d, kind, grabamt, fheight, fascii);
+    const int16_t last = int16_t(fascii + grabamt);
     CheckScreens(kind, masked);
 
     int32_t x = 16, y = 16;
     offset = FONTHEADER;
     CheckRoom(0);
     globalx = globaly = 0;
-    const int32_t stride = ScreenStride();
 
     for (int16_t loop1 = fascii; loop1 < last; loop1++) {
         int32_t mark;
@@ -180,41 +210,12 @@ void GrabFont(grabtype gtype) {
         }
         cwidths[loop1] = int8_t(width);
         charoff[loop1] = int16_t(offset);
-
-        int32_t bpr, first;
-        switch (format) {
-        case 'C': bpr = (width + 3) / 4; first = x / 4; break;
-        case 'E': bpr = (width + 7) / 8; first = x / 8; break;
-        default: bpr = width; first = x; break;
-        }
-        CheckRoom(bpr * fheight * (masked ? 2 : 1));
-        const int32_t record = offset;
-        // The rows lie above the mark row, which is inside the screen; read
-        // as the grab primitives read, so neither buffer is ever passed.
-        if (masked) {
-            for (int32_t r = y; r < y + fheight; r++)
-                for (int32_t c = 0; c < bpr; c++) {
-                    const uint8_t m = ScreenByte(maskscreen, int64_t(r) * stride + first + c, 0xFF);
-                    databuffer[size_t(offset++)] = uint8_t(~m);
-                }
-            CheckBuffer();
-        }
-        for (int32_t r = y; r < y + fheight; r++)
-            for (int32_t c = 0; c < bpr; c++)
-                databuffer[size_t(offset++)] = ScreenByte(lbmscreen, int64_t(r) * stride + first + c, 0);
-
+        StoreChar(x, y, width, fheight, masked);
         x = (x + width + 7) & ~7;
-        if (!noshow && !SkipToStart) ShowChar(&databuffer[size_t(record)], bpr, width, fheight, masked);
         CheckBuffer();
     }
 
-    databuffer[0] = uint8_t(fheight & 0xFF);
-    databuffer[1] = uint8_t((fheight >> 8) & 0xFF);
-    for (int i = 0; i < 256; i++) {
-        databuffer[size_t(2 + 2 * i)] = uint8_t(charoff[i] & 0xFF);
-        databuffer[size_t(3 + 2 * i)] = uint8_t((charoff[i] >> 8) & 0xFF);
-        databuffer[size_t(514 + i)] = uint8_t(cwidths[i]);
-    }
+    PutFontHeader(fheight);
     CountBytes(databuffer.data(), uint32_t(offset));
 
     const uint16_t n = Data[d].num;

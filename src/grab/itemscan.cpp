@@ -1,9 +1,9 @@
 #include "grab/itemscan.h"
 
-#include <climits>
 #include <cstring>
 
 #include "core/location.h"
+#include "core/number.h"
 #include "core/settings.h"
 #include "core/state.h"
 #include "core/stop.h"
@@ -13,25 +13,60 @@ namespace tilmak {
 
 std::string ScriptLine() { return std::string(string, strnlen(string, sizeof string)); }
 
-size_t FindAny(const std::string& line, size_t pos, const char* set) {
-    if (pos == std::string::npos || pos >= line.size()) return std::string::npos;
+namespace {
+
+constexpr std::string_view::size_type NONE = std::string_view::npos;
+constexpr const char* SEPARATORS = ", ";
+constexpr const char* CAPITALS = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+
+// strpbrk on the line: the first position at or after pos holding one of
+// set; NONE when pos is NONE or nothing is found.
+size_t FindAny(std::string_view line, size_t pos, const char* set) {
+    if (pos >= line.size()) return NONE;
     return line.find_first_of(set, pos);
 }
 
-int32_t ReadLong(const std::string& line, size_t pos) {
-    if (pos == std::string::npos) return 0;
-    size_t i = pos;
-    while (i < line.size() && (line[i] == ' ' || (line[i] >= '\t' && line[i] <= '\r'))) i++;
-    bool neg = false;
-    if (i < line.size() && (line[i] == '-' || line[i] == '+')) neg = line[i++] == '-';
-    // A 32-bit long saturates when the digits run over, as the script's other numbers do.
-    int64_t v = 0;
-    while (i < line.size() && line[i] >= '0' && line[i] <= '9') {
-        v = v * 10 + (line[i++] - '0');
-        if (v > int64_t(INT32_MAX) + 1) v = int64_t(INT32_MAX) + 1;
+std::string_view CutAtCR(std::string_view s) { return s.substr(0, s.find('\r')); }
+
+// Every position of the option text is looked at, so a key counts wherever
+// it stands, also run together with the text before it (OX=1OY=2).
+std::vector<GrabOption> ScanOptions(std::string_view opts) {
+    static constexpr struct {
+        std::string_view word;
+        GrabOption::Key key;
+    } keys[] = {{"OX=", GrabOption::OX}, {"OY=", GrabOption::OY}, {"SHIFTS=", GrabOption::SHIFTS}};
+    std::vector<GrabOption> found;
+    for (size_t i = 0; i < opts.size(); i++)
+        for (const auto& k : keys)
+            if (opts.substr(i).starts_with(k.word)) {
+                found.push_back({k.key, ReadNumber<int32_t>(opts, i + k.word.size())});
+                break;
+            }
+    return found;
+}
+
+}  // namespace
+
+GrabLine ScanGrabLine(std::string_view line, const GrabForm& form) {
+    constexpr size_t COLUMN6 = 5;
+    GrabLine g;
+    size_t at = form.inPlace ? COLUMN6 : FindAny(line, COLUMN6, form.starts);
+    for (int i = 0; i < form.count && i < GRABNUMBERS; i++) {
+        if (i > 0) at = FindAny(line, FindAny(line, at, SEPARATORS), form.starts);
+        g.number[i] = ReadNumber<int16_t>(line, at);
     }
-    if (neg) return int32_t(-v);
-    return v > INT32_MAX ? INT32_MAX : int32_t(v);
+    if (form.name == GrabForm::NONAME) return g;
+
+    at = FindAny(line, FindAny(line, at, SEPARATORS), CAPITALS);
+    if (at == NONE) return g;
+    const size_t sep = form.name == GrabForm::WORD ? FindAny(line, at, SEPARATORS) : NONE;
+    if (sep == NONE) {
+        g.name = CutAtCR(line.substr(at));
+    } else {
+        g.name = line.substr(at, sep - at);
+        g.options = ScanOptions(line.substr(sep));
+    }
+    return g;
 }
 
 int32_t ScreenStride() {

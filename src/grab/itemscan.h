@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "core/types.h"
 
@@ -11,13 +13,47 @@ namespace tilmak {
 // The current line as far as it goes (never past the 80-byte buffer).
 std::string ScriptLine();
 
-// strpbrk on the line: first position at or after pos holding one of set;
-// npos (std::string::npos) when pos is npos or nothing is found.
-size_t FindAny(const std::string& line, size_t pos, const char* set);
+// How a grabber reads its GRAB line. The first number is found from column
+// 6 (after "GRAB "), each further one by the next comma or blank and then
+// the next character of `starts`; each is read by ReadNumber and kept in 16
+// bits, and one the line does not hold is 0. The name starts at the first
+// capital letter after the next comma or blank.
+struct GrabForm {
+    enum Name : uint8_t {
+        NONAME,  // fonts: numbers only
+        TOEND,   // pictures: the name runs to the end of the line, cut at its first CR
+        WORD,    // sprites: the name ends at the next comma or blank, and the options follow
+    };
+    int count;           // numbers on the line, at most GRABNUMBERS
+    const char* starts;  // what a number is found by
+    bool inPlace;        // the first number is read at column 6 itself, and the second searched from there
+    Name name;
+};
 
-// The standard library's long conversion at pos (blanks skipped, optional
-// sign, digits), in 32 bits, saturating; npos or no digits give 0.
-int32_t ReadLong(const std::string& line, size_t pos);
+inline constexpr int GRABNUMBERS = 8;
+// amount, height, first code; a minus sign before the second or third number is passed over.
+inline constexpr GrabForm FONTGRAB{3, "0123456789", true, GrabForm::NONAME};
+// x, y, width, height in cells, then the name; no minus sign.
+inline constexpr GrabForm PICGRAB{4, "0123456789", false, GrabForm::TOEND};
+// x, y, width, height in cells, the four hit-rectangle insets, then the name and options.
+inline constexpr GrabForm SPRITEGRAB{8, "-0123456789", false, GrabForm::WORD};
+
+// A setting after a sprite's name: "OX=", "OY=" or "SHIFTS=" and the number
+// after it, the whole 32-bit long.
+struct GrabOption {
+    enum Key : uint8_t { OX, OY, SHIFTS } key;
+    int32_t value;
+};
+
+struct GrabLine {
+    int16_t number[GRABNUMBERS] = {};
+    std::string name;
+    // Every place of the text after the name where a key begins, in line
+    // order: a key given twice is there twice.
+    std::vector<GrabOption> options;
+};
+
+GrabLine ScanGrabLine(std::string_view line, const GrabForm& form);
 
 // Bytes per row of the converted screen (one plane for EGA) and pixels a
 // row can hold, both from CurrentLBM.

@@ -14,13 +14,10 @@
 
 namespace tilmak {
 
-static const char DIGITS[] = "0123456789";
-static const char CAPITALS[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
-
 void GrabPics(grabtype gtype) {
     const bool masked = gtype == PICMTYPE;
-    const int d = masked ? 9 : 8;
-    const char* kind = masked ? "PICM" : "PIC";
+    const datakind d = newtype[gtype];
+    const char* kind = datakinds[d].word;
     std::vector<PicStruct>& sizes = masked ? PicmTable : PicTable;
     std::vector<char>& names = masked ? PicMNames : PicNames;
     std::vector<int32_t>& offs = masked ? PicMOffs : PicOffs;
@@ -34,32 +31,19 @@ void GrabPics(grabtype gtype) {
     if (offs.size() < size_t(n) + 2) offs.resize(size_t(n) + 2);
     if (names.size() < size_t(n + 1) * NAMELEN) names.resize(size_t(n + 1) * NAMELEN);
 
-    const std::string line = ScriptLine();
-    size_t at = FindAny(line, 5, DIGITS);
-    int16_t v[4];
-    v[0] = int16_t(ReadLong(line, at));
-    for (int i = 1; i < 4; i++) {
-        at = FindAny(line, at, ", ");
-        at = FindAny(line, at, DIGITS);
-        v[i] = int16_t(ReadLong(line, at));
-    }
-    const int16_t x = v[0], y = v[1], w = v[2], h = v[3];
-    at = FindAny(line, at, ", ");
-    at = FindAny(line, at, CAPITALS);
-    std::string name = at == std::string::npos ? std::string() : line.substr(at);
-    if (size_t cr = name.find('\r'); cr != std::string::npos) name.resize(cr);
+    const GrabLine g = ScanGrabLine(ScriptLine(), PICGRAB);
+    const int16_t x = g.number[0], y = g.number[1], w = g.number[2], h = g.number[3];
+    const std::string& name = g.name;
 
     CheckNameLength(kind, name);
     CheckScreens(kind, masked);
     CheckRectangle(kind, name.c_str(), 8 * int32_t(x), 8 * int32_t(y), 8 * int32_t(w), 8 * int32_t(h));
 
-    int32_t size = 0;
-    uint16_t stored = 0;
-    switch (format) {
-    case 'C': size = (masked ? 32 : 16) * w * h; stored = uint16_t(2 * w); break;
-    case 'E': size = (masked ? 40 : 32) * w * h; stored = uint16_t(w); break;
-    default: size = (masked ? 128 : 64) * w * h; stored = uint16_t(8 * w); break;
-    }
+    // A cell is 8 pixels of 8 rows; its bytes are the adapter's.
+    const AdapterStruct& a = Adapter();
+    const int32_t cells = int32_t(w) * h;
+    const int32_t size = int32_t(ItemBytes(a, uint32_t(8 / a.pixelsPerByte), 8, masked)) * cells;
+    const auto stored = uint16_t(8 / a.pixelsPerByte * w);
     CheckRoom(size);
 
     // The rectangle lies inside the screen, so every pixel number fits in 16 bits.

@@ -42,9 +42,13 @@ void EGAband(uint32_t at) {
 // Bands flip the colours of the background.
 void VGAband(uint32_t at) { pc::WriteA000(at, uint8_t(pc::ReadA000(at) ^ 0x55)); }
 
-constexpr Layout cgaLayout{'C', 1, 80, true, false, CGAband};
-constexpr Layout egaLayout{'E', 4, 40, false, false, EGAband};
-constexpr Layout vgaLayout{'V', 1, 320, false, true, VGAband};
+// Letter, plane blocks and display columns are the adapter table's.
+constexpr Layout LayoutFor(graphtype g, bool b800, bool colourMask, void (*markBand)(uint32_t)) {
+    return Layout{adapters[g].letter, adapters[g].blocks, adapters[g].columns, b800, colourMask, markBand};
+}
+constexpr Layout cgaLayout = LayoutFor(CGA, true, false, CGAband);
+constexpr Layout egaLayout = LayoutFor(EGA, false, false, EGAband);
+constexpr Layout vgaLayout = LayoutFor(VGA, false, true, VGAband);
 
 const Layout* LayoutOf(char letter) {
     for (const Layout* a : {&cgaLayout, &egaLayout, &vgaLayout})

@@ -1,10 +1,10 @@
 // Tile pages: the fixed grids of the twelve tile types, the sparse corner
 // mark, the Sparse table and the -BIT arrays of the masked tiles.
-#include <climits>
-#include <cstdlib>
 #include <string>
 
 #include "core/location.h"
+#include "core/number.h"
+#include "core/pagerules.h"
 #include "core/settings.h"
 #include "core/state.h"
 #include "core/stop.h"
@@ -19,122 +19,95 @@ namespace tilmak {
 
 namespace {
 
+// The grids are the page rules every drawer of pages shares; the masked
+// twin of each type walks its twin's grid.
 struct TileKind {
-    int16_t d, hw, xadd, yadd, xmult, ymult, althsize, gridhsize, fullwidth, maxamount, fullscreen;
+    datakind d;
+    const pagerules::TileGrid* grid;
 };
 
 // Indexed by grab type - TILE8TYPE.
 constexpr TileKind tilekinds[12] = {
-    {2, 8, 16, 16, 16, 16, 36, 19, 0, 228, 432},   // TILE8
-    {2, 8, 16, 16, 8, 8, 36, 19, 1, 756, 756},     // ALT8
-    {3, 8, 16, 16, 16, 16, 36, 19, 0, 228, 432},   // TILE8M
-    {3, 8, 16, 16, 8, 8, 36, 19, 1, 756, 756},     // ALT8M
-    {4, 16, 16, 16, 24, 24, 18, 12, 0, 96, 144},   // TILE16
-    {4, 16, 24, 0, 16, 16, 18, 12, 1, 216, 216},   // ALT16
-    {5, 16, 16, 16, 24, 24, 18, 12, 0, 96, 144},   // TILE16M
-    {5, 16, 24, 0, 16, 16, 18, 12, 1, 216, 216},   // ALT16M
-    {6, 32, 16, 16, 40, 40, 9, 7, 0, 28, 36},      // TILE32
-    {6, 32, 24, 0, 32, 32, 9, 7, 1, 54, 54},       // ALT32
-    {7, 32, 16, 16, 40, 40, 9, 7, 0, 28, 36},      // TILE32M
-    {7, 32, 24, 0, 32, 32, 9, 7, 1, 54, 54},       // ALT32M
+    {TILE8DATA, &pagerules::kTileGrids[0]},   {TILE8DATA, &pagerules::kTileGrids[1]},     // TILE8, ALT8
+    {TILE8MDATA, &pagerules::kTileGrids[0]},  {TILE8MDATA, &pagerules::kTileGrids[1]},    // TILE8M, ALT8M
+    {TILE16DATA, &pagerules::kTileGrids[2]},  {TILE16DATA, &pagerules::kTileGrids[3]},    // TILE16, ALT16
+    {TILE16MDATA, &pagerules::kTileGrids[2]}, {TILE16MDATA, &pagerules::kTileGrids[3]},   // TILE16M, ALT16M
+    {TILE32DATA, &pagerules::kTileGrids[4]},  {TILE32DATA, &pagerules::kTileGrids[5]},    // TILE32, ALT32
+    {TILE32MDATA, &pagerules::kTileGrids[4]}, {TILE32MDATA, &pagerules::kTileGrids[5]},   // TILE32M, ALT32M
 };
-
-// The temporary file of each data index ("typestr" of the grabber).
-constexpr char tiletypestr[8][10] = {"FONT",   "FONTM",   "TILE8",  "TILE8M",
-                                     "TILE16", "TILE16M", "TILE32", "TILE32M"};
-
-// A number as the C library's long conversion reads it on a 16-bit system
-// (32-bit long, saturating), kept in 16 bits.
-int16_t ReadNumber(const char* text) {
-    long long v = std::strtoll(text, nullptr, 10);
-    if (v > INT32_MAX) v = INT32_MAX;
-    if (v < INT32_MIN) v = INT32_MIN;
-    return int16_t(uint16_t(uint32_t(int32_t(v)) & 0xFFFF));
-}
-
-// The bit array and counter of a masked kind, or none: TILE8M has one only
-// with -T8, unmasked kinds never.
-struct BitArray {
-    std::vector<uint8_t>* bits;
-    uint16_t* counter;
-    const char* name;
-};
-
-BitArray BitArrayOf(int16_t d) {
-    switch (d) {
-    case 3: return cmpt8 ? BitArray{&T8bit, &T8whichbit, "T8"} : BitArray{nullptr, nullptr, ""};
-    case 5: return BitArray{&T16bit, &T16whichbit, "T16"};
-    case 7: return BitArray{&T32bit, &T32whichbit, "T32"};
-    default: return BitArray{nullptr, nullptr, ""};
-    }
-}
 
 }  // namespace
 
+BitArray BitArrayOf(datakind d) {
+    switch (d) {
+    case TILE8MDATA: return cmpt8 ? BitArray{&T8bit, &T8whichbit, "T8"} : BitArray{};
+    case TILE16MDATA: return BitArray{&T16bit, &T16whichbit, "T16"};
+    case TILE32MDATA: return BitArray{&T32bit, &T32whichbit, "T32"};
+    default: return BitArray{};
+    }
+}
+
 void GrabTile(grabtype t) {
     if (t < TILE8TYPE || t > ALT32MTYPE) return;
-    const TileKind& kind = tilekinds[t - TILE8TYPE];
-    const int16_t d = kind.d;
-    const bool masked = (d & 1) != 0;
+    const pagerules::TileGrid& grid = *tilekinds[t - TILE8TYPE].grid;
+    const datakind d = tilekinds[t - TILE8TYPE].d;
+    const int16_t hw = int16_t(grid.size);
+    const bool masked = datakinds[d].masked;
 
-    int16_t n = ReadNumber(string + 4);
-    if (n > kind.maxamount)
-        errout(("ERROR: You can't grab more than " + std::to_string(kind.maxamount) + " TILE8s on a page!")
-                   .c_str());
+    int16_t n = ReadNumber<int16_t>(ScriptLine(), 4);
+    if (n > grid.maxCount)
+        errout("ERROR: You can't grab more than " + std::to_string(grid.maxCount) + " TILE8s on a page!");
     // A negative count would lower num: refused.
     if (n < 0) errout("ERROR: You can't grab a negative number of tiles!");
-    if (n == 0) n = kind.fullscreen;
-    if (n % kind.althsize) n = int16_t(n + kind.althsize - n % kind.althsize);
+    if (n == 0) n = int16_t(grid.fullCount);
+    if (n % grid.perRow) n = int16_t(n + grid.perRow - n % grid.perRow);
 
     // Room in the tables, checked before anything of the grab is stored.
     const uint32_t first = Data[d].num;
     if (first + uint32_t(n) > totalobjects ||
         uint64_t(d) * totalobjects + first + uint32_t(n) > Sparse.size())
-        errout(("ERROR: The SPARSE table has no room for " + std::to_string(first + uint32_t(n)) + " " +
-                tiletypestr[d] + " tiles! Raise -NUM= above " + std::to_string(totalobjects) + ".")
-                   .c_str());
-    BitArray bits = masked && bit ? BitArrayOf(d) : BitArray{nullptr, nullptr, ""};
+        errout("ERROR: The SPARSE table has no room for " + std::to_string(first + uint32_t(n)) + " " +
+               datakinds[d].word + " tiles! Raise -NUM= above " + std::to_string(totalobjects) + ".");
+    BitArray bits = masked && bit ? BitArrayOf(d) : BitArray{};
     if (bits.bits && uint32_t(*bits.counter) + uint32_t(n) > bits.bits->size() * 8)
-        errout(("ERROR: The " + std::string(bits.name) + " bit array can't hold more than " +
-                std::to_string(bits.bits->size() * 8) + " masked tiles!")
-                   .c_str());
+        errout("ERROR: The " + std::string(bits.name) + " bit array can't hold more than " +
+               std::to_string(bits.bits->size() * 8) + " masked tiles!");
     CheckMaskScreen();
     // The grid is laid out for a 320x200 page; a smaller screen must not be
     // read past its end.
     const int ppb = PixelsPerByte(format);
     const int usableWidth = (CurrentLBM.width / ppb) * ppb;
     for (int k = 0; k < n; k++) {
-        int c = k % kind.althsize, r = k / kind.althsize;
-        if (!kind.fullwidth && c >= kind.gridhsize) continue;
-        int x = c * kind.xmult + kind.xadd, y = r * kind.ymult + kind.yadd;
-        if (x + kind.hw > usableWidth || y + kind.hw > CurrentLBM.height) {
-            SetItem("slot " + std::to_string(k), x, y, kind.hw, kind.hw);
-            errout(("ERROR: Slot " + std::to_string(k) + " of this " + typelist[t] +
-                    " grab lies outside the screen!")
-                       .c_str());
+        int c = k % grid.perRow, r = k / grid.perRow;
+        if (!grid.alt && c >= grid.columns) continue;
+        int x = c * grid.xmult + grid.xadd, y = r * grid.ymult + grid.yadd;
+        if (x + hw > usableWidth || y + hw > CurrentLBM.height) {
+            SetItem("slot " + std::to_string(k), x, y, hw, hw);
+            errout("ERROR: Slot " + std::to_string(k) + " of this " + typelist[t] +
+                   " grab lies outside the screen!");
         }
     }
 
-    const uint16_t unmaskedLen = Data[d - (masked ? 1 : 0)].graphlen[gmode];
-    const uint16_t len = Data[d].graphlen[gmode];
+    const uint16_t unmaskedLen = datakinds[datakinds[d].plain].graphlen[gmode];
+    const uint16_t len = datakinds[d].graphlen[gmode];
     for (int k = 0; k < n; k++) {
-        int16_t c = int16_t(k % kind.althsize), r = int16_t(k / kind.althsize);
-        int16_t x = int16_t(c * kind.xmult + kind.xadd), y = int16_t(r * kind.ymult + kind.yadd);
-        int16_t sparse = (!kind.fullwidth && c >= kind.gridhsize) ? 1 : CheckSparse(x, y);
+        int16_t c = int16_t(k % grid.perRow), r = int16_t(k / grid.perRow);
+        int16_t x = int16_t(c * grid.xmult + grid.xadd), y = int16_t(r * grid.ymult + grid.yadd);
+        int16_t sparse = (!grid.alt && c >= grid.columns) ? 1 : CheckSparse(x, y);
         if (!sparse && !masked) {
-            DoGrab(x, y, kind.hw, kind.hw, uint32_t(offset));
-            DoBlit(x, y, kind.hw, kind.hw);
-            if (munge && size_t(offset) + size_t(kind.hw) * kind.hw <= databuffer.size())
-                VL_MungePic(databuffer.data() + offset, uint16_t(kind.hw), uint16_t(kind.hw));
+            DoGrab(x, y, hw, hw, uint32_t(offset));
+            DoBlit(x, y, hw, hw);
+            if (munge && size_t(offset) + size_t(hw) * hw <= databuffer.size())
+                VL_MungePic(databuffer.data() + offset, uint16_t(hw), uint16_t(hw));
             offset += len;
         } else if (!sparse) {
-            DoMGrab(x, y, kind.hw, kind.hw, uint32_t(offset), 0, t);
+            DoMGrab(x, y, hw, hw, uint32_t(offset), 0, t);
             if (bits.bits && setbit) {
                 // The primitive has set the bit and dropped the mask.
-                DoBlit(x, y, kind.hw, kind.hw);
+                DoBlit(x, y, hw, hw);
                 offset += unmaskedLen;
             } else {
-                DoMBlit(x, y, kind.hw, kind.hw, 0, 0);
+                DoMBlit(x, y, hw, hw, 0, 0);
                 offset += len;
             }
         }
@@ -144,7 +117,7 @@ void GrabTile(grabtype t) {
         CheckBuffer();
     }
     CountBytes(databuffer.data(), uint32_t(offset));
-    AddDataToFile(tiletypestr[d]);
+    AddDataToFile(datakinds[d].word);
     Data[d].num = uint16_t(Data[d].num + n);
 }
 

@@ -1,19 +1,13 @@
 // The coding loop shared by the fast and the large coder.
 #pragma once
-#include <bit>
 #include <cstdint>
-#include <cstring>
 
+#include "core/littleendian.h"
 #include "huffman/huffman.h"
 
 namespace tilmak {
 
 [[noreturn]] void HuffNoCode(uint8_t value);
-
-inline void Store32LE(uint8_t* at, uint32_t v) {
-    if constexpr (std::endian::native != std::endian::little) v = __builtin_bswap32(v);
-    std::memcpy(at, &v, 4);
-}
 
 // Finds the first byte of the input that has no code and throws it (NoCode).
 [[noreturn]] void HuffNoCodeIn(const uint8_t* source, uint32_t length);
@@ -46,8 +40,8 @@ inline uint64_t HuffCodeBits(const uint8_t* source, uint32_t length, uint8_t* de
         const uint32_t p1 = p + n0;  // position of the second code, 0..31
         const uint64_t w0 = cur | (uint64_t(huffstring[b0]) << p);
         const uint64_t w = w0 | (uint64_t(huffstring[b1]) << p1);
-        Store32LE(out, uint32_t(w0));
-        Store32LE(out + (p1 >> 3), uint32_t(w >> (p1 & 24)));
+        Put32LE(out, uint32_t(w0));
+        Put32LE(out + (p1 >> 3), uint32_t(w >> (p1 & 24)));
         const uint32_t q = p1 + n1;  // 0..55
         out += q >> 3;
         cur = w >> (q & 56);
@@ -58,7 +52,7 @@ inline uint64_t HuffCodeBits(const uint8_t* source, uint32_t length, uint8_t* de
         const uint32_t n = huffbits[b];
         if (n == 0) [[unlikely]]
             HuffNoCodeIn(source, length);
-        Store32LE(out, uint32_t(cur | (uint64_t(huffstring[b]) << p)));
+        Put32LE(out, uint32_t(cur | (uint64_t(huffstring[b]) << p)));
         p += n;
         out += p >> 3;
         p &= 7;

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string>
 
+#include "core/littleendian.h"
 #include "core/settings.h"
 #include "core/state.h"
 #include "core/stop.h"
@@ -18,11 +19,6 @@
 namespace tilmak {
 
 namespace {
-
-void Put16(std::vector<uint8_t>& v, size_t at, uint16_t x) {
-    v[at] = uint8_t(x);
-    v[at + 1] = uint8_t(x >> 8);
-}
 
 // A position table must hold num + 1 entries.
 void CheckTable(size_t entries, uint32_t num, const char* kind) {
@@ -39,13 +35,14 @@ void ItemTooBig(const char* kind) {
 }
 
 // One FONT, FONTM, PIC, PICM or SPRITE section.
-void ItemSection(int k, const int32_t* offs, size_t entries, const char* kind) {
+void ItemSection(datakind k, const int32_t* offs, size_t entries) {
+    const char* kind = datakinds[k].word;
     uint16_t num = Data[k].num;
     if (num == 0) {
         NextCountLine();
         return;
     }
-    bool font = k <= 1;
+    bool font = k == FONTDATA || k == FONTMDATA;
     CheckTable(entries, num, kind);
     constlen = constcomp = 0;
     SectionText(30, "Compressing...");
@@ -62,16 +59,16 @@ void ItemSection(int k, const int32_t* offs, size_t entries, const char* kind) {
         FetchItem(k, offs[i], length);
         if (!font && munge) {
             uint16_t w, h;
-            if (k == 8) w = PicTable[i].width, h = PicTable[i].height;
-            else if (k == 9) w = PicmTable[i].width, h = PicmTable[i].height;
+            if (k == PICDATA) w = PicTable[i].width, h = PicTable[i].height;
+            else if (k == PICMDATA) w = PicmTable[i].width, h = PicmTable[i].height;
             else w = uint16_t(SpriteTable[i].width), h = uint16_t(SpriteTable[i].height);
             // Masked items are a mask block and a data block; both get the
             // plane order. Never reorder past the item's own bytes.
-            uint64_t need = uint64_t(w) * h * (k == 8 ? 1 : 2);
+            uint64_t need = uint64_t(w) * h * (datakinds[k].masked ? 2 : 1);
             if (need > uint64_t(length)) {
                 errout(std::string(kind) + " is smaller than the size in its table; it can't be munged!");
             }
-            if (k == 8)
+            if (!datakinds[k].masked)
                 VL_MungePic(lbmscreen.data(), w, h);
             else
                 VL_MungeMaskedPic(lbmscreen.data(), w, h);
@@ -79,7 +76,7 @@ void ItemSection(int k, const int32_t* offs, size_t entries, const char* kind) {
         uint32_t coded = WriteChunk(lbmscreen.data(), length, true, kind);
         // Fonts count the coded bytes alone, the others with their prefix.
         constcomp += int32_t(font ? coded : coded + 4);
-        if (k != 10) EscTest();
+        if (k != SPRITEDATA) EscTest();
     }
     if (!font) SectionUncache();
     SectionTotals();
@@ -90,9 +87,9 @@ void ItemSection(int k, const int32_t* offs, size_t entries, const char* kind) {
 
 bool SpecialPresent(int which) {
     switch (which) {
-    case 0: return Data[8].num > 0;
-    case 1: return Data[9].num > 0;
-    case 2: return Data[10].num > 0;
+    case 0: return Data[PICDATA].num > 0;
+    case 1: return Data[PICMDATA].num > 0;
+    case 2: return Data[SPRITEDATA].num > 0;
     case 3: return bit && T8whichbit > 0;
     case 4: return bit && T16whichbit > 0;
     case 5: return bit && T32whichbit > 0;
@@ -104,21 +101,21 @@ std::vector<uint8_t> SpecialBytes(int which) {
     std::vector<uint8_t> out;
     if (which <= 1) {
         const std::vector<PicStruct>& table = which == 0 ? PicTable : PicmTable;
-        uint16_t num = Data[which == 0 ? 8 : 9].num;
+        uint16_t num = Data[which == 0 ? PICDATA : PICMDATA].num;
         if (table.size() < num) errout("More PICs than the picture table holds!");
         out.resize(uint16_t(4 * num));
         for (size_t i = 0; i < out.size() / 4; i++) {
-            Put16(out, i * 4, table[i].width);
-            Put16(out, i * 4 + 2, table[i].height);
+            Put16LE(&out[i * 4], table[i].width);
+            Put16LE(&out[i * 4 + 2], table[i].height);
         }
     } else if (which == 2) {
-        uint16_t num = Data[10].num;
+        uint16_t num = Data[SPRITEDATA].num;
         if (num > MAXSPRITES) errout("More SPRITEs than the sprite table holds!");
         out.resize(uint16_t(18 * num));
         for (size_t i = 0; i < num; i++) {
             const SprStruct& s = SpriteTable[i];
             const int16_t f[9] = {s.width, s.height, s.orgx, s.orgy, s.xl, s.yl, s.xh, s.yh, s.shifts};
-            for (int j = 0; j < 9; j++) Put16(out, i * 18 + j * 2, uint16_t(f[j]));
+            for (int j = 0; j < 9; j++) Put16LE(&out[i * 18 + j * 2], uint16_t(f[j]));
         }
     } else {
         const std::vector<uint8_t>& bits = which == 3 ? T8bit : which == 4 ? T16bit : T32bit;
@@ -130,35 +127,33 @@ std::vector<uint8_t> SpecialBytes(int which) {
 }
 
 void CompressSpecial() {
-    static const char* const kinds[6] = {"STRUCTPIC", "STRUCTPICM", "STRUCTSPRITE",
-                                         "T8MBITARRAY", "T16MBITARRAY", "T32MBITARRAY"};
     start = 0;
-    for (int which = 0; which < 6; which++) {
+    for (int which = 0; which < NUMSPECIALS; which++) {
         if (!SpecialPresent(which)) continue;
         std::vector<uint8_t> bytes = SpecialBytes(which);
         fileoffs[start] = currentlen;
-        WriteChunk(bytes.data(), int32_t(bytes.size()), true, kinds[which]);
+        WriteChunk(bytes.data(), int32_t(bytes.size()), true, specialchunks[which].symbol);
         start++;
     }
 }
 
 void CompressFonts() {
-    ItemSection(0, FontOffs, std::size(FontOffs), "FONT");
-    ItemSection(1, FontMOffs, std::size(FontMOffs), "FONTM");
+    ItemSection(FONTDATA, FontOffs, std::size(FontOffs));
+    ItemSection(FONTMDATA, FontMOffs, std::size(FontMOffs));
 }
 
 void CompressPics() {
-    ItemSection(8, PicOffs.data(), PicOffs.size(), "PIC");
-    ItemSection(9, PicMOffs.data(), PicMOffs.size(), "PICM");
+    ItemSection(PICDATA, PicOffs.data(), PicOffs.size());
+    ItemSection(PICMDATA, PicMOffs.data(), PicMOffs.size());
 }
 
-void CompressSprites() { ItemSection(10, SpriteOffs, std::size(SpriteOffs), "SPRITE"); }
+void CompressSprites() { ItemSection(SPRITEDATA, SpriteOffs, std::size(SpriteOffs)); }
 
 void CompressMisc() {
     if (NumMisc == 0) return;
     uint32_t lengths = 0, codes = 0;
     SectionText(30, "Compressing...");
-    uint16_t first = uint16_t(Data[7].offset + Data[7].num);
+    uint16_t first = uint16_t(ExternStart());
     if (MiscFNames.size() < size_t(NumMisc) * NAMELEN) errout("More EXTERNs than their name table holds!");
     for (int i = 0; i < NumMisc; i++) {
         SectionCounter(i);

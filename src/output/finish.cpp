@@ -8,9 +8,11 @@
 #include <string>
 
 #include "core/console.h"
+#include "core/littleendian.h"
 #include "core/settings.h"
 #include "core/state.h"
 #include "core/stop.h"
+#include "core/kinds.h"
 #include "core/tmpfiles.h"
 #include "huffman/huffman.h"
 #include "output/headers.h"
@@ -30,19 +32,10 @@ int16_t crow = 0;   // window row the current section reports on
 int32_t cachedlen = 0;   // bytes of the .TMP file the cached section copied
 std::string grout;       // grname as the package is staged: where its bytes go
 
-// Chunks a tile kind takes: one per tile, or one for a whole 8x8 set.
-uint32_t TileChunks(int k) {
-    if ((k == 2 || k == 3) && !cmpt8) return Data[k].num ? 1 : 0;
+// Chunks a kind takes: one per item, or one for a whole 8x8 tile set.
+uint32_t KindChunks(datakind k) {
+    if (datakinds[k].tile == 8 && !cmpt8) return Data[k].num ? 1 : 0;
     return Data[k].num;
-}
-
-void Put16(uint8_t* p, uint16_t v) {
-    p[0] = uint8_t(v);
-    p[1] = uint8_t(v >> 8);
-}
-
-void Put32(uint8_t* p, uint32_t v) {
-    for (int i = 0; i < 4; i++) p[i] = uint8_t(v >> (8 * i));
 }
 
 // pattern with the adapter letter over its '?', then ext, cut to fit out.
@@ -74,6 +67,11 @@ void FileName(char* out, size_t size, const char* pattern, size_t cut) {
 
 }  // namespace
 
+int32_t ExternStart() {
+    const datakind last = fileorder[NUMKINDS - 1];
+    return Data[last].offset + Data[last].num;
+}
+
 void NextCountLine() {
     cprintf("\n\r");
     crow++;
@@ -101,12 +99,12 @@ void SectionTotals() {
     clreol();
 }
 
-void SectionCache(int k, int32_t nitems, bool prefix) {
+void SectionCache(datakind k, int32_t nitems, bool prefix) {
     xmsok = 0;
     if (!xms) return;
     // The output block must take the section's largest coded output, which
     // for art that does not compress is more than its .TMP file.
-    const char* name = tmpnames[k];
+    const char* name = datakinds[k].tmpname;
     int32_t size = filelen(name);
     uint64_t bits = 0;
     for (int32_t pos = 0; pos < size;) {
@@ -143,7 +141,7 @@ void EscTest() {
     if (pc::KeyWaiting(&key) && key.scan == 1) Abort();
 }
 
-void FetchItem(int k, int32_t pos, int32_t length) {
+void FetchItem(datakind k, int32_t pos, int32_t length) {
     if (length <= 0) return;
     // A .TMP file removed or cut short since the grab would make chunks of
     // whatever the work buffer held before.
@@ -153,10 +151,10 @@ void FetchItem(int k, int32_t pos, int32_t length) {
         if (int64_t(pos) + length <= have)
             XMSmove(xmsSource, uintptr_t(pos), 0, reinterpret_cast<uintptr_t>(lbmscreen.data()), length);
     } else {
-        have = LoadFile(tmpnames[k], lbmscreen.data(), pos, length);
+        have = LoadFile(datakinds[k].tmpname, lbmscreen.data(), pos, length);
     }
     if (int64_t(pos) + length > have) {
-        errout(std::string("The temporary file '") + tmpnames[k] +
+        errout(std::string("The temporary file '") + datakinds[k].tmpname +
                "' has lost the items grabbed into it!");
     }
 }
@@ -178,7 +176,7 @@ uint32_t WriteChunk(const uint8_t* source, int32_t length, bool prefix, const ch
     if (uint64_t(pre) + CodedBound(source, uint32_t(length)) + 4 > databuffer.size()) {
         errout(std::string(kind) + " is too big for the output buffer (compression)!");
     }
-    if (prefix) Put32(databuffer.data(), uint32_t(length));
+    if (prefix) Put32LE(databuffer.data(), uint32_t(length));
     uint32_t coded = 0;
     try {
         coded = HuffCompressHuge(source, uint32_t(length), databuffer.data() + pre);
@@ -231,17 +229,10 @@ void SetupFinish() {
 
     clrscr();
     vtab = 1;   // clrscr leaves the cursor in the window's first row
-    cprintf("FONTs    grabbed: %d\n\r", Data[0].num);
-    cprintf("FONTMs   grabbed: %d\n\r", Data[1].num);
-    cprintf("PICs     grabbed: %d\n\r", Data[8].num);
-    cprintf("PICMs    grabbed: %d\n\r", Data[9].num);
-    cprintf("SPRITEs  grabbed: %d\n\r", Data[10].num);
-    cprintf("TILE8s   grabbed: %d\n\r", Data[2].num);
-    cprintf("TILE8Ms  grabbed: %d\n\r", Data[3].num);
-    cprintf("TILE16s  grabbed: %d\n\r", Data[4].num);
-    cprintf("TILE16Ms grabbed: %d\n\r", Data[5].num);
-    cprintf("TILE32s  grabbed: %d\n\r", Data[6].num);
-    cprintf("TILE32Ms grabbed: %d\n\r", Data[7].num);
+    for (datakind k : fileorder) {
+        const std::string plural = std::string(datakinds[k].word) + "s";
+        cprintf("%-8s grabbed: %d\n\r", plural.c_str(), Data[k].num);
+    }
     cprintf("MISC DATA import: %d", NumMisc);
     gotoxy(2, vtab);
     crow = vtab;
@@ -267,11 +258,10 @@ void CreateOffsets() {
     for (int which = 0; which < 6; which++) start += SpecialPresent(which);
 
     // Chunk numbers in file order; kept in 32 bits until the capacity test.
-    static const int order[11] = {0, 1, 8, 9, 10, 2, 3, 4, 5, 6, 7};
     uint32_t next = start;
-    for (int k : order) {
+    for (datakind k : fileorder) {
         Data[k].offset = int32_t(next);
-        next += (k >= 2 && k <= 7) ? TileChunks(k) : Data[k].num;
+        next += KindChunks(k);
     }
     uint32_t chunks = next + NumMisc;
 
@@ -296,7 +286,7 @@ void CompressData() {
     Compress8();
     Compress16();
     Compress32();
-    fileoffs[uint16_t(Data[7].offset + Data[7].num)] = currentlen;
+    fileoffs[uint16_t(ExternStart())] = currentlen;
 }
 
 void CreateGraphFiles() {
@@ -312,8 +302,9 @@ void CreateGraphFiles() {
     }
     std::fclose(f);
 
-    numall = uint16_t(Data[0].num + Data[1].num + TileChunks(2) + TileChunks(3) + Data[4].num + Data[5].num +
-                      Data[6].num + Data[7].num + Data[8].num + Data[9].num + Data[10].num + start + NumMisc);
+    uint32_t chunks = uint32_t(start) + NumMisc;
+    for (datakind k : fileorder) chunks += KindChunks(k);
+    numall = uint16_t(chunks);
 
     // Offsets past 16 MB would keep only their low 24 bits and point into
     // the wrong chunks; an end entry of FFFFFFh would read as a sparse tile.
@@ -330,15 +321,15 @@ void CreateGraphFiles() {
                        : "Not enough memory to create 3-byte OFFSETS!");
     }
     for (size_t n = 0; n <= numall; n++)
-        for (size_t b = 0; b < width; b++) table[n * width + b] = uint8_t(uint32_t(fileoffs[n]) >> (8 * b));
+        PutLE(&table[n * width], uint32_t(fileoffs[n]), width);
     SaveFile(head.c_str(), table.data(), int32_t(table.size()), 0);
 
     char name[14];
     FileName(name, sizeof name, "?GADICT.", sizeof name);
     uint8_t dict[1024];
     for (int n = 0; n < 256; n++) {
-        Put16(&dict[n * 4], nodearray[n].bit0);
-        Put16(&dict[n * 4 + 2], nodearray[n].bit1);
+        Put16LE(&dict[n * 4], nodearray[n].bit0);
+        Put16LE(&dict[n * 4 + 2], nodearray[n].bit1);
     }
     SaveFile(NewName(name).c_str(), dict, 1024, 0);
 
@@ -348,14 +339,16 @@ void CreateGraphFiles() {
     } catch (const std::bad_alloc&) {
         errout("Not enough memory to create GFXINFO file!");
     }
-    const uint16_t fields[23] = {
-        Data[2].num, Data[3].num, Data[4].num, Data[5].num, Data[6].num, Data[7].num,
-        uint16_t(Data[2].offset), uint16_t(Data[3].offset), uint16_t(Data[4].offset),
-        uint16_t(Data[5].offset), uint16_t(Data[6].offset), uint16_t(Data[7].offset),
-        Data[8].num, Data[9].num, Data[10].num,
-        uint16_t(Data[8].offset), uint16_t(Data[9].offset), uint16_t(Data[10].offset),
-        0, 0, 0, NumMisc, uint16_t(Data[7].offset + Data[7].num)};
-    for (int i = 0; i < 23; i++) Put16(&info[i * 2], fields[i]);
+    // InfoStruct: the kinds' counts and first chunk numbers where the kind
+    // table places them, three fields always 0, then the external data.
+    uint16_t fields[23] = {};
+    for (int k = 0; k < NUMKINDS; k++) {
+        if (datakinds[k].infonum >= 0) fields[datakinds[k].infonum] = Data[k].num;
+        if (datakinds[k].infofirst >= 0) fields[datakinds[k].infofirst] = uint16_t(Data[k].offset);
+    }
+    fields[21] = NumMisc;
+    fields[22] = uint16_t(ExternStart());
+    for (int i = 0; i < 23; i++) Put16LE(&info[i * 2], fields[i]);
     FileName(name, sizeof name, "GFXINFO?.", sizeof name);
     SaveFile(NewName(name).c_str(), info.data(), 46, 0);
 }

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/kinds.h"
+
 namespace tilmak {
 
 // currentlen and oldlen: core/state.h, where the status screen follows them.
@@ -46,16 +48,20 @@ void SectionCounter(int i);                      // i+1 at column 44
 void SectionTotals();                            // "Compressed %lu to %lu."
 // Cache for data index k when a driver has room: nitems chunks, with or
 // without the 4-byte prefix. Prints the cache line and sets startlen.
-void SectionCache(int k, int32_t nitems, bool prefix);
+void SectionCache(datakind k, int32_t nitems, bool prefix);
 void SectionUncache();                           // FreeXMSbuffs for the section
 void EscTest();                                  // Esc waiting: "Aborted!"
 // Item bytes at pos of data index k's .TMP file into the work buffer.
-void FetchItem(int k, int32_t pos, int32_t length);
+void FetchItem(datakind k, int32_t pos, int32_t length);
 // Codes length bytes (from the work buffer, or a table) into a chunk at currentlen (with
 // the length prefix when prefix); returns the coded bytes without prefix.
 uint32_t WriteChunk(const uint8_t* source, int32_t length, bool prefix, const char* kind);
 // Bytes HuffCompressHuge can return for these bytes, at most.
 uint32_t CodedBound(const uint8_t* data, uint32_t length);
+
+// Chunk number of the first external data chunk: the one after the last
+// kind's chunks (from CreateOffsets on).
+int32_t ExternStart();
 
 // Start-up state of the output stage.
 void ResetOutput();

@@ -5,13 +5,14 @@
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "core/kinds.h"
 #include "core/settings.h"
 #include "core/state.h"
 #include "core/stop.h"
-#include "grab/primitives.h"
 #include "output/finish.h"
 #include "store/commit.h"
 
@@ -62,12 +63,7 @@ void WriteText(const std::string& name, const std::string& text) {
     }
 }
 
-std::string Now() {
-    std::time_t t = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&t, &local);
-    return TimeText(local);
-}
+std::string Now() { return RunTimeText(std::getenv("SOURCE_DATE_EPOCH"), std::time(nullptr)); }
 
 std::string Ext() { return std::string(ext, strnlen(ext, sizeof ext)); }
 
@@ -78,6 +74,18 @@ std::string Tabs(size_t length) {
     return std::string(n > 0 ? size_t(n) : 0, '\t');
 }
 
+// The two header sources say the same in two languages: their comment mark,
+// their rule lines and how they state a value differ, nothing else does.
+struct Dialect {
+    const char* suffix;   // of the file name, and named in its banner
+    const char* comment;
+    const char* rule;     // the banner's first and last line
+    bool c;               // C: the enumeration, #define; else assembler equates
+};
+constexpr Dialect CDIALECT{".H", "//", "//////////////////////////////////////", true};
+constexpr Dialect ASMDIALECT{".EQU", ";", ";=====================================", false};
+
+// The named chunks: pictures, masked pictures, sprites, external data.
 struct Block {
     const std::vector<char>* names;
     int count;
@@ -88,10 +96,10 @@ struct Block {
 
 std::vector<Block> Blocks() {
     return {
-        {&PicNames, Data[8].num, First(8), "PIC", true},
-        {&PicMNames, Data[9].num, First(9), "PICM", true},
-        {&SpriteNames, Data[10].num, First(10), "SPR", true},
-        {&MiscNames, NumMisc, First(7) + Data[7].num, "", false},
+        {&PicNames, Data[PICDATA].num, First(PICDATA), "PIC", true},
+        {&PicMNames, Data[PICMDATA].num, First(PICMDATA), "PICM", true},
+        {&SpriteNames, Data[SPRITEDATA].num, First(SPRITEDATA), "SPR", true},
+        {&MiscNames, NumMisc, ExternStart(), "", false},
     };
 }
 
@@ -114,71 +122,18 @@ std::string LumpName(int k) {
 int LumpStart(int k) { return int16_t(ChunkStart[k] + First(ChunkType[k])); }
 int LumpEnd(int k) { return int16_t(ChunkEnd[k] + First(ChunkType[k])); }
 
-struct Line {
-    const char* h;
-    const char* equ;
-    int32_t value;
-};
-
-std::vector<Line> CountLines() {
-    return {
-        {"#define NUMCHUNKS    ", "NUMCHUNKS\t=\t", int16_t(numall)},
-        {"#define NUMFONT      ", "NUMFONT  \t=\t", int16_t(Data[0].num)},
-        {"#define NUMFONTM     ", "NUMFONTM  \t=\t", int16_t(Data[1].num)},
-        {"#define NUMPICS      ", "NUMPICS  \t=\t", int16_t(Data[8].num)},
-        {"#define NUMPICM      ", "NUMPICM  \t=\t", int16_t(Data[9].num)},
-        {"#define NUMSPRITES   ", "NUMSPRITES  \t=\t", int16_t(Data[10].num)},
-        {"#define NUMTILE8     ", "NUMTILE8  \t=\t", int16_t(Data[2].num)},
-        {"#define NUMTILE8M    ", "NUMTILE8M  \t=\t", int16_t(Data[3].num)},
-        {"#define NUMTILE16    ", "NUMTILE16  \t=\t", int16_t(Data[4].num)},
-        {"#define NUMTILE16M   ", "NUMTILE16M  \t=\t", int16_t(Data[5].num)},
-        {"#define NUMTILE32    ", "NUMTILE32  \t=\t", int16_t(Data[6].num)},
-        {"#define NUMTILE32M   ", "NUMTILE32M  \t=\t", int16_t(Data[7].num)},
-        {"#define NUMEXTERNS   ", "NUMEXTERN  \t=\t", NumMisc},
-    };
+// A symbol with its value: the name padded to a tab stop, then the value.
+void Define(Text& t, const Dialect& d, const std::string& name, int value, const char* after = "") {
+    const std::string padded = name + Tabs(name.size());
+    if (d.c)
+        t.put("#define %s%d\n%s", padded.c_str(), value, after);
+    else
+        t.put("%s=\t%d\n%s", padded.c_str(), value, after);
 }
 
-std::vector<Line> SpecialLines() {
-    std::vector<Line> all;
-    int16_t next = 0;
-    auto add = [&](bool present, const char* h, const char* equ) {
-        if (present) all.push_back({h, equ, next++});
-    };
-    add(Data[8].num > 0, "#define STRUCTPIC    ", "STRUCTPIC  \t=\t");
-    add(Data[9].num > 0, "#define STRUCTPICM   ", "STRUCTPICM  \t=\t");
-    add(Data[10].num > 0, "#define STRUCTSPRITE ", "STRUCTSPRITE  \t=\t");
-    add(bit && T8whichbit > 0, "#define T8MBITARRAY  ", "T8MBITARRAY   \t=\t");
-    add(bit && T16whichbit > 0, "#define T16MBITARRAY ", "T16MBITARRAY  \t=\t");
-    add(bit && T32whichbit > 0, "#define T32MBITARRAY ", "T32MBITARRAY  \t=\t");
-    return all;
-}
-
-std::vector<Line> StartLines() {
-    return {
-        {"#define STARTFONT    ", "STARTFONT  \t=\t", First(0)},
-        {"#define STARTFONTM   ", "STARTFONTM  \t=\t", First(1)},
-        {"#define STARTPICS    ", "STARTPICS  \t=\t", First(8)},
-        {"#define STARTPICM    ", "STARTPICM  \t=\t", First(9)},
-        {"#define STARTSPRITES ", "STARTSPRITES  \t=\t", First(10)},
-        {"#define STARTTILE8   ", "STARTTILE8  \t=\t", First(2)},
-        {"#define STARTTILE8M  ", "STARTTILE8M  \t=\t", First(3)},
-        {"#define STARTTILE16  ", "STARTTILE16  \t=\t", First(4)},
-        {"#define STARTTILE16M ", "STARTTILE16M  \t=\t", First(5)},
-        {"#define STARTTILE32  ", "STARTTILE32  \t=\t", First(6)},
-        {"#define STARTTILE32M ", "STARTTILE32M  \t=\t", First(7)},
-        {"#define STARTEXTERNS ", "STARTEXTERN  \t=\t", First(7) + Data[7].num},
-    };
-}
-
-std::string CHeader() {
-    Text t;
-    t.put("//////////////////////////////////////\n");
-    t.put("//\n");
-    t.put("// Graphics .H file for .%s\n", Ext().c_str());
-    t.put("// TILMAK-ed on %s", Now().c_str());
-    t.put("//\n");
-    t.put("//////////////////////////////////////\n\n");
-
+// The C enumeration: each block's first item with its number, the others
+// numbered by the compiler, the value in a comment.
+void CEnumeration(Text& t) {
     t.put("typedef enum {\n");
     int lump = 0;
     std::vector<Block> blocks = Blocks();
@@ -202,69 +157,107 @@ std::string CHeader() {
     }
     t.put("\t\tENUMEND\n\t     } graphicnums;\n");
     t.put("\n");
-
-    t.put("//\n// Data LUMPs\n//\n");
-    for (int k = 0; k < whichchunk; k++) {
-        std::string s = LumpName(k) + "_LUMP_START";
-        t.put("#define %s%d\n", (s + Tabs(s.size())).c_str(), LumpStart(k));
-        std::string e = LumpName(k) + "_LUMP_END";
-        t.put("#define %s%d\n\n", (e + Tabs(e.size())).c_str(), LumpEnd(k));
-    }
-    t.put("\n");
-
-    t.put("//\n// Amount of each data item\n//\n");
-    for (const Line& l : CountLines()) t.put("%s%d\n", l.h, int(l.value));
-    t.put("//\n// File offsets for data items\n//\n");
-    std::vector<Line> special = SpecialLines();
-    for (const Line& l : special) t.put("%s%d\n", l.h, int(l.value));
-    if (!special.empty()) t.put("\n");
-    for (const Line& l : StartLines()) t.put("%s%ld\n", l.h, long(l.value));
-    t.put("\n");
-    t.put("//\n");
-    t.put("// Thank you for using TILMAK!\n");
-    t.put("//\n");
-    return t.s;
 }
 
-std::string AsmInclude() {
-    Text t;
-    t.put(";=====================================\n");
-    t.put(";\n");
-    t.put("; Graphics .EQU file for .%s\n", Ext().c_str());
-    t.put("; TILMAK-ed on %s", Now().c_str());
-    t.put(";\n");
-    t.put(";=====================================\n\n");
+// One line of the counts, the special chunks and the first chunk numbers.
+// The .H text is the symbol padded to 13 characters; the .EQU text is
+// symbol, two blanks, tab, "=", tab unless the line has one of its own.
+struct Line {
+    const char* symbol;
+    const char* equ;   // the .EQU text when it is not the usual one
+    int32_t value;
+};
 
-    for (const Block& b : Blocks()) {
-        for (int i = 0; i < b.count; i++) {
-            std::string name = EnumName(b, i);
-            t.put("%s=\t%d\n", (name + Tabs(name.size())).c_str(), int(int16_t(b.first + i)));
+std::string LineText(const Dialect& d, const Line& l) {
+    if (d.c) {
+        std::string sym = l.symbol;
+        if (sym.size() < 13) sym.resize(13, ' ');
+        return "#define " + sym;
+    }
+    return l.equ ? std::string(l.equ) : std::string(l.symbol) + "  \t=\t";
+}
+
+std::vector<Line> CountLines() {
+    std::vector<Line> all{{"NUMCHUNKS", "NUMCHUNKS\t=\t", int16_t(numall)}};
+    for (datakind k : fileorder) all.push_back({datakinds[k].numsym, nullptr, int16_t(Data[k].num)});
+    all.push_back({"NUMEXTERNS", "NUMEXTERN  \t=\t", NumMisc});
+    return all;
+}
+
+std::vector<Line> SpecialLines() {
+    std::vector<Line> all;
+    int16_t next = 0;
+    for (int which = 0; which < NUMSPECIALS; which++)
+        if (SpecialPresent(which)) all.push_back({specialchunks[which].symbol, specialchunks[which].equ, next++});
+    return all;
+}
+
+std::vector<Line> StartLines() {
+    std::vector<Line> all;
+    for (datakind k : fileorder) all.push_back({datakinds[k].startsym, nullptr, First(k)});
+    all.push_back({"STARTEXTERNS", "STARTEXTERN  \t=\t", ExternStart()});
+    return all;
+}
+
+// CreateHeaders' two files; the time is read as each is begun.
+std::string HeaderSource(const Dialect& d) {
+    const char* c = d.comment;
+    Text t;
+    t.put("%s\n%s\n", d.rule, c);
+    t.put("%s Graphics %s file for .%s\n", c, d.suffix, Ext().c_str());
+    t.put("%s TILMAK-ed on %s", c, Now().c_str());
+    t.put("%s\n%s\n\n", c, d.rule);
+
+    if (d.c) {
+        CEnumeration(t);
+        t.put("//\n// Data LUMPs\n//\n");
+    } else {
+        for (const Block& b : Blocks()) {
+            for (int i = 0; i < b.count; i++) Define(t, d, EnumName(b, i), int16_t(b.first + i));
+            t.put("\n");
         }
-        t.put("\n");
     }
     for (int k = 0; k < whichchunk; k++) {
-        std::string s = LumpName(k) + "_LUMP_START";
-        t.put("%s=\t%d\n", (s + Tabs(s.size())).c_str(), LumpStart(k));
-        std::string e = LumpName(k) + "_LUMP_END";
-        t.put("%s=\t%d\n\n", (e + Tabs(e.size())).c_str(), LumpEnd(k));
+        Define(t, d, LumpName(k) + "_LUMP_START", LumpStart(k));
+        Define(t, d, LumpName(k) + "_LUMP_END", LumpEnd(k), "\n");
     }
     t.put("\n");
 
-    t.put(";\n; Amount of each data item\n;\n");
-    for (const Line& l : CountLines()) t.put("%s%d\n", l.equ, int(l.value));
-    t.put(";\n; File offsets for data items\n;\n");
+    t.put("%s\n%s Amount of each data item\n%s\n", c, c, c);
+    for (const Line& l : CountLines()) t.put("%s%d\n", LineText(d, l).c_str(), int(l.value));
+    t.put("%s\n%s File offsets for data items\n%s\n", c, c, c);
     std::vector<Line> special = SpecialLines();
-    for (const Line& l : special) t.put("%s%d\n", l.equ, int(l.value));
+    for (const Line& l : special) t.put("%s%d\n", LineText(d, l).c_str(), int(l.value));
     if (!special.empty()) t.put("\n");
-    for (const Line& l : StartLines()) t.put("%s%ld\n", l.equ, long(l.value));
+    for (const Line& l : StartLines()) t.put("%s%ld\n", LineText(d, l).c_str(), long(l.value));
     t.put("\n");
-    t.put(";\n");
-    t.put("; Thank you for using TILMAK!\n");
-    t.put(";\n");
+    t.put("%s\n%s Thank you for using TILMAK!\n%s\n", c, c, c);
     return t.s;
 }
 
 }  // namespace
+
+std::string RunTimeText(const char* sourceDateEpoch, std::time_t now) {
+    if (sourceDateEpoch && *sourceDateEpoch) {
+        // Seconds since 1970, digits only, up to the last second of 9999.
+        const std::string v = sourceDateEpoch;
+        bool digits = v.size() <= 12 && v.find_first_not_of("0123456789") == std::string::npos;
+        long long secs = digits ? std::strtoll(v.c_str(), nullptr, 10) : -1;
+        if (digits && secs <= 253402300799LL) {
+            std::time_t t = std::time_t(secs);
+            std::tm utc{};
+            gmtime_r(&t, &utc);
+            return TimeText(utc);
+        }
+        std::fprintf(stderr,
+                     "tilmak: warning: SOURCE_DATE_EPOCH '%s' is no number of seconds since 1970; the .H and "
+                     ".EQU files get the time of the run\n",
+                     sourceDateEpoch);
+    }
+    std::tm local{};
+    localtime_r(&now, &local);
+    return TimeText(local);
+}
 
 std::string TimeText(const std::tm& t) {
     static const char* const days[7] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
@@ -287,8 +280,7 @@ std::string HeaderSourceName(const char* suffix) {
 
 void CreateHeaders() {
     // The .H file is complete and closed before the .EQU file is begun.
-    WriteText(HeaderSourceName(".H"), CHeader());
-    WriteText(HeaderSourceName(".EQU"), AsmInclude());
+    for (const Dialect* d : {&CDIALECT, &ASMDIALECT}) WriteText(HeaderSourceName(d->suffix), HeaderSource(*d));
 }
 
 }  // namespace tilmak

@@ -29,5 +29,9 @@ constexpr uint32_t OBJWORKAREA = 65536;
 // adapter and extension, and the time text of a moment ("Tue Dec 01 09:05:03 1992\n").
 std::string HeaderSourceName(const char* suffix);  // ".H" or ".EQU"
 std::string TimeText(const std::tm& t);
+// The time the header sources carry: SOURCE_DATE_EPOCH's when it is set (in
+// UTC, so two runs on the same inputs give the same files), else now's in
+// local time. A value that is no count of seconds is warned about.
+std::string RunTimeText(const char* sourceDateEpoch, std::time_t now);
 
 }  // namespace tilmak

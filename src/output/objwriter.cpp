@@ -5,6 +5,7 @@
 #include <new>
 
 #include "core/console.h"
+#include "core/littleendian.h"
 #include "core/settings.h"
 #include "core/state.h"
 #include "core/stop.h"
@@ -41,10 +42,7 @@ struct Module {
         b.push_back(0);
     }
     void put(uint8_t v) { b.push_back(v); }
-    void word(uint32_t v) {
-        b.push_back(uint8_t(v & 0xFF));
-        b.push_back(uint8_t((v >> 8) & 0xFF));
-    }
+    void word(uint32_t v) { Append16LE(b, uint16_t(v)); }
     void name(const std::string& s) {
         b.push_back(uint8_t(s.size()));
         b.insert(b.end(), s.begin(), s.end());
@@ -52,8 +50,7 @@ struct Module {
     // Length field and the checksum that makes the record sum to 0.
     void end() {
         uint32_t len = uint32_t(b.size() - record - 3 + 1);
-        b[record + 1] = uint8_t(len & 0xFF);
-        b[record + 2] = uint8_t(len >> 8);
+        Put16LE(&b[record + 1], uint16_t(len));
         uint8_t sum = 0;
         for (size_t i = record; i < b.size(); i++) sum = uint8_t(sum + b[i]);
         b.push_back(uint8_t(0x100 - sum));

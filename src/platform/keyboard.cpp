@@ -156,8 +156,7 @@ static void ParseTerminal() {
 // Keys that arrived by themselves: the terminal's and the window's.
 static bool windowOpen = false;
 static void Gather() {
-    if (windowEvents) windowOpen = windowEvents(0);
-    else windowOpen = false;
+    windowOpen = PresentEvents(0);
     if (keySource == KEYS_TERMINAL && keyFd >= 0 && !inputEnded) {
         if (!ReadTerminal(0)) inputEnded = true;
         ParseTerminal();
@@ -208,7 +207,7 @@ Key ReadKey() {
                 else if (n == 0 || errno != EINTR) inputEnded = true;
             }
         }
-        if (windowEvents) windowOpen = windowEvents(keySource == KEYS_NONE || inputEnded ? 20 : 0);
+        windowOpen = PresentEvents(keySource == KEYS_NONE || inputEnded ? 20 : 0);
         if (TakeKey(&k)) return k;
         if (!live && !windowOpen) return PLAINKEY;  // nobody can press a key: go on
     }

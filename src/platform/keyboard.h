@@ -1,5 +1,6 @@
 // The BIOS keyboard: a type-ahead buffer filled from the key source
-// (terminal, piped standard input, a window, or nothing at all).
+// (terminal, piped standard input, or nothing at all) and from a presenter
+// the user types into (the window, platform/presenter.h).
 #pragma once
 #include <cstdint>
 
@@ -32,10 +33,6 @@ void CloseKeySource();       // gives the terminal back its own mode
 // keyboard's key for it).
 Key KeyFromByte(uint8_t b);
 inline constexpr Key PLAINKEY = {' ', 57};
-
-// Filled by a window presenter: takes its pending events (keys go through
-// PushKey), waiting at most waitMs for one; false when no window is open.
-inline bool (*windowEvents)(int waitMs) = nullptr;
 
 // Empty buffer, no source, no stop signal (for tests).
 void ResetKeyboard();

@@ -1,40 +1,60 @@
 // What shows the PC's screen to the user: the terminal (drawn or as plain
-// lines) and, in the executable, a window. The console tells every
-// presenter what happened; presenters only read the display and text cells.
+// lines), the window and the snapshots (src/presenter/). main installs them;
+// the console and the PC's devices tell every installed presenter what
+// happened. A presenter reads the display memory and the text cells; what
+// else it shows (the screen file at a pause, the tone) is passed in.
 #pragma once
-#include <cstddef>
+#include <string_view>
 
 namespace tilmak::pc {
 
-struct PresenterStruct {
-    const char* name;
-    void (*update)(bool force);                     // cells or display may have changed
-    void (*stdoutText)(const char* s, size_t n);    // bytes the program wrote to standard output
-    void (*line)(const char* text);                 // a finished line of console output
-    void (*shutdown)();                             // the program ends: restore what was taken
+class Presenter {
+public:
+    virtual ~Presenter() = default;
+    // The console's first call: take what it draws on.
+    virtual void Start() {}
+    // Cells or display may have changed; force: show them now.
+    virtual void Update(bool force) {}
+    // Bytes the program wrote to standard output.
+    virtual void Stdout(std::string_view text) {}
+    // A finished line of console output.
+    virtual void Line(std::string_view text) {}
+    // The display went to the grab's graphics mode.
+    virtual void GraphicsOn() {}
+    // A screen pause or key check; screen is the file of the last LOAD
+    // (empty before the first).
+    virtual void PausePoint(std::string_view screen) {}
+    // The speaker's tone starts (at hz) or ends.
+    virtual void Speaker(bool on, int hz) {}
+    // A presenter the user types into (the window) takes its pending events,
+    // keys through PushKey, waiting at most waitMs for one; true while it
+    // can still take keys.
+    virtual bool TakeEvents(int waitMs) { return false; }
+    // The program ends: give back what was taken.
+    virtual void Shutdown() {}
 };
 
 constexpr int MAXPRESENTERS = 4;
 
-void AddPresenter(const PresenterStruct* p);
-void RemovePresenter(const PresenterStruct* p);
-void ClearPresenters();
-bool HasPresenter(const PresenterStruct* p);
+// The installed presenters, told in the order they were added.
+void AddPresenter(Presenter* p);
+void RemovePresenter(Presenter* p);
+bool HasPresenter(const Presenter* p);
 
-// The console's notifications; each goes to every presenter that takes it.
+// The console starts them at its first call and stops them when it is reset
+// (tests); stopped presenters are told nothing. One added while they run is
+// started at once.
+void StartPresenters();
+void StopPresenters();
+
+// The notifications; each goes to every running presenter.
 void PresentUpdate(bool force);
-void PresentStdout(const char* s, size_t n);
-void PresentLine(const char* text);
+void PresentStdout(std::string_view text);
+void PresentLine(std::string_view text);
+void PresentGraphicsOn();
+void PresentPausePoint(std::string_view screen);
+void PresentSpeaker(bool on, int hz);
+bool PresentEvents(int waitMs);  // true while one of them takes keys
 void PresentShutdown();
-
-// Filled by the window presenter of the executable (the libraries have
-// none): opens a window on the desktop when there is one; true when open.
-inline bool (*openWindowHook)() = nullptr;
-// Filled by the executable: called at every pause point (each screen pause
-// and key check), where snapshots of the display are taken.
-inline void (*pausePointHook)() = nullptr;
-// Filled by the executable: the console may claim the real terminal. Tests
-// linking only the libraries keep the quiet console.
-inline bool consoleAutoStart = false;
 
 }  // namespace tilmak::pc

@@ -4,16 +4,15 @@
 
 namespace tilmak::pc {
 
-// Silent: the tone only shows in the state (and in a sound hook, if one is set).
 void SpeakerOn(int hz) {
     speakerOn = true;
     speakerHz = hz;
     speakerStarts++;
-    if (speakerHook) speakerHook(true, hz);
+    PresentSpeaker(true, hz);
 }
 
 void SpeakerOff() {
-    if (speakerOn && speakerHook) speakerHook(false, 0);
+    if (speakerOn) PresentSpeaker(false, 0);
     speakerOn = false;
     // The tone ends with every GRAB: the moment to show what it drew.
     PresentUpdate(false);

@@ -1,4 +1,5 @@
-// The PC speaker. Silent by default; its state is observable.
+// The PC speaker. Silent by default; its state is observable, and a
+// presenter that can sound (the window with --sound) is told the tone.
 #pragma once
 
 namespace tilmak::pc {
@@ -10,8 +11,5 @@ inline int speakerStarts = 0;   // tones started since the reset
 void SpeakerOn(int hz);
 void SpeakerOff();
 void ResetSpeaker();
-
-// Set by a sound presenter to play the tone.
-inline void (*speakerHook)(bool on, int hz) = nullptr;
 
 }  // namespace tilmak::pc

@@ -55,7 +55,7 @@ void TextFinishLine() {
     dirtyRow = 0;
     // What stands beyond the last column written is left from an earlier
     // line ("OBJ files created." over the last section's totals).
-    PresentLine(TextRowString(row, dirtyLeft, dirtyLast < dirtyRight ? dirtyLast : dirtyRight).c_str());
+    PresentLine(TextRowString(row, dirtyLeft, dirtyLast < dirtyRight ? dirtyLast : dirtyRight));
 }
 
 // Called whenever the cursor may have left the row being written.
@@ -229,15 +229,20 @@ void TextPutString(int x, int y, const char* s, uint8_t attr) {
     Changed();
 }
 
-void TextModeChanged() {
-    TextFinishLine();
-    statusScreenUp = false;
+// Mode 03h: blank cells in grey on black, the cursor home.
+static void BlankTextMode() {
     for (size_t i = 0; i < sizeof offscreenPage; i += 2) {
         offscreenPage[i] = ' ';
         offscreenPage[i + 1] = 0x07;
     }
     cursorX = 1;
     cursorY = 1;
+}
+
+void TextModeChanged() {
+    TextFinishLine();
+    statusScreenUp = false;
+    BlankTextMode();
     Changed();
 }
 
@@ -253,12 +258,7 @@ void ResetTextScreen() {
     textWindow = {1, 1, TEXTCOLS, TEXTROWS};
     textAttr = 0x07;
     statusScreenUp = false;
-    for (size_t i = 0; i < sizeof offscreenPage; i += 2) {
-        offscreenPage[i] = ' ';
-        offscreenPage[i + 1] = 0x07;
-    }
-    cursorX = 1;
-    cursorY = 1;
+    BlankTextMode();
     textChanges = 0;
 }
 

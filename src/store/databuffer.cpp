@@ -1,6 +1,5 @@
 // The grab buffer, the temporary files and the block read and write routines
 // every part of the program uses.
-#include "core/tmpfiles.h"
 #include "store/databuffer.h"
 
 #include <fcntl.h>
@@ -12,6 +11,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/kinds.h"
 #include "core/settings.h"
 #include "core/state.h"
 #include "core/stop.h"
@@ -30,8 +30,8 @@ constexpr int32_t PIECE = 32768;
 }
 
 bool IsTmpName(const char* name) {
-    for (const char* t : tmpnames) {
-        if (std::strcmp(t, name) == 0) return true;
+    for (const KindStruct& k : datakinds) {
+        if (std::strcmp(k.tmpname, name) == 0) return true;
     }
     return false;
 }

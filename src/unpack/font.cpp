@@ -1,11 +1,13 @@
 #include "unpack/font.h"
 
+#include "core/littleendian.h"
+#include "unpack/package.h"
+
 namespace tilmak::unpack {
 
 uint32_t FontRowBytes(char adapter, uint32_t width) {
-    if (adapter == 'C') return (width + 3) / 4;
-    if (adapter == 'E') return (width + 7) / 8;
-    return width;
+    const uint32_t ppb = uint32_t(AdapterOf(adapter).pixelsPerByte);
+    return (width + ppb - 1) / ppb;
 }
 
 bool ParseFont(const std::vector<uint8_t>& chunk, char adapter, bool masked, FontChunk& font, std::string& why) {
@@ -15,9 +17,9 @@ bool ParseFont(const std::vector<uint8_t>& chunk, char adapter, bool masked, Fon
         why = "is " + std::to_string(chunk.size()) + " bytes, shorter than the 770-byte font header";
         return false;
     }
-    font.height = chunk[0] | chunk[1] << 8;
+    font.height = Get16LE(&chunk[0]);
     for (int c = 0; c < 256; c++) {
-        font.charoff[c] = uint16_t(chunk[2 + 2 * c] | chunk[3 + 2 * c] << 8);
+        font.charoff[c] = Get16LE(&chunk[2 + 2 * c]);
         font.widths[c] = chunk[514 + c];
     }
     if (font.height == 0) {

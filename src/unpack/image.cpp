@@ -11,6 +11,7 @@
 #include "platform/display.h"
 #include "pngfile/pngfile.h"
 #include "unpack/font.h"
+#include "unpack/package.h"
 
 namespace tilmak::unpack {
 
@@ -79,13 +80,14 @@ Image FontCharImage(const uint8_t* record, char adapter, uint32_t w, uint32_t h,
 
 Palette DefaultPalette(char adapter) {
     Palette pal;
+    const int colours = AdapterOf(adapter).colours;
     if (adapter == 'C') {
-        for (int i = 0; i < 4; i++) pal.rgb[i] = pc::cgaPalette[i];
+        for (int i = 0; i < colours; i++) pal.rgb[i] = pc::cgaPalette[i];
     } else if (adapter == 'E') {
-        for (int i = 0; i < 16; i++) pal.rgb[i] = pc::egaPalette[i];
+        for (int i = 0; i < colours; i++) pal.rgb[i] = pc::egaPalette[i];
     } else {
         auto eight = [](uint8_t v) { return uint32_t((v << 2) | (v >> 4)); };
-        for (int i = 0; i < 256; i++)
+        for (int i = 0; i < colours; i++)
             pal.rgb[i] = eight(pc::defaultDAC[i][0]) << 16 | eight(pc::defaultDAC[i][1]) << 8 | eight(pc::defaultDAC[i][2]);
     }
     return pal;

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "core/littleendian.h"
 #include "huffman/huffman.h"
 #include "unpack/font.h"
 
@@ -16,38 +17,40 @@ namespace fs = std::filesystem;
 
 // ---------------------------------------------------------------- kinds
 
-static const char* const kindNames[K_COUNT] = {
-    "STRUCTPIC", "STRUCTPICM", "STRUCTSPRITE", "T8MBITARRAY", "T16MBITARRAY", "T32MBITARRAY",
-    "FONT",      "FONTM",      "PIC",          "PICM",        "SPRITE",
-    "TILE8",     "TILE8M",     "TILE16",       "TILE16M",     "TILE32",       "TILE32M",
-    "EXTERN"};
-static const char* const kindTitles[K_COUNT] = {
-    "picture table",    "masked picture table", "sprite table",        "8x8 tile bits",
-    "16x16 tile bits",  "32x32 tile bits",      "font",                "masked font",
-    "picture",          "masked picture",       "sprite",              "8x8 tile",
-    "masked 8x8 tile",  "16x16 tile",           "masked 16x16 tile",   "32x32 tile",
-    "masked 32x32 tile", "external data"};
+static_assert(K_T32BITS + 1 == NUMSPECIALS && K_EXTERN - K_FONT == NUMKINDS,
+              "the chunk kinds are the special chunks, the data kinds and the external data");
 
-const char* KindName(Kind k) { return k >= 0 && k < K_COUNT ? kindNames[k] : "?"; }
-const char* KindTitle(Kind k) { return k >= 0 && k < K_COUNT ? kindTitles[k] : "?"; }
-bool IsSpecial(Kind k) { return k <= K_T32BITS; }
-bool IsTile(Kind k) { return k >= K_TILE8 && k <= K_TILE32M; }
-bool IsMasked(Kind k) {
-    return k == K_FONTM || k == K_PICM || k == K_SPRITE || k == K_TILE8M || k == K_TILE16M ||
-           k == K_TILE32M;
+bool IsSpecial(Kind k) { return k >= K_STRUCTPIC && k <= K_T32BITS; }
+bool IsItem(Kind k) { return k >= K_FONT && k <= K_TILE32M; }
+datakind DataKind(Kind k) { return fileorder[k - K_FONT]; }
+Kind ItemKind(datakind d) {
+    int i = 0;
+    while (fileorder[i] != d) i++;
+    return Kind(K_FONT + i);
 }
-int TilePixels(Kind k) {
-    if (!IsTile(k)) return 0;
-    return 8 << ((k - K_TILE8) / 2);
+
+const char* KindName(Kind k) {
+    if (IsSpecial(k)) return specialchunks[k].symbol;
+    if (IsItem(k)) return datakinds[DataKind(k)].word;
+    return k == K_EXTERN ? "EXTERN" : "?";
+}
+const char* KindTitle(Kind k) {
+    if (IsSpecial(k)) return specialchunks[k].title;
+    if (IsItem(k)) return datakinds[DataKind(k)].title;
+    return k == K_EXTERN ? "external data" : "?";
+}
+bool IsTile(Kind k) { return IsItem(k) && IsTileKind(DataKind(k)); }
+bool IsMasked(Kind k) { return IsItem(k) && datakinds[DataKind(k)].masked; }
+Kind PlainKind(Kind k) { return IsItem(k) ? ItemKind(datakinds[DataKind(k)].plain) : k; }
+int TilePixels(Kind k) { return IsItem(k) ? datakinds[DataKind(k)].tile : 0; }
+
+const AdapterStruct& AdapterOf(char letter) {
+    const AdapterStruct* a = FindAdapter(letter);
+    return a ? *a : adapters[VGA];
 }
 
 uint32_t TileBytes(Kind k, char adapter) {
-    const int px = TilePixels(k);
-    if (!px) return 0;
-    const uint32_t cols = adapter == 'C' ? px / 4 : adapter == 'E' ? px / 8 : px;
-    const uint32_t block = cols * uint32_t(px);
-    const uint32_t blocks = adapter == 'E' ? 4 : 1;
-    return IsMasked(k) ? block * (blocks + 1) : block * blocks;
+    return IsTile(k) ? datakinds[DataKind(k)].graphlen[AdapterOf(adapter).gmode] : 0;
 }
 
 // ---------------------------------------------------------------- names
@@ -312,11 +315,6 @@ void CodeLengths(const huffnode* dict, int lengths[256]) {
 
 // ---------------------------------------------------------------- helpers
 
-static uint32_t Get32(const std::vector<uint8_t>& v, size_t at) {
-    return uint32_t(v[at]) | uint32_t(v[at + 1]) << 8 | uint32_t(v[at + 2]) << 16 | uint32_t(v[at + 3]) << 24;
-}
-static uint16_t Get16(const std::vector<uint8_t>& v, size_t at) { return uint16_t(v[at] | v[at + 1] << 8); }
-
 static std::string Num(int64_t v) { return std::to_string(v); }
 
 static std::string ChunkLabel(const Chunk& c) {
@@ -376,7 +374,15 @@ struct Reader {
     }
 
     void Run();
+    void ReadDictionary();
+    void CheckInfoFile();
+    void NumberChunks();
+    bool Defined(const char* sym, int32_t& v) const;   // a #define of the header source
     bool Layout();
+    bool ReadCounts();
+    bool ReadOffsets();
+    bool FirstChunks();
+    bool SpecialsFromMarkers(uint32_t tables, uint32_t& start, bool bits[3]);
     void Spans(std::vector<int64_t>& span);
     bool DecodeAt(Chunk& c, int64_t at, int64_t avail, bool walk, bool quiet);
     void Walk(const std::vector<int64_t>& span);
@@ -389,14 +395,23 @@ struct Reader {
 }  // namespace
 
 
-bool Reader::Layout() {
+bool Reader::Defined(const char* sym, int32_t& v) const {
+    auto it = p.h.defines.find(sym);
+    if (it == p.h.defines.end()) return false;
+    v = it->second;
+    return true;
+}
+
+bool Reader::Layout() { return ReadCounts() && ReadOffsets() && FirstChunks(); }
+
+// The information file, or the header source standing in for it; numall.
+bool Reader::ReadCounts() {
     const auto& files = p.files;
-    // Information file, or the header source standing in for it.
     if (files.info) {
         if (files.info->size() != 46) {
             p.Fail(files.infoName, "is " + Num(files.info->size()) + " bytes long, not 46");
         } else {
-            for (int i = 0; i < 23; i++) p.info[i] = Get16(*files.info, 2 * i);
+            for (int i = 0; i < 23; i++) p.info[i] = Get16LE(files.info->data() + 2 * i);
             p.haveInfo = true;
         }
     } else {
@@ -407,23 +422,19 @@ bool Reader::Layout() {
         p.haveH = true;
         for (const auto& pr : p.h.problems) p.Fail(files.hName, pr);
     }
-    auto def = [&](const char* sym, int32_t& v) {
-        auto it = p.h.defines.find(sym);
-        if (it == p.h.defines.end()) return false;
-        v = it->second;
-        return true;
-    };
     if (!p.haveInfo) {
         // Take the counts and first chunk numbers from the header source.
-        static const char* const syms[23] = {
-            "NUMTILE8",  "NUMTILE8M",  "NUMTILE16",  "NUMTILE16M", "NUMTILE32",   "NUMTILE32M",
-            "STARTTILE8", "STARTTILE8M", "STARTTILE16", "STARTTILE16M", "STARTTILE32", "STARTTILE32M",
-            "NUMPICS",   "NUMPICM",    "NUMSPRITES", "STARTPICS",  "STARTPICM",   "STARTSPRITES",
-            nullptr,     nullptr,      nullptr,      "NUMEXTERNS", "STARTEXTERNS"};
+        const char* syms[23] = {};
+        for (const KindStruct& d : datakinds) {
+            if (d.infonum >= 0) syms[d.infonum] = d.numsym;
+            if (d.infofirst >= 0) syms[d.infofirst] = d.startsym;
+        }
+        syms[21] = "NUMEXTERNS";
+        syms[22] = "STARTEXTERNS";
         bool all = p.haveH;
         for (int i = 0; i < 23 && all; i++) {
             int32_t v = 0;
-            if (syms[i] && !def(syms[i], v)) all = false;
+            if (syms[i] && !Defined(syms[i], v)) all = false;
             p.info[i] = uint16_t(v);
         }
         if (!all) {
@@ -431,10 +442,13 @@ bool Reader::Layout() {
             return false;
         }
     }
-    const uint16_t* in = p.info;
-    p.numall = uint32_t(in[22]) + in[21];
+    p.numall = uint32_t(p.info[22]) + p.info[21];
+    return true;
+}
 
-    // Header file: numall + 1 entries of 3 or 4 bytes.
+// The header file: numall + 1 entries of 3 or 4 bytes.
+bool Reader::ReadOffsets() {
+    const auto& files = p.files;
     if (!files.head) {
         p.Fail(files.headName, "is missing");
         return false;
@@ -451,13 +465,17 @@ bool Reader::Layout() {
     p.offsets.resize(p.numall + 1);
     for (uint32_t i = 0; i <= p.numall; i++) {
         const uint8_t* e = files.head->data() + size_t(i) * p.entrySize;
-        uint32_t v = e[0] | e[1] << 8 | e[2] << 16;
-        if (p.entrySize == 4) v |= uint32_t(e[3]) << 24;
+        const uint32_t v = GetLE(e, p.entrySize);
         const bool sparse = p.entrySize == 3 ? v == 0xFFFFFF : v == 0xFFFFFFFF;
         p.offsets[i] = sparse ? -1 : int64_t(v);
     }
+    return true;
+}
 
-    // First chunk numbers.
+// The first chunk number of every kind.
+bool Reader::FirstChunks() {
+    const auto& files = p.files;
+    const uint16_t* in = p.info;
     uint32_t* f = p.first;
     const bool pics = in[12] > 0, picm = in[13] > 0, sprites = in[14] > 0;
     // -T8 is not recorded: a per-tile 8x8 kind takes one chunk number per tile.
@@ -465,51 +483,22 @@ bool Reader::Layout() {
     else if (in[1] >= 2) p.t8PerTile = uint32_t(in[8]) - in[7] == in[1];
     else p.t8PerTile = (in[0] == 1 && in[6] < p.offsets.size() && p.offsets[in[6]] < 0) ||
                        (in[1] == 1 && in[7] < p.offsets.size() && p.offsets[in[7]] < 0);
-    f[K_PIC] = in[15];
-    f[K_PICM] = in[16];
-    f[K_SPRITE] = in[17];
-    for (int i = 0; i < 6; i++) f[K_TILE8 + i] = in[6 + i];
+    for (int d = 0; d < NUMKINDS; d++)
+        if (datakinds[d].infofirst >= 0) f[ItemKind(datakind(d))] = in[datakinds[d].infofirst];
     f[K_EXTERN] = in[22];
     f[K_COUNT] = p.numall;
 
     int32_t v, vm;
     bool bits[3] = {false, false, false};
     uint32_t start = 0;
-    if (p.haveH && def("STARTFONT", v) && def("STARTFONTM", vm)) {
+    if (p.haveH && Defined("STARTFONT", v) && Defined("STARTFONTM", vm)) {
         start = uint32_t(v);
         f[K_FONTM] = uint32_t(vm);
-        bits[0] = def("T8MBITARRAY", v);
-        bits[1] = def("T16MBITARRAY", v);
-        bits[2] = def("T32MBITARRAY", v);
-    } else {
-        // No header source: the special chunks end where the first section
-        // marker stands; the two font kinds are told apart the same way.
-        const uint32_t base = uint32_t(pics) + picm + sprites;
-        auto marked = [&](uint32_t c) {
-            if (c >= p.offsets.size() || p.offsets[c] < 4 || !files.graph) return false;
-            const int64_t o = p.offsets[c];
-            if (o > int64_t(graph().size())) return false;
-            return std::memcmp(graph().data() + o - 4, "!ZK!", 4) == 0;
-        };
-        start = base;
-        while (start < f[K_PIC] && start < base + 3 && !marked(start)) start++;
-        if (start > f[K_PIC]) start = f[K_PIC];
-        uint32_t fm = start + 1;
-        while (fm < f[K_PIC] && !marked(fm)) fm++;
-        f[K_FONTM] = std::min(fm, f[K_PIC]);
-        // Which bit arrays there are: in their order, the sizes that have masked tiles.
-        uint32_t nb = start - base;
-        const bool cand[3] = {in[1] > 0 && p.t8PerTile, in[3] > 0, in[5] > 0};
-        for (int i = 0; i < 3 && nb; i++)
-            if (cand[i]) bits[i] = true, nb--;
-        if (nb) {
-            p.Fail(files.infoName, "there are more special chunks than the masked tile kinds explain");
-            return false;
-        }
-        if (f[K_FONTM] == f[K_PIC] && start < f[K_PIC]) {
-            // One font section: plain or masked, as its first chunk's records say.
-            fontGuess = true;
-        }
+        bits[0] = Defined("T8MBITARRAY", v);
+        bits[1] = Defined("T16MBITARRAY", v);
+        bits[2] = Defined("T32MBITARRAY", v);
+    } else if (!SpecialsFromMarkers(uint32_t(pics) + picm + sprites, start, bits)) {
+        return false;
     }
     f[K_STRUCTPIC] = 0;
     f[K_STRUCTPICM] = f[K_STRUCTPIC] + pics;
@@ -533,11 +522,44 @@ bool Reader::Layout() {
     return true;
 }
 
+// No header source: the special chunks end where the first section marker
+// stands; the two font kinds are told apart the same way.
+bool Reader::SpecialsFromMarkers(uint32_t tables, uint32_t& start, bool bits[3]) {
+    const uint16_t* in = p.info;
+    uint32_t* f = p.first;
+    auto marked = [&](uint32_t c) {
+        if (c >= p.offsets.size() || p.offsets[c] < 4 || !p.files.graph) return false;
+        const int64_t o = p.offsets[c];
+        if (o > int64_t(graph().size())) return false;
+        return std::memcmp(graph().data() + o - 4, "!ZK!", 4) == 0;
+    };
+    start = tables;
+    while (start < f[K_PIC] && start < tables + 3 && !marked(start)) start++;
+    if (start > f[K_PIC]) start = f[K_PIC];
+    uint32_t fm = start + 1;
+    while (fm < f[K_PIC] && !marked(fm)) fm++;
+    f[K_FONTM] = std::min(fm, f[K_PIC]);
+    // Which bit arrays there are: in their order, the sizes that have masked tiles.
+    uint32_t nb = start - tables;
+    const bool cand[3] = {in[1] > 0 && p.t8PerTile, in[3] > 0, in[5] > 0};
+    for (int i = 0; i < 3 && nb; i++)
+        if (cand[i]) bits[i] = true, nb--;
+    if (nb) {
+        p.Fail(p.files.infoName, "there are more special chunks than the masked tile kinds explain");
+        return false;
+    }
+    if (f[K_FONTM] == f[K_PIC] && start < f[K_PIC]) {
+        // One font section: plain or masked, as its first chunk's records say.
+        fontGuess = true;
+    }
+    return true;
+}
+
 static bool Prefixed(Kind k) { return !IsTile(k); }
 
 uint32_t Reader::ExpectedLength(const Chunk& c) const {
     if (!IsTile(c.kind)) return 0;
-    return TileBytes(c.noMask ? Kind(c.kind - 1) : c.kind, p.files.adapter);
+    return TileBytes(c.noMask ? PlainKind(c.kind) : c.kind, p.files.adapter);
 }
 
 void Reader::Spans(std::vector<int64_t>& span) {
@@ -567,15 +589,15 @@ void Reader::ReadTables() {
         const auto& d = c.data;
         if (c.kind == K_STRUCTPIC || c.kind == K_STRUCTPICM) {
             auto& t = c.kind == K_STRUCTPIC ? p.picTable : p.picmTable;
-            for (size_t i = 0; i + 4 <= d.size(); i += 4) t.push_back({Get16(d, i), Get16(d, i + 2)});
+            for (size_t i = 0; i + 4 <= d.size(); i += 4) t.push_back({Get16LE(&d[i]), Get16LE(&d[i + 2])});
         } else if (c.kind == K_STRUCTSPRITE) {
             for (size_t i = 0; i + 18 <= d.size(); i += 18) {
                 int16_t f[9];
-                for (int j = 0; j < 9; j++) f[j] = int16_t(Get16(d, i + 2 * j));
+                for (int j = 0; j < 9; j++) f[j] = int16_t(Get16LE(&d[i + 2 * j]));
                 p.spriteTable.push_back({f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7], f[8]});
             }
         } else if (c.kind >= K_T8BITS && c.kind <= K_T32BITS) {
-            const Kind masked = Kind(K_TILE8M + 2 * (c.kind - K_T8BITS));
+            const Kind masked = ItemKind(specialchunks[c.kind].kind);
             for (Chunk& t : p.chunks)
                 if (t.kind == masked && t.item / 8 < d.size() && (d[t.item / 8] & (0x80 >> (t.item % 8))))
                     t.noMask = true;
@@ -597,12 +619,12 @@ bool Reader::DecodeAt(Chunk& c, int64_t at, int64_t avail, bool walk, bool quiet
             if (!quiet) p.Fail(gname(), ChunkLabel(c) + ": " + Num(coded) + " bytes, too short for its length prefix");
             return false;
         }
-        length = Get32(graph(), size_t(at));
+        length = Get32LE(src);
         src += 4;
         coded -= 4;
     } else if (c.wholeSet) {
         const uint32_t t = TileBytes(c.kind, p.files.adapter);
-        const uint32_t num = p.info[c.kind == K_TILE8 ? 0 : 1];
+        const uint32_t num = p.info[datakinds[DataKind(c.kind)].infonum];
         length = uint32_t(std::min<uint64_t>(uint64_t(num) * t, coded * 8 / std::max(1, p.minDepth)));
         length -= length % t;
     } else {
@@ -726,13 +748,19 @@ void Reader::CheckItems() {
             if (L != n)
                 p.Fail(gname(), ChunkLabel(c) + ": " + Num(L) + " bytes, " + what + " " + Num(n));
         };
+        if (IsSpecial(c.kind)) {
+            // A table entry per item, or a bit per masked tile.
+            const KindStruct& d = datakinds[specialchunks[c.kind].kind];
+            const uint64_t n = in[d.infonum];
+            if (c.kind == K_STRUCTPIC || c.kind == K_STRUCTPICM)
+                want(4 * n, ("4 per " + std::string(d.title) + " make").c_str());
+            else if (c.kind == K_STRUCTSPRITE)
+                want(18 * n, ("18 per " + std::string(d.title) + " make").c_str());
+            else
+                want((n + 7) / 8, ("the " + std::string(d.title) + "s need").c_str());
+            continue;
+        }
         switch (c.kind) {
-        case K_STRUCTPIC: want(4ull * in[12], "4 per picture make"); break;
-        case K_STRUCTPICM: want(4ull * in[13], "4 per masked picture make"); break;
-        case K_STRUCTSPRITE: want(18ull * in[14], "18 per sprite make"); break;
-        case K_T8BITS: want((in[1] + 7ull) / 8, "the masked 8x8 tiles need"); break;
-        case K_T16BITS: want((in[3] + 7ull) / 8, "the masked 16x16 tiles need"); break;
-        case K_T32BITS: want((in[5] + 7ull) / 8, "the masked 32x32 tiles need"); break;
         case K_FONT:
         case K_FONTM: {
             FontChunk f;
@@ -752,8 +780,7 @@ void Reader::CheckItems() {
                 p.Fail(gname(), ChunkLabel(c) + ": has no entry in its table");
                 break;
             }
-            const uint64_t blocks = (a == 'E' ? 4 : 1) + (IsMasked(c.kind) ? 1 : 0);
-            want(w * h * blocks, "its table entry makes");
+            want(ItemBytes(AdapterOf(a), w, h, IsMasked(c.kind)), "its table entry makes");
             if (p.files.munged && a == 'V' && w % 4)
                 p.Fail(gname(), ChunkLabel(c) + ": its width " + Num(w) + " cannot be in plane order");
             break;
@@ -768,39 +795,22 @@ void Reader::CheckHeaderSource() {
     const uint16_t* in = p.info;
     const uint32_t* f = p.first;
     struct Want { const char* sym; int64_t value; bool present; };
-    const std::vector<Want> wants = {
-        {"NUMCHUNKS", p.numall, true},
-        {"NUMFONT", f[K_FONTM] - f[K_FONT], true},
-        {"NUMFONTM", f[K_PIC] - f[K_FONTM], true},
-        {"NUMPICS", in[12], true},
-        {"NUMPICM", in[13], true},
-        {"NUMSPRITES", in[14], true},
-        {"NUMTILE8", in[0], true},
-        {"NUMTILE8M", in[1], true},
-        {"NUMTILE16", in[2], true},
-        {"NUMTILE16M", in[3], true},
-        {"NUMTILE32", in[4], true},
-        {"NUMTILE32M", in[5], true},
-        {"NUMEXTERNS", in[21], true},
-        {"STRUCTPIC", f[K_STRUCTPIC], f[K_STRUCTPICM] > f[K_STRUCTPIC]},
-        {"STRUCTPICM", f[K_STRUCTPICM], f[K_STRUCTSPRITE] > f[K_STRUCTPICM]},
-        {"STRUCTSPRITE", f[K_STRUCTSPRITE], f[K_T8BITS] > f[K_STRUCTSPRITE]},
-        {"T8MBITARRAY", f[K_T8BITS], f[K_T16BITS] > f[K_T8BITS]},
-        {"T16MBITARRAY", f[K_T16BITS], f[K_T32BITS] > f[K_T16BITS]},
-        {"T32MBITARRAY", f[K_T32BITS], f[K_FONT] > f[K_T32BITS]},
-        {"STARTFONT", f[K_FONT], true},
-        {"STARTFONTM", f[K_FONTM], true},
-        {"STARTPICS", in[15], true},
-        {"STARTPICM", in[16], true},
-        {"STARTSPRITES", in[17], true},
-        {"STARTTILE8", in[6], true},
-        {"STARTTILE8M", in[7], true},
-        {"STARTTILE16", in[8], true},
-        {"STARTTILE16M", in[9], true},
-        {"STARTTILE32", in[10], true},
-        {"STARTTILE32M", in[11], true},
-        {"STARTEXTERNS", in[22], true},
+    // A kind's count and first chunk number: its information file fields,
+    // or for the fonts, which have none, what the chunk numbering shows.
+    auto count = [&](int i) {
+        const KindStruct& d = datakinds[fileorder[i]];
+        return d.infonum >= 0 ? int64_t(in[d.infonum]) : int64_t(f[K_FONT + i + 1]) - f[K_FONT + i];
     };
+    auto first = [&](int i) {
+        const KindStruct& d = datakinds[fileorder[i]];
+        return d.infofirst >= 0 ? int64_t(in[d.infofirst]) : int64_t(f[K_FONT + i]);
+    };
+    std::vector<Want> wants = {{"NUMCHUNKS", p.numall, true}};
+    for (int i = 0; i < NUMKINDS; i++) wants.push_back({datakinds[fileorder[i]].numsym, count(i), true});
+    wants.push_back({"NUMEXTERNS", in[21], true});
+    for (int k = K_STRUCTPIC; k <= K_T32BITS; k++) wants.push_back({specialchunks[k].symbol, f[k], f[k + 1] > f[k]});
+    for (int i = 0; i < NUMKINDS; i++) wants.push_back({datakinds[fileorder[i]].startsym, first(i), true});
+    wants.push_back({"STARTEXTERNS", in[22], true});
     const std::string against = p.haveInfo ? " the information file says " : " the package holds ";
     for (const auto& w : wants) {
         auto it = p.h.defines.find(w.sym);
@@ -830,14 +840,14 @@ void Reader::CheckHeaderSource() {
             p.Fail(hn, "the lump " + l.name + " runs from " + Num(l.first) + " to " + Num(l.last));
 }
 
-void Reader::Run() {
+void Reader::ReadDictionary() {
     const auto& files = p.files;
     if (!files.dict) {
         p.Fail(files.dictName, "is missing");
     } else if (files.dict->size() != 1024) {
         p.Fail(files.dictName, "is " + Num(files.dict->size()) + " bytes long, not 1024");
     } else {
-        for (int i = 0; i < 256; i++) p.dict[i] = {Get16(*files.dict, 4 * i), Get16(*files.dict, 4 * i + 2)};
+        for (int i = 0; i < 256; i++) p.dict[i] = {Get16LE(files.dict->data() + 4 * i), Get16LE(files.dict->data() + 4 * i + 2)};
         std::string why;
         p.dictOk = CheckDictionary(p.dict, depth, p.minDepth, p.maxDepth, why);
         if (!p.dictOk) p.Fail(files.dictName, "is no Huffman tree: " + why);
@@ -846,32 +856,34 @@ void Reader::Run() {
         std::memcpy(optimized, p.dict, sizeof optimized);
         if (p.dictOk) OptimizeNodes(optimized);
     }
-    if (!Layout()) return;
+}
 
-    const uint32_t* f = p.first;
-    if (verify && p.haveInfo) {
-        const uint16_t* in = p.info;
-        auto wantDiff = [&](int hi, int lo, uint32_t n, const char* what) {
-            if (uint32_t(in[hi]) - in[lo] != n)
-                p.Fail(files.infoName, std::string(what) + ": the first chunk numbers " + Num(in[lo]) + " and " +
-                                           Num(in[hi]) + " leave room for " + Num(int(in[hi]) - in[lo]) +
-                                           " chunks, the count is " + Num(n));
-        };
-        const auto set8 = [&](uint16_t n) { return p.t8PerTile ? n : uint32_t(n > 0); };
-        wantDiff(16, 15, in[12], "pictures");
-        wantDiff(17, 16, in[13], "masked pictures");
-        wantDiff(6, 17, in[14], "sprites");
-        wantDiff(7, 6, set8(in[0]), "8x8 tiles");
-        wantDiff(8, 7, set8(in[1]), "masked 8x8 tiles");
-        wantDiff(9, 8, in[2], "16x16 tiles");
-        wantDiff(10, 9, in[3], "masked 16x16 tiles");
-        wantDiff(11, 10, in[4], "32x32 tiles");
-        wantDiff(22, 11, in[5], "masked 32x32 tiles");
-        for (int i = 18; i <= 20; i++)
-            if (in[i]) p.Fail(files.infoName, "field " + Num(i) + " (byte " + Num(2 * i) + ") is " + Num(in[i]) + ", not 0");
+// The counts of the information file against its first chunk numbers.
+void Reader::CheckInfoFile() {
+    const uint16_t* in = p.info;
+    auto wantDiff = [&](int hi, int lo, uint32_t n, const char* what) {
+        if (uint32_t(in[hi]) - in[lo] != n)
+            p.Fail(p.files.infoName, std::string(what) + ": the first chunk numbers " + Num(in[lo]) + " and " +
+                                         Num(in[hi]) + " leave room for " + Num(int(in[hi]) - in[lo]) +
+                                         " chunks, the count is " + Num(n));
+    };
+    // Each kind with fields there takes the chunk numbers up to the next
+    // one's first (the last one's, up to the external data's).
+    for (int i = 0; i < NUMKINDS; i++) {
+        const KindStruct& d = datakinds[fileorder[i]];
+        if (d.infofirst < 0) continue;
+        const int next = i + 1 < NUMKINDS ? datakinds[fileorder[i + 1]].infofirst : 22;
+        const uint16_t n = in[d.infonum];
+        const uint32_t chunks = d.tile == 8 && !p.t8PerTile ? uint32_t(n > 0) : n;
+        wantDiff(next, d.infofirst, chunks, (std::string(d.title) + "s").c_str());
     }
+    for (int i = 18; i <= 20; i++)
+        if (in[i]) p.Fail(p.files.infoName, "field " + Num(i) + " (byte " + Num(2 * i) + ") is " + Num(in[i]) + ", not 0");
+}
 
-    // The chunks and their kinds.
+// Every chunk with its kind, number within the kind, symbol and offset.
+void Reader::NumberChunks() {
+    const uint32_t* f = p.first;
     p.chunks.resize(p.numall);
     int k = 0;
     for (uint32_t n = 0; n < p.numall; n++) {
@@ -882,14 +894,23 @@ void Reader::Run() {
         c.item = n - f[k];
         auto nm = p.h.names.find(int32_t(n));
         if (nm != p.h.names.end()) c.name = nm->second;
-        c.wholeSet = (c.kind == K_TILE8 || c.kind == K_TILE8M) && !p.t8PerTile;
+        c.wholeSet = TilePixels(c.kind) == 8 && !p.t8PerTile;
         c.offset = p.offsets[n];
         if (c.offset < 0) {
             const bool canBe = IsTile(c.kind) && !c.wholeSet;
             if (canBe) c.sparse = true;
-            else p.Fail(files.headName, ChunkLabel(c) + ": entry marks it sparse, which only a tile can be");
+            else p.Fail(p.files.headName, ChunkLabel(c) + ": entry marks it sparse, which only a tile can be");
         }
     }
+}
+
+void Reader::Run() {
+    const auto& files = p.files;
+    ReadDictionary();
+    if (!Layout()) return;
+    const uint32_t* f = p.first;
+    if (verify && p.haveInfo) CheckInfoFile();
+    NumberChunks();
     if (!files.graph) {
         // tilmak writes none for a run without chunks; a game cannot load
         // such a package all the same, so it is no package that holds.

@@ -9,11 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "core/adapters.h"
+#include "core/kinds.h"
 #include "core/types.h"
 
 namespace tilmak::unpack {
 
-// The kinds of chunk in their order in the graphics file.
+// The kinds of chunk in their order in the graphics file: the special
+// chunks (specialchunks of core/kinds.h), the item chunks of every data kind
+// in fileorder, the external data.
 enum Kind : int {
     K_STRUCTPIC, K_STRUCTPICM, K_STRUCTSPRITE, K_T8BITS, K_T16BITS, K_T32BITS,
     K_FONT, K_FONTM, K_PIC, K_PICM, K_SPRITE,
@@ -23,9 +27,15 @@ enum Kind : int {
 const char* KindName(Kind k);        // "PIC", "TILE16M", "STRUCTSPRITE", ...
 const char* KindTitle(Kind k);       // "picture", "masked 16x16 tile", ...
 bool IsSpecial(Kind k);
+bool IsItem(Kind k);                 // the chunks of a data kind: K_FONT to K_TILE32M
+datakind DataKind(Kind k);           // of an item kind
+Kind ItemKind(datakind d);
 bool IsTile(Kind k);
 bool IsMasked(Kind k);               // FONTM, PICM, SPRITE and the masked tiles
+Kind PlainKind(Kind k);              // the kind of the same items without a mask
 int TilePixels(Kind k);              // 8, 16 or 32; 0 for other kinds
+// The adapters row of a letter; any other letter reads as VGA.
+const AdapterStruct& AdapterOf(char letter);
 // Tile size in bytes for the adapter letter ('C', 'E', 'V'), as the grabber stores it.
 uint32_t TileBytes(Kind k, char adapter);
 

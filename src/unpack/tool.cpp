@@ -8,7 +8,6 @@
 #include <iomanip>
 #include <sstream>
 
-#include "core/tmpfiles.h"
 #include "pngfile/pngfile.h"
 #include "unpack/font.h"
 #include "unpack/sheet.h"
@@ -86,8 +85,7 @@ static bool ItemSize(const Package& p, const Chunk& c, uint32_t& w, uint32_t& h)
     } else {
         return false;
     }
-    const uint64_t blocks = (p.files.adapter == 'E' ? 4 : 1) + (IsMasked(c.kind) ? 1 : 0);
-    return uint64_t(w) * h * blocks == c.data.size();
+    return ItemBytes(AdapterOf(p.files.adapter), w, h, IsMasked(c.kind)) == c.data.size();
 }
 
 // No data bit where the mask is transparent: true when data fits mask.
@@ -129,14 +127,12 @@ void UnmungeItems(Package& p) {
 
 // ---------------------------------------------------------------- .TMP files
 
-static const int tmpIndex[K_COUNT] = {-1, -1, -1, -1, -1, -1, 0, 1, 8, 9, 10, 2, 3, 4, 5, 6, 7, -1};
-
 void CompareTmp(Package& p, const std::string& dir) {
     std::vector<std::string> entries;
     std::error_code ec;
     for (const auto& e : fs::directory_iterator(dir, ec)) entries.push_back(e.path().filename().string());
     for (int k = K_FONT; k <= K_TILE32M; k++) {
-        const std::string name = tmpnames[tmpIndex[k]];
+        const std::string name = datakinds[DataKind(Kind(k))].tmpname;
         std::string found;
         for (const auto& e : entries) {
             std::string u = e;
@@ -212,17 +208,23 @@ static bool Save(const std::string& path, const std::vector<uint8_t>& bytes) {
     return bool(o);
 }
 
-bool ExportPackage(const Package& p, const std::string& dir, const Palette& pal, std::ostream& err) {
-    std::error_code ec;
-    fs::create_directories(dir, ec);
-    if (!fs::is_directory(dir, ec)) {
-        err << "tilmak-unpack: " << dir << ": cannot create the folder\n";
-        return false;
-    }
+namespace {
+
+// One export: the files it writes and what the manifest says of each chunk.
+struct Exporter {
+    const Package& p;
+    const std::string& dir;
+    const Palette& pal;
+    std::ostream& err;
     const char a = p.files.adapter;
     const int ppb = PixelsPerByte(a);
     bool ok = true;
-    auto png = [&](const std::string& file, const Image& img) {
+    std::map<uint32_t, std::string> files;   // chunk -> exported file
+    std::map<uint32_t, std::string> extra;   // chunk -> extra JSON fields
+
+    Exporter(const Package& package, const std::string& folder, const Palette& palette, std::ostream& errors)
+        : p(package), dir(folder), pal(palette), err(errors) {}
+    bool Png(const std::string& file, const Image& img) {
         std::string why;
         if (!WritePNG((fs::path(dir) / file).string(), img, pal, why)) {
             err << "tilmak-unpack: " << file << ": " << why << "\n";
@@ -230,13 +232,17 @@ bool ExportPackage(const Package& p, const std::string& dir, const Palette& pal,
             return false;
         }
         return true;
-    };
-    std::map<uint32_t, std::string> files;   // chunk -> exported file
-    std::map<uint32_t, std::string> extra;   // chunk -> extra JSON fields
+    }
+    void TileSheets();
+    bool FontSheet(const Chunk& c, const std::string& stem, std::ostringstream& x);
+    void Items();
+    void Manifest();
+};
 
-    // Tile sheets: every page of a kind as it was grabbed, the tiles where
-    // they sat (which grid a page was, the package does not say: see
-    // PlaceTiles).
+// Tile sheets: every page of a kind as it was grabbed, the tiles where
+// they sat (which grid a page was, the package does not say: see
+// PlaceTiles).
+void Exporter::TileSheets() {
     for (int k = K_TILE8; k <= K_TILE32M; k++) {
         std::vector<const Chunk*> chunks;
         for (const Chunk& c : p.chunks)
@@ -248,7 +254,7 @@ bool ExportPackage(const Package& p, const std::string& dir, const Palette& pal,
         for (const Chunk* c : chunks) {
             if (c->sparse || !c->decoded) continue;
             const bool masked = IsMasked(c->kind) && !c->noMask;
-            const uint32_t each = TileBytes(c->noMask ? Kind(k - 1) : Kind(k), a);
+            const uint32_t each = TileBytes(c->noMask ? PlainKind(Kind(k)) : Kind(k), a);
             for (size_t at = 0; at + each <= c->data.size(); at += each) {
                 imgs.push_back(ItemImage(c->data.data() + at, a, uint32_t(px / ppb), uint32_t(px), masked));
                 of.push_back(c);
@@ -258,7 +264,7 @@ bool ExportPackage(const Package& p, const std::string& dir, const Palette& pal,
         if (chunks[0]->wholeSet) {
             std::vector<const Image*> set;
             for (const Image& img : imgs) set.push_back(&img);
-            pages = PlaceSet(set, p.info[k == K_TILE8 ? 0 : 1]);
+            pages = PlaceSet(set, p.info[datakinds[DataKind(Kind(k))].infonum]);
         } else {
             std::vector<const Image*> each;
             size_t next = 0;
@@ -281,7 +287,38 @@ bool ExportPackage(const Package& p, const std::string& dir, const Palette& pal,
             }
         }
     }
+}
 
+// 16 x 16 cells in code order; the pixel below each character, right of its
+// last column, marks its width as on a font page. False for a chunk that is
+// no font.
+bool Exporter::FontSheet(const Chunk& c, const std::string& stem, std::ostringstream& x) {
+    FontChunk f;
+    std::string why;
+    if (!ParseFont(c.data, a, c.kind == K_FONTM, f, why)) return false;
+    int maxw = 1;
+    for (int i = 0; i < 256; i++) maxw = std::max<int>(maxw, f.widths[i]);
+    const int cw = maxw + 1, ch = f.height + 1;
+    Image sheet(16 * cw, 16 * ch);
+    const uint8_t mark = a == 'C' ? 3 : 15;
+    x << ", \"height\": " << f.height << ", \"widths\": {";
+    bool firstw = true;
+    for (int i = 0; i < 256; i++) {
+        if (!f.widths[i]) continue;
+        const int cx = (i % 16) * cw, cy = (i / 16) * ch;
+        sheet.Blit(FontCharImage(c.data.data() + f.record[i], a, f.widths[i], uint32_t(f.height), f.masked), cx, cy);
+        sheet.Put(cx + f.widths[i], cy + f.height, mark, true);
+        x << (firstw ? "" : ", ") << "\"" << i << "\": " << int(f.widths[i]);
+        firstw = false;
+    }
+    x << "}";
+    if (Png(stem + ".png", sheet)) files[c.number] = stem + ".png";
+    return true;
+}
+
+// Pictures, sprites, fonts and external data as files; what the tables and
+// bit arrays hold as manifest fields.
+void Exporter::Items() {
     for (const Chunk& c : p.chunks) {
         if (!c.decoded) continue;
         const std::string stem = (c.number < 10000 ? std::string(4 - std::min<size_t>(4, std::to_string(c.number).size()), '0') : "") +
@@ -297,30 +334,9 @@ bool ExportPackage(const Package& p, const std::string& dir, const Palette& pal,
                 x << ", \"orgx\": " << s.orgx << ", \"orgy\": " << s.orgy << ", \"xl\": " << s.xl << ", \"yl\": " << s.yl
                   << ", \"xh\": " << s.xh << ", \"yh\": " << s.yh << ", \"shifts\": " << s.shifts;
             }
-            if (png(stem + ".png", ItemImage(c.data.data(), a, w, h, IsMasked(c.kind)))) files[c.number] = stem + ".png";
+            if (Png(stem + ".png", ItemImage(c.data.data(), a, w, h, IsMasked(c.kind)))) files[c.number] = stem + ".png";
         } else if (c.kind == K_FONT || c.kind == K_FONTM) {
-            FontChunk f;
-            std::string why;
-            if (!ParseFont(c.data, a, c.kind == K_FONTM, f, why)) continue;
-            int maxw = 1;
-            for (int i = 0; i < 256; i++) maxw = std::max<int>(maxw, f.widths[i]);
-            // 16 x 16 cells in code order; the pixel below each character,
-            // right of its last column, marks its width as on a font page.
-            const int cw = maxw + 1, ch = f.height + 1;
-            Image sheet(16 * cw, 16 * ch);
-            const uint8_t mark = a == 'C' ? 3 : 15;
-            x << ", \"height\": " << f.height << ", \"widths\": {";
-            bool firstw = true;
-            for (int i = 0; i < 256; i++) {
-                if (!f.widths[i]) continue;
-                const int cx = (i % 16) * cw, cy = (i / 16) * ch;
-                sheet.Blit(FontCharImage(c.data.data() + f.record[i], a, f.widths[i], uint32_t(f.height), f.masked), cx, cy);
-                sheet.Put(cx + f.widths[i], cy + f.height, mark, true);
-                x << (firstw ? "" : ", ") << "\"" << i << "\": " << int(f.widths[i]);
-                firstw = false;
-            }
-            x << "}";
-            if (png(stem + ".png", sheet)) files[c.number] = stem + ".png";
+            if (!FontSheet(c, stem, x)) continue;
         } else if (c.kind == K_EXTERN) {
             if (Save((fs::path(dir) / (stem + ".bin")).string(), c.data)) files[c.number] = stem + ".bin";
             else {
@@ -347,6 +363,9 @@ bool ExportPackage(const Package& p, const std::string& dir, const Palette& pal,
         extra[c.number] = x.str();
     }
 
+}
+
+void Exporter::Manifest() {
     std::ofstream m(fs::path(dir) / "manifest.json");
     const auto& pf = p.files;
     m << "{\n  \"graphics\": " << Json(pf.graphName) << ",\n  \"header\": " << Json(pf.headName)
@@ -377,7 +396,22 @@ bool ExportPackage(const Package& p, const std::string& dir, const Palette& pal,
         err << "tilmak-unpack: manifest.json: cannot be written\n";
         ok = false;
     }
-    return ok;
+}
+
+}  // namespace
+
+bool ExportPackage(const Package& p, const std::string& dir, const Palette& pal, std::ostream& err) {
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    if (!fs::is_directory(dir, ec)) {
+        err << "tilmak-unpack: " << dir << ": cannot create the folder\n";
+        return false;
+    }
+    Exporter e(p, dir, pal, err);
+    e.TileSheets();
+    e.Items();
+    e.Manifest();
+    return e.ok;
 }
 
 // ---------------------------------------------------------------- command line
@@ -417,27 +451,19 @@ static const char* const details =
 
 static std::string VersionLine() { return "tilmak-unpack " TILMAK_VERSION " (" TILMAK_BUILD ")\n"; }
 
-int UnpackMain(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    if (args.empty()) {
-        err << usage;
-        return 2;
-    }
-    if (args[0] == "--help" || args[0] == "-h" || args[0] == "-?") {
-        out << usage << details;
-        return 0;
-    }
-    if (args[0] == "--version") {
-        out << VersionLine();
-        return 0;
-    }
-    const std::string cmd = args[0];
-    if (cmd != "list" && cmd != "verify" && cmd != "export") {
-        err << "tilmak-unpack: unknown command '" << cmd << "'\n" << usage;
-        return 2;
-    }
-    std::string dir = ".", ext, outDir, palette, tmpDir;
+namespace {
+
+// The command line, read.
+struct UnpackArgs {
+    std::string cmd, dir = ".", ext, outDir, palette, tmpDir;
     bool haveDir = false, tmp = false, munged = false;
     char adapter = 0;
+};
+
+constexpr int GO_ON = -1;
+
+// The words after the command; GO_ON, or the exit status the line ends with.
+int ReadWords(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, UnpackArgs& u) {
     for (size_t i = 1; i < args.size(); i++) {
         const std::string& a = args[i];
         auto value = [&](const std::string& opt, std::string& v) {
@@ -452,11 +478,11 @@ int UnpackMain(const std::vector<std::string>& args, std::ostream& out, std::ost
             }
             return false;
         };
-        if (a == "-C" || a == "-E" || a == "-V" || a == "-c" || a == "-e" || a == "-v") adapter = char(std::toupper(a[1]));
-        else if (a == "-X" || a == "-x") munged = true;
-        else if (a == "--tmp") tmp = true;
-        else if (a.rfind("--tmp=", 0) == 0) tmp = true, tmpDir = a.substr(6);
-        else if (value("--out", outDir) || value("--palette", palette)) {
+        if (a == "-C" || a == "-E" || a == "-V" || a == "-c" || a == "-e" || a == "-v") u.adapter = char(std::toupper(a[1]));
+        else if (a == "-X" || a == "-x") u.munged = true;
+        else if (a == "--tmp") u.tmp = true;
+        else if (a.rfind("--tmp=", 0) == 0) u.tmp = true, u.tmpDir = a.substr(6);
+        else if (value("--out", u.outDir) || value("--palette", u.palette)) {
         } else if (a == "--help") {
             out << usage << details;
             return 0;
@@ -466,63 +492,103 @@ int UnpackMain(const std::vector<std::string>& args, std::ostream& out, std::ost
         } else if (!a.empty() && a[0] == '-') {
             err << "tilmak-unpack: unknown option '" << a << "'\n" << usage;
             return 2;
-        } else if (!haveDir && ext.empty() && (fs::is_directory(a) || a.find('/') != std::string::npos)) {
+        } else if (!u.haveDir && u.ext.empty() && (fs::is_directory(a) || a.find('/') != std::string::npos)) {
             // No extension holds a '/': such a word is a folder, there or not.
-            dir = a, haveDir = true;
-        } else if (ext.empty()) {
-            ext = a;
+            u.dir = a, u.haveDir = true;
+        } else if (u.ext.empty()) {
+            u.ext = a;
         } else {
             err << "tilmak-unpack: too many names on the command line ('" << a << "')\n" << usage;
             return 2;
         }
     }
-    if (tmp && cmd != "verify") {
+    return GO_ON;
+}
+
+// The whole command line; GO_ON, or the exit status it ends with.
+int ReadArgs(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, UnpackArgs& u) {
+    if (args.empty()) {
+        err << usage;
+        return 2;
+    }
+    if (args[0] == "--help" || args[0] == "-h" || args[0] == "-?") {
+        out << usage << details;
+        return 0;
+    }
+    if (args[0] == "--version") {
+        out << VersionLine();
+        return 0;
+    }
+    u.cmd = args[0];
+    if (u.cmd != "list" && u.cmd != "verify" && u.cmd != "export") {
+        err << "tilmak-unpack: unknown command '" << u.cmd << "'\n" << usage;
+        return 2;
+    }
+    if (int status = ReadWords(args, out, err, u); status != GO_ON) return status;
+    if (u.tmp && u.cmd != "verify") {
         err << "tilmak-unpack: --tmp belongs to verify\n";
         return 2;
     }
-    if (cmd == "export" && outDir.empty()) {
+    if (u.cmd == "export" && u.outDir.empty()) {
         err << "tilmak-unpack: export needs --out DIR\n";
         return 2;
     }
-    if (cmd != "export" && (!outDir.empty() || !palette.empty())) {
+    if (u.cmd != "export" && (!u.outDir.empty() || !u.palette.empty())) {
         err << "tilmak-unpack: --out and --palette belong to export\n";
         return 2;
     }
+    return GO_ON;
+}
+
+// export's colours: the adapter's, or a screen file's; false when the file
+// cannot be used.
+bool ReadPalette(const Package& p, const UnpackArgs& u, Palette& pal, std::ostream& err) {
+    pal = DefaultPalette(p.files.adapter);
+    if (u.palette.empty()) return true;
+    std::ifstream in(u.palette, std::ios::binary);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!in.good() && bytes.empty()) {
+        err << "tilmak-unpack: " << u.palette << ": cannot be read\n";
+        return false;
+    }
+    std::string why;
+    if (!PaletteFromLBM(bytes, pal, why)) {
+        err << "tilmak-unpack: " << u.palette << ": " << why << "\n";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int UnpackMain(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    UnpackArgs u;
+    if (int status = ReadArgs(args, out, err, u); status != GO_ON) return status;
 
     PackageFiles files;
     std::string why;
-    if (!FindPackage(dir, adapter, ext, files, why)) {
+    if (!FindPackage(u.dir, u.adapter, u.ext, files, why)) {
         // The word taken for an extension may have been meant as the folder.
-        if (!haveDir && !ext.empty() && why.rfind("no package", 0) == 0) why = "there is no folder '" + ext + "', and " + why;
+        if (!u.haveDir && !u.ext.empty() && why.rfind("no package", 0) == 0)
+            why = "there is no folder '" + u.ext + "', and " + why;
         err << "tilmak-unpack: " << why << "\n";
         return 1;
     }
-    files.munged = munged;
-    Package p = ReadPackage(std::move(files), cmd == "verify");
+    files.munged = u.munged;
+    Package p = ReadPackage(std::move(files), u.cmd == "verify");
     UnmungeItems(p);
-    if (tmp) CompareTmp(p, tmpDir.empty() ? dir : tmpDir);
+    if (u.tmp) CompareTmp(p, u.tmpDir.empty() ? u.dir : u.tmpDir);
 
     int status = p.faults.empty() ? 0 : 1;
-    if (cmd == "list") ListPackage(p, out);
-    if (cmd == "export") {
-        Palette pal = DefaultPalette(p.files.adapter);
-        if (!palette.empty()) {
-            std::ifstream in(palette, std::ios::binary);
-            std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-            if (!in.good() && bytes.empty()) {
-                err << "tilmak-unpack: " << palette << ": cannot be read\n";
-                return 1;
-            }
-            if (!PaletteFromLBM(bytes, pal, why)) {
-                err << "tilmak-unpack: " << palette << ": " << why << "\n";
-                return 1;
-            }
-        }
-        if (!ExportPackage(p, outDir, pal, err)) status = 1;
-        else out << "exported " << p.chunks.size() << " chunks of " << p.files.graphName << " to " << outDir << "\n";
+    if (u.cmd == "list") ListPackage(p, out);
+    if (u.cmd == "export") {
+        Palette pal;
+        if (!ReadPalette(p, u, pal, err)) return 1;
+        if (!ExportPackage(p, u.outDir, pal, err)) status = 1;
+        else out << "exported " << p.chunks.size() << " chunks of " << p.files.graphName << " to " << u.outDir << "\n";
     }
     for (const Fault& f : p.faults) err << "tilmak-unpack: " << f.file << ": " << f.message << "\n";
-    if (cmd == "verify") {
+    if (u.cmd == "verify") {
         if (p.faults.empty())
             out << p.files.graphName << ": " << p.numall << " chunks, every check holds\n";
         else

@@ -6,8 +6,6 @@
 #include <filesystem>
 #include <random>
 
-#include "core/console.h"
-#include "core/state.h"
 #include "driver/startup.h"
 #include "platform/display.h"
 #include "platform/presenter.h"
@@ -20,35 +18,36 @@ struct Frame {
     std::string screen;
     std::vector<uint32_t> px;
 };
-std::vector<Frame> frames;
-uint32_t lastChanges;
 
 // What a snapshot must show: the display at a pause point where a screen has
 // been loaded and the display changed since the last one.
-void Record() {
-    if (picname[0] == 0 || pc::displayChanges == lastChanges) return;
-    std::vector<uint32_t> px = pc::DisplayToRGB();
-    if (px.empty()) return;
-    lastChanges = pc::displayChanges;
-    std::string name = picname;
-    frames.push_back({name.substr(0, name.find('.')), px});
-}
+class Record : public pc::Presenter {
+public:
+    void PausePoint(std::string_view screen) override {
+        if (screen.empty() || pc::displayChanges == lastChanges) return;
+        std::vector<uint32_t> px = pc::DisplayToRGB();
+        if (px.empty()) return;
+        lastChanges = pc::displayChanges;
+        frames.push_back({std::string(screen.substr(0, screen.find('.'))), px});
+    }
+    std::vector<Frame> frames;
+    uint32_t lastChanges = ~0u;
+};
 
 std::vector<Frame> RunInProcess(const TempDir& dir, char adapter) {
-    frames.clear();
-    lastChanges = ~0u;
     std::string old = std::filesystem::current_path();
     std::filesystem::current_path(dir.path());
     ResetAll();
-    pc::pausePointHook = Record;
+    Record record;
+    pc::AddPresenter(&record);
     std::string a0 = "tilmak", a1 = std::string("-") + adapter, a2 = "-F", a3 = "T.SCR";
     char* argv[] = {a0.data(), a1.data(), a2.data(), a3.data(), nullptr};
     int status = TilmakMain(4, argv);
-    pc::pausePointHook = nullptr;
+    pc::RemovePresenter(&record);
     ResetAll();
     std::filesystem::current_path(old);
     EXPECT_EQ(status, 0);
-    return frames;
+    return record.frames;
 }
 
 class Snapshots : public testing::TestWithParam<char> {};

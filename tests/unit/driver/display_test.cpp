@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/stop.h"
@@ -73,18 +74,35 @@ bool All(const uint8_t* from, size_t n, uint8_t value) {
     return std::all_of(from, from + n, [value](uint8_t b) { return b == value; });
 }
 
+// The tone of a GRAB: while fonts, pictures and sprites are cut out and
+// drawn; stopped before a tile page is.
+struct Tone {
+    bool on;
+    uint32_t changes;   // display writes so far
+};
+std::vector<Tone> tones;
+
+// What the run tells a presenter: its pause points and the tone.
+class Watch : public pc::Presenter {
+public:
+    void PausePoint(std::string_view) override {
+        if (armed) AtKeyCheck();
+    }
+    void Speaker(bool on, int) override { tones.push_back({on, pc::displayChanges}); }
+    bool armed = false;   // from the end of start-up on
+};
+
 // Start-up, the display filled with OLD, then the script; the exit status.
 class LoadRun {
 public:
-    LoadRun() : old_(std::filesystem::current_path()), hook_(pc::pausePointHook) {
-        std::filesystem::current_path(dir.path());
+    LoadRun() {
         ResetAll();
         enterAt = refillAt = 0;
+        pc::AddPresenter(&watch_);
     }
     ~LoadRun() {
-        pc::pausePointHook = hook_;
+        pc::RemovePresenter(&watch_);
         ResetAll();
-        std::filesystem::current_path(old_);
     }
     int Run(std::vector<std::string> args, const std::string& script) {
         dir.Write("T.SCR", script);
@@ -98,18 +116,17 @@ public:
             FillDisplay();
             ScreenColor = -1;
             checks = 0;
-            pc::pausePointHook = AtKeyCheck;
+            watch_.armed = true;
             RunScript();
         } catch (const ProgramExit& e) {
             return e.status;
         }
         return -1;
     }
-    TempDir dir;
+    ScratchDir dir;
 
 private:
-    std::filesystem::path old_;
-    void (*hook_)();
+    Watch watch_;
 };
 
 void WriteScreens(TempDir& dir, char format) {
@@ -257,15 +274,8 @@ TEST(LoadDisplay, EnterAtAPauseStopsTheClearingButNotTheMaskBackground) {
     }
 }
 
-// The tone of a GRAB: while fonts, pictures and sprites are cut out and
-// drawn; stopped before a tile page is.
-struct Tone {
-    bool on;
-    uint32_t changes;   // display writes so far
-};
-std::vector<Tone> tones;
-void AtSpeaker(bool on, int) { tones.push_back({on, pc::displayChanges}); }
-
+// A GRAB sounds the tone while fonts, pictures and sprites are cut out and
+// drawn, and stops it before a tile page is drawn.
 TEST(GrabDisplay, TheToneSoundsWhileItemsAreDrawnExceptTiles) {
     struct Case {
         const char* type;
@@ -283,9 +293,7 @@ TEST(GrabDisplay, TheToneSoundsWhileItemsAreDrawnExceptTiles) {
         LoadRun run;
         WriteScreens(run.dir, 'E');
         tones.clear();
-        pc::speakerHook = AtSpeaker;
         int status = run.Run({"-E", "-F"}, std::string("BEGIN X\r\nSTART ") + c.type + "\r\nLOAD A\r\n" + c.grab);
-        pc::speakerHook = nullptr;
         EXPECT_EQ(status, 1);   // the script runs out
         ASSERT_GE(tones.size(), 2u);
         ASSERT_TRUE(tones[0].on);

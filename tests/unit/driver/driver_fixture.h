@@ -12,14 +12,8 @@ namespace tilmak::test {
 
 class InProcess {
 public:
-    InProcess() : old_(std::filesystem::current_path()) {
-        std::filesystem::current_path(dir.path());
-        ResetAll();
-    }
-    ~InProcess() {
-        ResetAll();
-        std::filesystem::current_path(old_);
-    }
+    InProcess() { ResetAll(); }
+    ~InProcess() { ResetAll(); }
     // Arguments without the program name; the exit status.
     int Run(std::vector<std::string> args) {
         args.insert(args.begin(), "tilmak");
@@ -37,10 +31,7 @@ public:
         return Run(args);
     }
 
-    TempDir dir;
-
-private:
-    std::filesystem::path old_;
+    ScratchDir dir;
 };
 
 }  // namespace tilmak::test

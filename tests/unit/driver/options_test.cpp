@@ -7,7 +7,6 @@
 
 #include "core/settings.h"
 #include "core/state.h"
-#include "driver/script.h"
 #include "driver/startup.h"
 
 namespace tilmak {
@@ -100,19 +99,6 @@ TEST(Options, FlagsEachSetTheirOwnSetting) {
         Read({c.word});
         for (int16_t* f : all) EXPECT_EQ(*f, f == c.flag ? 1 : 0);
         EXPECT_EQ(scriptname, "");
-    }
-}
-
-TEST(Options, NumbersReadLikeTheDosLongConversion) {
-    struct Case {
-        const char* text;
-        int32_t value;
-    } cases[] = {{"12", 12},         {"  -7", -7},          {"+5x", 5},   {"", 0},
-                 {"X1", 0},          {"\r\n", 0},           {"3,4", 3},   {"2147483647", 2147483647},
-                 {"2147483648", 2147483647}, {"-99999999999", INT32_MIN}, {"\t 8", 8}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.text);
-        EXPECT_EQ(ScriptNumber(c.text), c.value);
     }
 }
 

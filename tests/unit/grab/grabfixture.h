@@ -1,12 +1,12 @@
 // Screens built in memory from colour numbers, the grab buffer filled with a
 // marker byte, the display in the adapter's mode, in a fresh working folder.
 #pragma once
-#include <memory>
 #include <gtest/gtest.h>
 
 #include "support/stops.h"
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -25,7 +25,8 @@
 #include "screen/lbmload.h"
 #include "core/tmpfiles.h"
 #include "store/databuffer.h"
-#include "support/scratchdir.h"
+#include "support/fresh_program.h"
+#include "support/start_tables.h"
 
 namespace tilmak::grabtest {
 
@@ -33,56 +34,24 @@ constexpr uint8_t UNTOUCHED = 0xEE;  // grab buffer fill: bytes no grab wrote
 
 using Stop = test::Stopped;
 
-// The item sizes of a tile kind, per adapter (CGA, EGA, VGA, SGA).
-inline void TileLengths() {
-    static const uint16_t len[11][4] = {{0, 0, 0, 0},       {0, 0, 0, 0},       {16, 32, 64, 0},
-                                        {32, 40, 128, 0},   {64, 128, 256, 0},  {128, 160, 512, 0},
-                                        {256, 512, 1024, 0}, {512, 640, 2048, 0}, {0, 0, 0, 0},
-                                        {0, 0, 0, 0},       {0, 0, 0, 0}};
-    for (int d = 0; d < 11; d++) {
-        Data[d].num = 0;
-        Data[d].offset = 0;
-        for (int g = 0; g < 4; g++) Data[d].graphlen[g] = len[d][g];
-    }
-}
-
 // Runs f and catches a stop, with what it printed.
 template <class F>
 Stop Stopped(F&& f) {
     return test::CatchStop(f);
 }
 
-class GrabTest : public ::testing::Test {
+class GrabTest : public test::FreshProgram {
 protected:
-    std::unique_ptr<test::ScratchDir> scratch;  // the working folder of one test
     int W = 320, H = 200;
     std::vector<uint8_t> px, mpx;  // colour numbers of the screen and of the mask screen
 
     void SetUp() override {
-        scratch = std::make_unique<test::ScratchDir>();
-
-        ResetGrab();
-        pc::ResetDisplay();
-        TileLengths();
-        std::memset(counts, 0, sizeof counts);
-        std::memset(string, 0, sizeof string);
-        offset = 0;
-        bufmax = 81920;
-        databuffer.assign(size_t(bufmax), UNTOUCHED);
-        totalobjects = 6000;
-        Sparse.assign(size_t(totalobjects) * 8, UNTOUCHED);
-        noshow = SkipToStart = nostacking = 0;
-        bit = cmpt8 = munge = 0;
-        T8bit.clear();
-        T16bit.clear();
-        T32bit.clear();
+        FreshProgram::SetUp();
+        test::TakeStartTables();
+        std::fill(databuffer.begin(), databuffer.end(), UNTOUCHED);
+        std::fill(Sparse.begin(), Sparse.end(), UNTOUCHED);
         type = TILE16TYPE;
         Screen('E');
-    }
-
-    void TearDown() override {
-        scratch.reset();
-        ResetScreen();
     }
 
     static int Planes(char fmt) { return fmt == 'E' ? 4 : 1; }
@@ -100,7 +69,7 @@ protected:
         globalx = globaly = globalmaxh = 0;  // as LOAD leaves it
         // A fresh page: nothing grabbed before it.
         offset = 0;
-        for (const char* f : tmpnames) std::remove(f);
+        for (const KindStruct& k : datakinds) std::remove(k.tmpname);
         Build();
     }
 
@@ -193,7 +162,7 @@ protected:
     // store writes it) followed by what is still in the grab buffer.
     static std::vector<uint8_t> Grabbed(int d) {
         std::vector<uint8_t> all;
-        std::ifstream in(tmpnames[d], std::ios::binary);
+        std::ifstream in(datakinds[d].tmpname, std::ios::binary);
         if (in) all.assign(std::istreambuf_iterator<char>(in), {});
         all.insert(all.end(), databuffer.begin(), databuffer.begin() + offset);
         return all;

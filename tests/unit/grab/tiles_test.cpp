@@ -163,7 +163,7 @@ TEST_F(Tiles, CountsAreRoundedToWholeRows) {
         Grab(k.t, k.line);
         EXPECT_EQ(Data[d].num, k.slots);
         // A blank page: every slot on the grid is a tile.
-        EXPECT_EQ(Grabbed(d).size(), size_t(k.slots / g.perRow * g.realCols) * Data[d].graphlen[EGA]);
+        EXPECT_EQ(Grabbed(d).size(), size_t(k.slots / g.perRow * g.realCols) * datakinds[d].graphlen[EGA]);
         for (int s = 0; s < k.slots; s++)
             ASSERT_EQ(Sparse[size_t(d) * totalobjects + s], s % g.perRow >= g.realCols ? 1 : 0) << s;
         EXPECT_EQ(Sparse[size_t(d) * totalobjects + k.slots], UNTOUCHED);
@@ -264,7 +264,7 @@ TEST_F(Tiles, BitStoresOpaqueMaskedTilesWithoutTheirMask) {
             T32bit.assign(600, 0);
             T8whichbit = T16whichbit = T32whichbit = 0;
             const int d = newtype[k.t];
-            std::remove(tmpnames[d]);
+            std::remove(datakinds[d].tmpname);
             offset = 0;
             uint16_t& counter = k.t == TILE16MTYPE ? T16whichbit : k.t == ALT32MTYPE ? T32whichbit : T8whichbit;
             std::vector<uint8_t>& bits = k.t == TILE16MTYPE ? T16bit : k.t == ALT32MTYPE ? T32bit : T8bit;

@@ -107,7 +107,7 @@ TEST_F(Cache, CacheLineOnlyWhenUsed) {
             row = pc::cursorY;
             SectionText(30, "Compressing...");
             SectionMarker();
-            SectionCache(4, Data[4].num, false);
+            SectionCache(TILE16DATA, Data[TILE16DATA].num, false);
             line = pc::TextRowString(row, 30, 80);
             SectionUncache();
         });
@@ -128,10 +128,10 @@ TEST_F(Cache, ChunksPastTheBlockStop) {
         CreateOffsets();
         CompressSpecial();
         SectionMarker();
-        SectionCache(4, Data[4].num, false);
+        SectionCache(TILE16DATA, Data[TILE16DATA].num, false);
         ASSERT_EQ(xmsok, 1);
         xmsDestRoom = 16;
-        FetchItem(4, 0, 128);
+        FetchItem(TILE16DATA, 0, 128);
         WriteChunk(lbmscreen.data(), 128, false, "TILE16");
     });
     EXPECT_EQ(r.status, 1);

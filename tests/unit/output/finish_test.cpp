@@ -252,7 +252,7 @@ TEST_F(FinishStage, HuffmanRefusalsInTheRunsWords) {
              // Only a, b and c are counted: the font's one byte 10h has no code.
              const uint8_t abc[3] = {'a', 'b', 'c'};
              CountBytes(abc, 3);
-             AppendAll(tmpnames[0], {0x10});
+             AppendAll(datakinds[FONTDATA].tmpname, {0x10});
              FontOffs[1] = 1;
              Data[0].num = 1;
          },

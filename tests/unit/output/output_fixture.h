@@ -15,6 +15,7 @@
 #include "core/stop.h"
 #include "core/settings.h"
 #include "core/state.h"
+#include "driver/startup.h"
 #include "grab/items.h"
 #include "grab/primitives.h"
 #include "huffman/huffman.h"
@@ -22,6 +23,8 @@
 #include "core/tmpfiles.h"
 #include "store/databuffer.h"
 #include "store/xms.h"
+#include "support/fresh_program.h"
+#include "support/start_tables.h"
 
 namespace tilmak::outtest {
 
@@ -70,91 +73,42 @@ using Result = test::Stopped;
 
 // Every test runs in a fresh folder from the state at the end of a grab
 // phase with nothing grabbed.
-class OutputTest : public ::testing::Test {
+class OutputTest : public test::FreshProgram {
 public:
-    std::filesystem::path dir, home;
+    void SetUp() override { Fresh(); }
 
-    void SetUp() override {
-        home = std::filesystem::current_path();
-        char tmpl[] = "/tmp/tilmak-output-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
-        std::filesystem::current_path(dir);
-        Fresh();
-    }
-
-    void TearDown() override {
-        std::filesystem::current_path(home);
-        std::filesystem::remove_all(dir);
-        ResetOutput();
-        xmsFreeKB = 65535;
-    }
-
+    // An -OFF run of the adapter after BEGIN ABC, with no XMS driver and a
+    // table for 200 objects.
     static void Fresh(char adapter = 'E') {
-        ResetOutput();
-        std::memset(counts, 0, sizeof counts);
-        std::memset(nodearray, 0, sizeof nodearray);
+        ResetAll();
         format = adapter;
         gmode = adapter == 'C' ? CGA : adapter == 'E' ? EGA : VGA;
         noshow = 1;
         fastgrab = 1;
         totalobjects = 200;
-        maxpics = 200;
-        leavetmp = cmpt8 = genobj = bit = Do4offs = munge = 0;
-        bufmax = compbufmax = 81920;
+        xmsFreeKB = 0;
+        test::TakeStartTables();
+        // The bit arrays of -BIT -T8, for the tests that turn them on.
         T8bit.assign(600, 0);
         T16bit.assign(600, 0);
         T32bit.assign(600, 0);
-        T8whichbit = T16whichbit = T32whichbit = 0;
-        PicTable.assign(maxpics, PicStruct{});
-        PicmTable.assign(maxpics, PicStruct{});
-        PicOffs.assign(maxpics + 1, 0);
-        PicMOffs.assign(maxpics + 1, 0);
-        Sparse.assign(size_t(totalobjects) * 8, 0);
-        PicNames.assign(size_t(maxpics) * NAMELEN, 0);
-        PicMNames.assign(size_t(maxpics) * NAMELEN, 0);
-        SpriteNames.assign(size_t(MAXSPRITES) * NAMELEN, 0);
-        ChunkNames.assign(size_t(MAXLUMPS) * LUMPNAMELEN, 0);
-        MiscNames.assign(size_t(MAXMISC) * NAMELEN, 0);
-        MiscFNames.assign(2600, 0);
-        databuffer.assign(size_t(bufmax), 0);
-        tilmak::offset = 0;
-        lbmscreen.clear();
-        maskscreen.clear();
         begin = 1;
         std::strcpy(ext, "ABC");
-        lumpactive = 0;
-        whichchunk = 0;
-        NumMisc = 0;
-        static const uint16_t lens[11][4] = {{0, 0, 0, 0},       {0, 0, 0, 0},       {16, 32, 64, 0},
-                                             {32, 40, 128, 0},   {64, 128, 256, 0},  {128, 160, 512, 0},
-                                             {256, 512, 1024, 0}, {512, 640, 2048, 0}, {0, 0, 0, 0},
-                                             {0, 0, 0, 0},       {0, 0, 0, 0}};
-        for (int k = 0; k < 11; k++) {
-            Data[k].num = 0;
-            Data[k].offset = 0;
-            for (int a = 0; a < 4; a++) Data[k].graphlen[a] = lens[k][a];
-        }
-        std::memset(FontOffs, 0, sizeof FontOffs);
-        std::memset(FontMOffs, 0, sizeof FontMOffs);
-        std::memset(SpriteTable, 0, sizeof SpriteTable);
-        std::memset(SpriteOffs, 0, sizeof SpriteOffs);
-        xmsFreeKB = 0;
     }
 
     // Appends bytes to the .TMP file of data index k, counted as a grab does.
     static void AddTmp(int k, const std::vector<uint8_t>& bytes) {
         CountBytes(bytes.data(), uint32_t(bytes.size()));
-        AppendAll(tmpnames[k], bytes);
+        AppendAll(datakinds[k].tmpname, bytes);
     }
 
-    static int32_t TmpLen(int k) { return int32_t(ReadAll(tmpnames[k]).size()); }
+    static int32_t TmpLen(int k) { return int32_t(ReadAll(datakinds[k].tmpname).size()); }
 
     // Tiles of data index k; a sparse flag per tile, stored bytes for the rest.
     static std::vector<std::vector<uint8_t>> AddTiles(int k, const std::vector<int>& sparse, uint32_t seed = 1,
                                                       bool noise = false) {
         std::vector<std::vector<uint8_t>> stored;
-        uint16_t size = Data[k].graphlen[gmode];
+        uint16_t size = datakinds[k].graphlen[gmode];
         for (size_t i = 0; i < sparse.size(); i++) {
             Sparse[size_t(totalobjects) * k + Data[k].num + i] = uint8_t(sparse[i]);
             if (sparse[i]) continue;
@@ -170,7 +124,7 @@ public:
         std::vector<int32_t>& offs = k == 8 ? PicOffs : PicMOffs;
         uint16_t n = Data[k].num;
         table[n] = {w, h};
-        offs[n] = Exists(tmpnames[k]) ? TmpLen(k) : 0;
+        offs[n] = Exists(datakinds[k].tmpname) ? TmpLen(k) : 0;
         AddTmp(k, bytes);
         offs[n + 1] = TmpLen(k);
         Data[k].num++;
@@ -179,7 +133,7 @@ public:
     static void AddSprite(const SprStruct& s, const std::vector<uint8_t>& bytes) {
         uint16_t n = Data[10].num;
         SpriteTable[n] = s;
-        SpriteOffs[n] = Exists(tmpnames[10]) ? TmpLen(10) : 0;
+        SpriteOffs[n] = Exists(datakinds[SPRITEDATA].tmpname) ? TmpLen(10) : 0;
         AddTmp(10, bytes);
         SpriteOffs[n + 1] = TmpLen(10);
         Data[10].num++;
@@ -188,7 +142,7 @@ public:
     static void AddFont(int k, const std::vector<uint8_t>& bytes) {
         int32_t* offs = k == 0 ? FontOffs : FontMOffs;
         uint16_t n = Data[k].num;
-        offs[n] = Exists(tmpnames[k]) ? TmpLen(k) : 0;
+        offs[n] = Exists(datakinds[k].tmpname) ? TmpLen(k) : 0;
         AddTmp(k, bytes);
         offs[n + 1] = TmpLen(k);
         Data[k].num++;

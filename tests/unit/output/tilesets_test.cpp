@@ -127,7 +127,7 @@ TEST_F(TileSets, ThirtyTwosOnEveryAdapter) {
         auto t = AddTiles(7, {1, 0, 1, 0, 0}, 30);
         ASSERT_EQ(Finish().status, 0);
         Package p;
-        uint16_t size = Data[7].graphlen[gmode];
+        uint16_t size = datakinds[TILE32MDATA].graphlen[gmode];
         EXPECT_EQ(p.offs[0], -1);
         EXPECT_EQ(p.Tile(1, size), t[0]);
         EXPECT_EQ(p.Tile(3, size), t[1]);

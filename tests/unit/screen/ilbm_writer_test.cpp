@@ -3,32 +3,27 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <string>
-#include <unistd.h>
 
 #include "support/ilbm_writer.h"
+#include "support/scratchdir.h"
 
-namespace fs = std::filesystem;
 using namespace tilmak::test;
 
 namespace {
 
 // Decodes a file with ilbmtoppm into RGB triples; empty when it fails.
 std::vector<uint8_t> NetpbmDecode(const std::vector<uint8_t>& file, int* w, int* h) {
-    fs::path dir = fs::temp_directory_path() / ("ilbmw_" + std::to_string(::getpid()));
-    fs::create_directories(dir);
-    WriteFile((dir / "in.lbm").string(), file);
-    std::string cmd = "ilbmtoppm " + (dir / "in.lbm").string() + " > " + (dir / "out.ppm").string() +
-                      " 2>/dev/null";
+    TempDir dir;
+    WriteFile(dir / "in.lbm", file);
+    std::string cmd = "ilbmtoppm " + (dir / "in.lbm") + " > " + (dir / "out.ppm") + " 2>/dev/null";
     std::vector<uint8_t> rgb;
     if (std::system(cmd.c_str()) == 0) {
-        auto ppm = ReadFile((dir / "out.ppm").string());
+        auto ppm = ReadFile(dir / "out.ppm");
         int maxv = 0, consumed = 0;
         if (std::sscanf(reinterpret_cast<const char*>(ppm.data()), "P6 %d %d %d%n", w, h, &maxv, &consumed) == 3)
             rgb.assign(ppm.begin() + consumed + 1, ppm.end());
     }
-    fs::remove_all(dir);
     return rgb;
 }
 

@@ -1,4 +1,4 @@
-// Shared by the screen tests: a fresh folder per test, the reader's start-up
+// Shared by the screen tests: a fresh folder per test, the program's start-up
 // state, and loading that returns the converted screen or the fatal message.
 #pragma once
 #include <gtest/gtest.h>
@@ -6,7 +6,6 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 
 #include "core/stop.h"
 #include "core/settings.h"
@@ -14,6 +13,7 @@
 #include "core/state.h"
 #include "screen/lbmload.h"
 #include "support/ilbm_writer.h"
+#include "support/fresh_program.h"
 
 namespace screentest {
 
@@ -21,28 +21,8 @@ namespace fs = std::filesystem;
 using namespace tilmak;
 using namespace tilmak::test;
 
-class ScreenTest : public testing::Test {
+class ScreenTest : public FreshProgram {
 protected:
-    void SetUp() override {
-        old = fs::current_path();
-        dir = fs::temp_directory_path() /
-              ("tilmak_screen_" + std::to_string(::getpid()) + "_" +
-               testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-        fs::current_path(dir);
-        ResetScreen();
-        pc::ResetDisplay();
-        noshow = 0;
-        lbmmemmax = 64u << 20;
-    }
-    void TearDown() override {
-        fs::current_path(old);
-        fs::remove_all(dir);
-        noshow = 0;
-        lbmmemmax = 64u << 20;
-    }
-
     struct Result {
         bool ok = false;
         std::vector<uint8_t> screen;
@@ -81,8 +61,6 @@ protected:
         EXPECT_FALSE(r.ok) << "converted a file that should stop";
         return r.message;
     }
-
-    fs::path dir, old;
 };
 
 // The converted screen of a picture, built straight from the layouts.

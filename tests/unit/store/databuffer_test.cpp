@@ -18,7 +18,9 @@
 #include "platform/speaker.h"
 #include "core/tmpfiles.h"
 #include "store/databuffer.h"
+#include "support/fresh_program.h"
 #include "support/scratchdir.h"
+#include "support/start_tables.h"
 
 using namespace tilmak;
 using Bytes = std::vector<uint8_t>;
@@ -39,19 +41,13 @@ Bytes FileBytes(const std::string& name) {
 
 uint64_t CountTotal() { return std::accumulate(std::begin(counts), std::end(counts), uint64_t(0)); }
 
-class Store : public testing::Test {
+class Store : public test::FreshProgram {
 protected:
     void SetUp() override {
-        ResetStore();
-        ResetHuffman();
-        bufmax = 81920;
+        FreshProgram::SetUp();
         format = 'E';
         type = TILE16TYPE;
-        databuffer.assign(size_t(bufmax), 0);
-    }
-    void TearDown() override {
-        ResetStore();
-        bufmax = 81920;
+        test::TakeStartTables();
     }
 
     // What a grabber does: the item at offset, then the length added.
@@ -59,8 +55,6 @@ protected:
         std::memcpy(databuffer.data() + offset, item.data(), item.size());
         offset += int32_t(item.size());
     }
-
-    test::ScratchDir dir;
 };
 
 }  // namespace
@@ -70,7 +64,7 @@ TEST_F(Store, EmptyFlushWritesNothingForAnyType) {
         type = t;
         FlushData();
     }
-    for (const char* name : tmpnames) EXPECT_FALSE(test::PathExists(name)) << name;
+    for (const KindStruct& k : datakinds) EXPECT_FALSE(test::PathExists(k.tmpname)) << k.tmpname;
     EXPECT_EQ(CountTotal(), 0u);
 }
 
@@ -303,11 +297,11 @@ TEST_F(Store, NotEnoughDiskSpace) {
 }
 
 TEST_F(Store, DeleteTmpFilesRemovesTheElevenOnly) {
-    for (int i = 0; i < 11; i += 2) test::WriteWholeFile(tmpnames[i], "old");
+    for (int i = 0; i < NUMKINDS; i += 2) test::WriteWholeFile(datakinds[i].tmpname, "old");
     test::WriteWholeFile("OTHER.TMP", "mine");
     test::WriteWholeFile("tile8.tmp", "mine");
     DeleteTmpFiles();
-    for (const char* name : tmpnames) EXPECT_FALSE(test::PathExists(name)) << name;
+    for (const KindStruct& k : datakinds) EXPECT_FALSE(test::PathExists(k.tmpname)) << k.tmpname;
     EXPECT_TRUE(test::PathExists("OTHER.TMP"));
     EXPECT_TRUE(test::PathExists("tile8.tmp"));
     DeleteTmpFiles();  // nothing left to delete: no complaint

@@ -297,6 +297,37 @@ TEST(Damage, LengthPrefixAndInformation) {
     }
 }
 
+// Each count of the information file is held against the chunks between
+// its kind's first chunk number and the next kind's, and against the header
+// source: one more item than there is names the kind in both.
+TEST(Damage, EveryCountOfTheInformationFile) {
+    struct Field {
+        int byte;
+        const char* info;   // what the information file's fault begins with
+        const char* h;      // and the header source's
+    };
+    const Field fields[] = {
+        {0, "8x8 tiles: ", "NUMTILE8 is "},           {2, "masked 8x8 tiles: ", "NUMTILE8M is "},
+        {4, "16x16 tiles: ", "NUMTILE16 is "},        {6, "masked 16x16 tiles: ", "NUMTILE16M is "},
+        {8, "32x32 tiles: ", "NUMTILE32 is "},        {10, "masked 32x32 tiles: ", "NUMTILE32M is "},
+        {24, "pictures: ", "NUMPICS is "},            {26, "masked pictures: ", "NUMPICM is "},
+        {28, "sprites: ", "NUMSPRITES is "},
+    };
+    auto begins = [](const Package& p, const std::string& file, const std::string& words) {
+        int n = 0;
+        for (const auto& f : p.faults) n += f.file == file && f.message.rfind(words, 0) == 0;
+        return n;
+    };
+    for (const Field& fd : fields) {
+        SCOPED_TRACE(fd.info);
+        PackageFiles f = BuildPackage(FullSpec('E', false, true));
+        (*f.info)[size_t(fd.byte)] += 1;
+        const Package p = ReadPackage(f, true);
+        EXPECT_EQ(begins(p, f.infoName, fd.info), 1) << Faults(p);
+        EXPECT_EQ(begins(p, f.hName, fd.h), 1) << Faults(p);
+    }
+}
+
 TEST(Damage, MarkersAndSparseEntries) {
     {
         PackageFiles f = Good();

@@ -1,4 +1,3 @@
-#include <memory>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -13,7 +12,7 @@
 #include "core/settings.h"
 #include "output/headers.h"
 #include "support/omf_reader.h"
-#include "support/scratchdir.h"
+#include "support/fresh_program.h"
 
 namespace tilmak {
 namespace {
@@ -134,18 +133,13 @@ TEST(ObjWriter, ModulesThatDoNotFitTheWorkArea) {
     EXPECT_TRUE(BuildModule("D", v.data(), 65536, "_EGAdict", DATA, "").empty());
 }
 
-class WrenletFiles : public ::testing::Test {
+class WrenletFiles : public test::FreshProgram {
 protected:
-    std::unique_ptr<test::ScratchDir> scratch;  // the working folder of one test
     void SetUp() override {
-        scratch = std::make_unique<test::ScratchDir>();
+        FreshProgram::SetUp();
         format = 'E';
         std::snprintf(ext, sizeof ext, "ABC");
         genobj = 1;
-    }
-    void TearDown() override {
-        genobj = 0;
-        scratch.reset();
     }
     static void File(const char* name, size_t n) {
         std::ofstream out(name, std::ios::binary);

@@ -1,4 +1,3 @@
-#include <memory>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -19,33 +18,19 @@
 #include "grab/primitives.h"
 #include "output/finish.h"
 #include "output/headers.h"
-#include "support/scratchdir.h"
+#include "support/fresh_program.h"
+#include "support/start_tables.h"
 
 namespace tilmak {
 namespace {
 
-class HeaderTest : public ::testing::Test {
+class HeaderTest : public test::FreshProgram {
 protected:
-    std::unique_ptr<test::ScratchDir> scratch;  // the working folder of one test
-
     void SetUp() override {
-        scratch = std::make_unique<test::ScratchDir>();
-        std::memset(Data, 0, sizeof Data);
+        FreshProgram::SetUp();
         format = 'E';
         std::snprintf(ext, sizeof ext, "WL1");
-        PicNames.assign(200 * NAMELEN, 0);
-        PicMNames.assign(200 * NAMELEN, 0);
-        SpriteNames.assign(MAXSPRITES * NAMELEN, 0);
-        MiscNames.assign(MAXMISC * NAMELEN, 0);
-        ChunkNames.assign(MAXLUMPS * LUMPNAMELEN, 0);
-        whichchunk = 0;
-        NumMisc = 0;
-        numall = 0;
-        bit = 0;
-        T8whichbit = T16whichbit = T32whichbit = 0;
-    }
-    void TearDown() override {
-        scratch.reset();
+        test::TakeStartTables();
     }
 
     // First chunk numbers laid out as the output stage numbers them.
@@ -382,6 +367,36 @@ TEST_F(HeaderTest, TimeText) {
     t.tm_year = 92;
     EXPECT_EQ(TimeText(t), "Tue Dec 01 09:05:03 1992\n");
     EXPECT_EQ(TimeText(t).size(), 25u);
+}
+
+// SOURCE_DATE_EPOCH fixes the time in UTC; a value that is no count of
+// seconds leaves the time of the run, in local time.
+TEST_F(HeaderTest, TimeOfTheRun) {
+    const std::time_t now = 1000000000;   // Sun Sep 09 01:46:40 2001 UTC
+    std::tm local{};
+    localtime_r(&now, &local);
+    const std::string runTime = TimeText(local);
+    const struct {
+        const char* epoch;
+        std::string text;
+    } cases[] = {
+        {"0", "Thu Jan 01 00:00:00 1970\n"},
+        {"1700000000", "Tue Nov 14 22:13:20 2023\n"},
+        {"253402300799", "Fri Dec 31 23:59:59 9999\n"},
+        {nullptr, runTime},
+        {"", runTime},
+        {"-5", runTime},
+        {"12abc", runTime},
+        {"253402300800", runTime},
+        {"99999999999999999999", runTime},
+    };
+    for (const auto& c : cases) {
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(RunTimeText(c.epoch, now), c.text) << (c.epoch ? c.epoch : "(unset)");
+        std::string err = ::testing::internal::GetCapturedStderr();
+        bool warned = c.epoch && *c.epoch && c.text == runTime;
+        EXPECT_EQ(err.find("SOURCE_DATE_EPOCH") != std::string::npos, warned) << err;
+    }
 }
 
 TEST_F(HeaderTest, AFileThatCannotBeCreated) {

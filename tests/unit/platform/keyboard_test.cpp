@@ -4,14 +4,19 @@
 #include <chrono>
 #include <thread>
 
+#include <gtest/gtest.h>
+
 #include "platform/keyboard.h"
 #include "platform/signals.h"
-#include "console_fixture.h"
-#include "driver/pause.h"
 
 namespace tilmak::test {
 
-using Keyboard = ConsoleTest;
+// The keyboard as it starts: no key source, nothing typed ahead.
+class Keyboard : public ::testing::Test {
+protected:
+    void SetUp() override { pc::ResetKeyboard(); }
+    void TearDown() override { pc::ResetKeyboard(); }
+};
 
 TEST(KeyBytes, CharacterAndScanCode) {
     struct { uint8_t b, ch, scan; } table[] = {
@@ -55,27 +60,6 @@ TEST_F(Keyboard, PipedBytesAreTakenOnePerWait) {
     k = pc::ReadKey();
     EXPECT_EQ(k.ch, pc::PLAINKEY.ch);
     EXPECT_EQ(k.scan, pc::PLAINKEY.scan);
-    pc::CloseKeySource();
-    close(fds[0]);
-}
-
-TEST_F(Keyboard, PipedKeysDriveThePauses) {
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    ASSERT_EQ(write(fds[1], "\r\t", 2), 2);
-    close(fds[1]);
-    pc::SetKeySource(pc::KEYS_PIPE, fds[0]);
-    settext();
-    videomode(8);
-    DispStatusScreen();
-    ScreenPause();
-    EXPECT_EQ(SkipToStart, 1);
-    SkipToStart = 0;
-    ScreenPause();
-    EXPECT_EQ(noshow, 1);
-    EXPECT_EQ(pc::biosMode, 3);
-    SkipToStart = 0;
-    ScreenPause();  // end of input: goes on
     pc::CloseKeySource();
     close(fds[0]);
 }

@@ -1,9 +1,10 @@
 #include <signal.h>
+#include <unistd.h>
 
 #include "core/stop.h"
-#include "console_fixture.h"
 #include "driver/pause.h"
 #include "platform/signals.h"
+#include "unit/core/console_fixture.h"
 
 namespace tilmak::test {
 
@@ -16,11 +17,8 @@ protected:
     }
     void Prepare() {
         ConsoleShutdown();
-        pc::ResetDisplay();
-        ResetConsole();
-        noshow = 0;
-        fastgrab = 0;
-        SkipToStart = 0;
+        ResetAll();
+        format = 'E';
         settext();
         videomode(4);  // EGA, mode 0Dh
         textcolor(14);
@@ -175,6 +173,30 @@ TEST_F(Pause, DisplayOffDoesNothingWhenItIsOff) {
     DisplayOff(true);
     EXPECT_EQ(Text(1, 1, 4), "kept");
     EXPECT_EQ(fastgrab, 0);
+}
+
+// Keys from a pipe, one per pause.
+using Keyboard = ConsoleTest;
+
+TEST_F(Keyboard, PipedKeysDriveThePauses) {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    ASSERT_EQ(write(fds[1], "\r\t", 2), 2);
+    close(fds[1]);
+    pc::SetKeySource(pc::KEYS_PIPE, fds[0]);
+    settext();
+    videomode(8);
+    DispStatusScreen();
+    ScreenPause();
+    EXPECT_EQ(SkipToStart, 1);
+    SkipToStart = 0;
+    ScreenPause();
+    EXPECT_EQ(noshow, 1);
+    EXPECT_EQ(pc::biosMode, 3);
+    SkipToStart = 0;
+    ScreenPause();  // end of input: goes on
+    pc::CloseKeySource();
+    close(fds[0]);
 }
 
 }  // namespace tilmak::test

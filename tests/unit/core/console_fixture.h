@@ -1,9 +1,11 @@
-// Start-up state for the console tests, and the plain output captured.
+// The program's start-up state on an EGA run, in a fresh folder, and the
+// plain output captured.
 #pragma once
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "core/console.h"
@@ -11,30 +13,32 @@
 #include "core/settings.h"
 #include "platform/display.h"
 #include "platform/keyboard.h"
+#include "platform/presenter.h"
 #include "platform/speaker.h"
-#include "platform/terminal.h"
 #include "platform/textscreen.h"
+#include "presenter/plain.h"
+#include "support/fresh_program.h"
+#include "support/quiet_main.h"
 
 namespace tilmak::test {
 
-class ConsoleTest : public ::testing::Test {
+class ConsoleTest : public FreshProgram {
 protected:
     void SetUp() override {
-        pc::ResetDisplay();
-        ResetConsole();
-        noshow = 0;
-        fastgrab = 0;
-        SkipToStart = 0;
+        FreshProgram::SetUp();
         format = 'E';
         captured = open_memstream(&buf, &len);
-        pc::plainOut = captured;
+        lines = std::make_unique<presenter::PlainLines>(captured);
+        pc::RemovePresenter(&QuietLines());
+        pc::AddPresenter(lines.get());
     }
     void TearDown() override {
         ConsoleShutdown();
-        pc::plainOut = nullptr;
+        pc::RemovePresenter(lines.get());
+        pc::AddPresenter(&QuietLines());
         std::fclose(captured);
         std::free(buf);
-        ResetConsole();
+        FreshProgram::TearDown();
     }
     // Everything the plain presenter wrote so far.
     std::string Output() {
@@ -51,6 +55,7 @@ protected:
     }
 
     FILE* captured = nullptr;
+    std::unique_ptr<presenter::PlainLines> lines;   // in place of the quiet ones
     char* buf = nullptr;
     size_t len = 0;
 };

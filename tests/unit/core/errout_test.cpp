@@ -1,5 +1,3 @@
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 
@@ -17,16 +15,7 @@ class Errout : public ConsoleTest {
 protected:
     void SetUp() override {
         ConsoleTest::SetUp();
-        old = fs::current_path();
-        dir = fs::temp_directory_path() / ("tilmak_errout_" + std::to_string(getpid()));
-        fs::create_directories(dir);
-        fs::current_path(dir);
         for (const char* name : {"TILE16.TMP", "PIC.TMP", "SPRITE.TMP", "KEEP.BIN"}) std::ofstream(name) << "data";
-    }
-    void TearDown() override {
-        fs::current_path(old);
-        fs::remove_all(dir);
-        ConsoleTest::TearDown();
     }
     // Calls errout and returns the exit status it stopped with.
     int Stop(const char* message) {
@@ -38,7 +27,6 @@ protected:
         ADD_FAILURE() << "errout returned";
         return -1;
     }
-    fs::path old, dir;
 };
 
 TEST_F(Errout, DrawsTheStatusScreenAndPrintsTheMessageAtRow24) {

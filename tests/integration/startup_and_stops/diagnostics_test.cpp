@@ -3,6 +3,7 @@
 // script, which change neither standard output, nor the status, nor a file.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
@@ -125,6 +126,8 @@ std::string InPic(const std::string& line) {
 }
 
 TEST(Diagnostics, WarningsChangeNothingButStrictStops) {
+    // The header sources' date line is the same for every run.
+    setenv("SOURCE_DATE_EPOCH", "0", 1);
     const std::string near = "' is no keyword, so the line is a comment (did you mean ";
     WarnCase cases[] = {
         {"misspelt LOAD", InPic("LAOD TITLE"), "T.SCR:4: warning: 'LAOD" + near + "LOAD?)\nLAOD TITLE\n",

@@ -99,6 +99,10 @@ TEST(Startup, VersionIsOneLineAndTouchesNothing) {
         RunResult r = RunTilmak(dir.path(), args);
         EXPECT_EQ(r.status, 0) << args[0];
         EXPECT_EQ(r.out.rfind("tilmak 0.40 (", 0), 0u) << r.out;
+        // What the build holds, as main hands it to start-up.
+        std::string holds = std::string(TILMAK_WINDOW_BUILT ? "window" : "no window") +
+                            (TILMAK_SNAPSHOTS_BUILT ? ", PNG snapshots)\n" : ", no PNG snapshots)\n");
+        EXPECT_EQ(r.out.substr(r.out.rfind("; ") + 2), holds) << r.out;
         EXPECT_EQ(r.out.find('\n'), r.out.size() - 1) << r.out;
         EXPECT_EQ(r.out.find("TILMAK v0.40"), std::string::npos) << "no banner: " << r.out;
         EXPECT_EQ(r.err, "");

@@ -62,7 +62,6 @@ TEST_F(PlainOutput, StatusFieldsAreNoLinesButTheTotalsAre) {
 }
 
 TEST_F(PlainOutput, TheObjLineIsItsTextAlone) {
-    test::ScratchDir scratch;
     test::WriteWholeFile("EGAHEAD.ABC", std::string(30, '\1'));
     test::WriteWholeFile("EGADICT.ABC", std::string(1024, '\2'));
     std::snprintf(ext, sizeof ext, "ABC");

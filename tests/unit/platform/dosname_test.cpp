@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/dosname.h"
-#include "support/run_tilmak.h"
+#include "support/scratchdir.h"
 
 namespace tilmak::test {
 namespace {
@@ -15,17 +15,13 @@ namespace {
 class DosNames : public testing::Test {
 protected:
     void SetUp() override {
-        old = std::filesystem::current_path();
-        std::filesystem::current_path(dir.path());
         dir.Write("art/titlee.lbm", "t");
         dir.Write("Pal.Bin", "p");
         dir.Write("two/a.bin", "lower");
         dir.Write("two/A.BIN", "upper");
         dir.Write("Deep/Er/File.Txt", "d");
     }
-    void TearDown() override { std::filesystem::current_path(old); }
-    TempDir dir;
-    std::filesystem::path old;
+    ScratchDir dir;
 };
 
 TEST_F(DosNames, HostPathTable) {

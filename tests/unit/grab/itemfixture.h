@@ -1,7 +1,6 @@
 // A grab set up in memory: a converted screen of the chosen adapter, the
 // grab buffer and the tables, in a fresh working folder.
 #pragma once
-#include <memory>
 #include <gtest/gtest.h>
 
 #include "support/stops.h"
@@ -27,48 +26,19 @@
 #include "platform/speaker.h"
 #include "screen/lbmload.h"
 #include "store/databuffer.h"
-#include "support/scratchdir.h"
+#include "support/fresh_program.h"
+#include "support/start_tables.h"
 
 namespace tilmak::testing_items {
 
 using Stop = test::Stopped;
 
-class ItemTest : public ::testing::Test {
+class ItemTest : public test::FreshProgram {
 protected:
-    std::unique_ptr<test::ScratchDir> scratch;  // the working folder of one test
-
     void SetUp() override {
-        scratch = std::make_unique<test::ScratchDir>();
-
-        ResetItems();
-        pc::ResetDisplay();
-        std::memset(Data, 0, sizeof Data);
-        std::memset(counts, 0, sizeof counts);
-        offset = 0;
-        bufmax = 81920;
-        compbufmax = 81920;
-        maxpics = 200;
-        databuffer.assign(size_t(bufmax), 0);
-        PicTable.assign(maxpics, PicStruct{});
-        PicmTable.assign(maxpics, PicStruct{});
-        PicOffs.assign(maxpics + 1, 0);
-        PicMOffs.assign(maxpics + 1, 0);
-        PicNames.assign(size_t(maxpics) * NAMELEN, 0);
-        PicMNames.assign(size_t(maxpics) * NAMELEN, 0);
-        SpriteNames.assign(size_t(MAXSPRITES) * NAMELEN, 0);
-        noshow = 0;
-        SkipToStart = 0;
-        nostacking = 0;
-        frac = 1;
-        shifts = 4;
-        globalx = globaly = globalmaxh = 0;
-        Optimum = OptStruct{0, 0};
+        FreshProgram::SetUp();
+        test::TakeStartTables();
         Screen('E');
-    }
-
-    void TearDown() override {
-        scratch.reset();
-        ResetScreen();
     }
 
     // A blank converted screen (and mask screen when masked) for an adapter.

@@ -1,0 +1,74 @@
+// Linked into the program alone: tests install their own presenters.
+#include "presenter/install.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "core/location.h"
+#include "core/settings.h"
+#include "platform/keyboard.h"
+#include "platform/presenter.h"
+#include "presenter/plain.h"
+#include "presenter/terminalscreen.h"
+#ifdef TILMAK_SNAPSHOTS
+#include "presenter/snapshots.h"
+#endif
+#ifdef TILMAK_WINDOW
+#include "presenter/window.h"
+#endif
+
+namespace tilmak::presenter {
+
+void InstallConsole() {
+    static TerminalScreen terminal;
+    static PlainLines plain(stdout);
+    struct stat st, err;
+    if (TerminalUsable(STDOUT_FILENO)) {
+        pc::AddPresenter(&terminal);
+        errorOnDisplay = isatty(STDERR_FILENO) && fstat(STDOUT_FILENO, &st) == 0 &&
+                         fstat(STDERR_FILENO, &err) == 0 && st.st_rdev == err.st_rdev;
+    } else {
+        pc::AddPresenter(&plain);
+    }
+    if (isatty(STDIN_FILENO)) pc::SetKeySource(pc::KEYS_TERMINAL, STDIN_FILENO);
+    else if (fstat(STDIN_FILENO, &st) == 0) pc::SetKeySource(pc::KEYS_PIPE, STDIN_FILENO);
+    else pc::SetKeySource(pc::KEYS_NONE, -1);
+}
+
+#ifdef TILMAK_WINDOW
+const bool windowBuilt = true;
+#else
+const bool windowBuilt = false;
+#endif
+#ifdef TILMAK_SNAPSHOTS
+const bool snapshotsBuilt = true;
+#else
+const bool snapshotsBuilt = false;
+#endif
+
+[[maybe_unused]] static bool Desktop() {
+    const char* x = std::getenv("DISPLAY");
+    const char* wl = std::getenv("WAYLAND_DISPLAY");
+    return (x && *x) || (wl && *wl);
+}
+
+void InstallDisplay() {
+#ifdef TILMAK_SNAPSHOTS
+    if (!snapshotDir.empty()) {
+        static Snapshots snapshots(snapshotDir);
+        pc::AddPresenter(&snapshots);
+    }
+#endif
+#ifdef TILMAK_WINDOW
+    // With -OFF the display stays in text mode: there is no grab to show.
+    if (!noWindow && !noshow && Desktop()) {
+        static Window window(soundOn);
+        pc::AddPresenter(&window);
+    }
+#endif
+}
+
+}  // namespace tilmak::presenter

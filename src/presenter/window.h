@@ -1,0 +1,29 @@
+// The window: the emulated display as the PC's monitor showed it, the
+// graphics modes at 320x200 and text mode in the 8x16 font, scaled by whole
+// numbers. It opens when the display goes to the grab's graphics mode; keys
+// typed in it are the program's keys; closing it is Esc.
+#pragma once
+#include <memory>
+
+#include "platform/presenter.h"
+
+namespace tilmak::presenter {
+
+class Window : public pc::Presenter {
+public:
+    // sound: the speaker's tone plays through the window (--sound).
+    explicit Window(bool sound);
+    ~Window() override;
+    void GraphicsOn() override;
+    void Update(bool force) override;
+    void Speaker(bool on, int hz) override;
+    bool TakeEvents(int waitMs) override;
+    void Shutdown() override;
+
+private:
+    struct Sdl;  // the window's SDL objects, only in window.cpp
+    std::unique_ptr<Sdl> sdl_;
+    bool sound_;
+};
+
+}  // namespace tilmak::presenter
