@@ -2,14 +2,25 @@
 
 #include <cctype>
 #include <cstdio>
+#include <vector>
 
 #include "core/stop.h"
 
 namespace tilmak {
 namespace {
 
+// Lines held while the display is drawn on standard error's terminal; the
+// first MAXHELD are kept, the rest only counted.
+constexpr size_t MAXHELD = 500;
+std::vector<std::string> held;
+size_t heldDropped = 0;
+
 void Emit(const std::string& text) {
-    if (errorOnDisplay) return;
+    if (errorOnDisplay) {
+        if (held.size() < MAXHELD) held.push_back(text);
+        else heldDropped++;
+        return;
+    }
     std::fputs(text.c_str(), stderr);
     std::fflush(stderr);
 }
@@ -92,8 +103,18 @@ void WarnName(const char* what, const std::string& name, const char* unnamed) {
     Warn(std::string("the ") + what + " name '" + name + "' holds " + shown + why);
 }
 
+void WriteHeldDiagnostics() {
+    for (const std::string& text : held) std::fputs(text.c_str(), stderr);
+    if (heldDropped) std::fprintf(stderr, "tilmak: %zu more diagnostics left out\n", heldDropped);
+    std::fflush(stderr);
+    held.clear();
+    heldDropped = 0;
+}
+
 void ResetPlace() {
     place = ScriptPlace{};
+    held.clear();
+    heldDropped = 0;
     warningsOn = true;
     strictRun = false;
 }

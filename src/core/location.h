@@ -23,9 +23,11 @@ inline ScriptPlace place;
 inline bool warningsOn = true;   // --warnings=no turns them off
 inline bool strictRun = false;   // --strict: every warning stops the run
 // Standard error is the very terminal the display is drawn on: lines there
-// would scroll it and hide row 24, where the stop shows anyway, so they are
-// left out (2> a file keeps them). The console's installer sets it.
+// would scroll it and hide row 24, so they are held until the terminal is
+// given back (2> a file has them at once). The console's installer sets it.
 inline bool errorOnDisplay = false;
+// The held lines, written once the drawn display is gone (ConsoleShutdown).
+void WriteHeldDiagnostics();
 
 // The item being cut, for a stop while it is: "slot 12", the rectangle in
 // pixels of the screen.
