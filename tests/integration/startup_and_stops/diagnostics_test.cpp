@@ -3,6 +3,7 @@
 // script, which change neither standard output, nor the status, nor a file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <string>
@@ -215,6 +216,68 @@ TEST(Diagnostics, WarningsChangeNothingButStrictStops) {
         EXPECT_EQ(last.substr(last.size() < c.strictLast.size() ? 0 : last.size() - c.strictLast.size()),
                   c.strictLast);
         EXPECT_FALSE(strict.Exists("EGAGRAPH.X"));
+    }
+}
+
+// A CGA or EGA screen whose colour map is not the adapter's colours in their
+// order: the game would show other colours than the paint program did.
+TEST(Diagnostics, AColourMapThatIsNotTheAdapters) {
+    auto grey = [](int n) {
+        std::vector<uint8_t> p;
+        for (int i = 0; i < n; i++) p.insert(p.end(), 3, uint8_t(i * 255 / (n - 1)));
+        return p;
+    };
+    // The EGA's colours as 6-bit DAC levels times 4 (A8h, 54h, FCh): close enough.
+    std::vector<uint8_t> rounded;
+    for (uint32_t c : {0x000000u, 0x0000A8u, 0x00A800u, 0x00A8A8u, 0xA80000u, 0xA800A8u, 0xA85400u, 0xA8A8A8u,
+                       0x545454u, 0x5454FCu, 0x54FC54u, 0x54FCFCu, 0xFC5454u, 0xFC54FCu, 0xFCFC54u, 0xFCFCFCu})
+        rounded.insert(rounded.end(), {uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c)});
+    std::vector<uint8_t> swapped = rounded;   // red and blue in each other's places
+    std::swap_ranges(swapped.begin() + 3, swapped.begin() + 6, swapped.begin() + 12);
+    const struct {
+        const char* what;
+        char adapter;
+        int planes;
+        std::vector<uint8_t> palette;
+        std::string err;   // empty: no warning
+    } cases[] = {
+        {"EGA, a grey ramp", 'E', 4, grey(16),
+         "T.SCR:3: warning: 'TITLEE.LBM' has colour 1 as #111111 where the EGA shows colour 1 as #0000AA"},
+        {"EGA, red and blue swapped", 'E', 4, swapped,
+         "T.SCR:3: warning: 'TITLEE.LBM' has colour 1 as #A80000 where the EGA shows colour 1 as #0000AA"},
+        {"EGA, DAC levels", 'E', 4, rounded, ""},
+        {"EGA, only its first two colours", 'E', 4, {0, 0, 0, 0, 0, 0xAA}, ""},
+        {"CGA, a grey ramp", 'C', 2, grey(4),
+         "T.SCR:3: warning: 'TITLEC.LBM' has colour 1 as #555555 where the CGA shows colour 1 as #55FFFF"},
+        {"VGA takes any colours", 'V', 8, grey(256), ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Picture pic = MakePicture(320, 200, 0);
+        pic.palette = c.palette;
+        IlbmOptions o;
+        o.planes = c.planes;
+        o.pbm = c.planes == 8;
+        auto bytes = MakeILBM(pic, o);
+        for (bool strict : {false, true}) {
+            TempDir dir;
+            dir.Write(std::string("TITLE") + c.adapter + ".LBM", std::string(bytes.begin(), bytes.end()));
+            dir.Write("T.SCR", "BEGIN X\r\nSTART PIC\r\nLOAD TITLE\r\nGRAB 0,0,4,4,A\r\nEND\r\n");
+            std::vector<std::string> args = {std::string("-") + c.adapter, "-F", "T.SCR"};
+            if (strict) args.insert(args.begin(), "--strict");
+            RunResult r = RunTilmak(dir.path(), args);
+            if (c.err.empty()) {
+                EXPECT_EQ(r.err, "");
+                EXPECT_EQ(r.status, 0);
+                continue;
+            }
+            std::string first = r.err.substr(0, r.err.find('\n'));
+            std::string want = c.err;
+            if (strict) want.replace(want.find(": warning: "), 11, ": error: ");
+            EXPECT_EQ(first.substr(0, want.size()), want) << r.err;
+            EXPECT_NE(r.err.find("\nLOAD TITLE\n"), std::string::npos) << r.err;
+            EXPECT_EQ(r.status, strict ? 1 : 0);
+        }
     }
 }
 
