@@ -281,5 +281,37 @@ TEST(Diagnostics, AColourMapThatIsNotTheAdapters) {
     }
 }
 
+// A tile GRAB that finds no art where its grid expects it: every slot marked
+// empty, off the page or of colour 0 alone. One tile of art is enough.
+TEST(Diagnostics, ATileGrabWithNoArt) {
+    const struct {
+        const char* what;
+        int artX, artY;   // a pixel of art, or -1
+        bool warned;
+    } cases[] = {
+        {"a blank page", -1, -1, true},
+        {"art between the slots only", 8, 8, true},
+        {"art in slot 5", 16 + 5 * 24 + 3, 16 + 3, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Picture pic = MakePicture(320, 200, 0);
+        if (c.artX >= 0) pic.pixels[size_t(c.artY) * 320 + size_t(c.artX)] = 9;
+        auto bytes = MakeILBM(pic);
+        TempDir dir;
+        dir.Write("TILESE.LBM", std::string(bytes.begin(), bytes.end()));
+        dir.Write("T.SCR", "BEGIN X\r\nSTART TILE16\r\nLOAD TILES\r\nGRAB\r\nEND\r\n");
+        RunResult r = RunTilmak(dir.path(), {"-E", "-F", "T.SCR"});
+        EXPECT_EQ(r.status, 0);
+        const std::string want =
+            "T.SCR:4: warning: every one of the 144 slots of this TILE16 GRAB is empty (48 marked empty or off the "
+            "page, 96 of colour 0 alone)";
+        if (c.warned)
+            EXPECT_EQ(r.err.substr(0, want.size()), want) << r.err;
+        else
+            EXPECT_EQ(r.err, "");
+    }
+}
+
 }  // namespace
 }  // namespace tilmak::test
