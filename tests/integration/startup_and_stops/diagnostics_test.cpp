@@ -15,10 +15,12 @@
 namespace tilmak::test {
 namespace {
 
+// Art of one colour everywhere: no picture of it is background alone, and as
+// a mask (an even EGA colour) it is opaque.
 std::string Screen(int width = 320, int height = 200) {
     IlbmOptions o;
     o.planes = 4;
-    auto b = MakeILBM(MakePicture(width, height, 0), o);
+    auto b = MakeILBM(MakePicture(width, height, 2), o);
     return std::string(b.begin(), b.end());
 }
 
@@ -253,7 +255,7 @@ TEST(Diagnostics, AColourMapThatIsNotTheAdapters) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        Picture pic = MakePicture(320, 200, 0);
+        Picture pic = MakePicture(320, 200, 2);
         pic.palette = c.palette;
         IlbmOptions o;
         o.planes = c.planes;
@@ -308,6 +310,37 @@ TEST(Diagnostics, ATileGrabWithNoArt) {
             "page, 96 of colour 0 alone)";
         if (c.warned)
             EXPECT_EQ(r.err.substr(0, want.size()), want) << r.err;
+        else
+            EXPECT_EQ(r.err, "");
+    }
+}
+
+// A picture of background alone: colour 0 everywhere, or a masked one whose
+// mask is transparent everywhere.
+TEST(Diagnostics, APictureOfBackgroundAlone) {
+    const struct {
+        const char* what;
+        const char* section;
+        uint8_t art, mask;   // the colours of the screen and of its mask
+        const char* err;     // nullptr: no warning
+    } cases[] = {
+        {"PIC of colour 0", "PIC", 0, 0, "T.SCR:4: warning: the PIC 'A' is background alone (colour 0 everywhere)"},
+        {"PIC with art", "PIC", 5, 0, nullptr},
+        {"PICM with a transparent mask", "PICM", 5, 1,
+         "T.SCR:4: warning: the PICM 'A' is background alone (every pixel of its mask is transparent)"},
+        {"PICM with an opaque mask", "PICM", 0, 0, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        auto art = MakeILBM(MakePicture(320, 200, c.art)), mask = MakeILBM(MakePicture(320, 200, c.mask));
+        dir.Write("TITLEE.LBM", std::string(art.begin(), art.end()));
+        dir.Write("TITLEME.LBM", std::string(mask.begin(), mask.end()));
+        dir.Write("T.SCR", std::string("BEGIN X\r\nSTART ") + c.section + "\r\nLOAD TITLE\r\nGRAB 0,0,4,4,A\r\nEND\r\n");
+        RunResult r = RunTilmak(dir.path(), {"-E", "-F", "T.SCR"});
+        EXPECT_EQ(r.status, 0);
+        if (c.err)
+            EXPECT_EQ(r.err.substr(0, std::string(c.err).size()), c.err) << r.err;
         else
             EXPECT_EQ(r.err, "");
     }
