@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "core/location.h"
 #include "core/settings.h"
 #include "core/state.h"
 #include "core/statusimage.h"
@@ -167,6 +168,8 @@ void ConsoleShutdown() {
     pc::PresentShutdown();
     pc::CloseKeySource();
     std::fflush(stdout);
+    // Below the screen the terminal has back.
+    WriteHeldDiagnostics();
 }
 
 void ResetConsole() {

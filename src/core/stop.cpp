@@ -1,13 +1,19 @@
 #include "core/stop.h"
 
+#include <string>
+
 #include "core/console.h"
+#include "core/location.h"
 #include "core/settings.h"
 #include "core/tmpfiles.h"
 #include "platform/speaker.h"
 
 namespace tilmak {
 
-void errout(std::string_view message) {
+void errout(std::string_view message) { errout(message, {}); }
+
+void errout(std::string_view message, std::string_view hint) {
+    ReportStop(message, hint);
     ConsoleStartup();
     if (!noshow) {
         settext();
@@ -24,6 +30,9 @@ void errout(std::string_view message) {
 }
 
 void StopKeepingTmpFiles(std::initializer_list<std::string_view> lines, StopScreen screen) {
+    std::string joined;
+    for (std::string_view line : lines) joined += line;
+    ReportStop(joined);
     if (screen == StopScreen::TextMode) settext();
     for (std::string_view line : lines) StdPrintf("%.*s", int(line.size()), line.data());
     pc::SpeakerOff();

@@ -15,7 +15,10 @@ struct ProgramExit {
 
 // The fatal stop: status screen, the beep, the message at row 24, the .TMP
 // files deleted, status 1.
+// Standard error gets the message first, located at the script line being
+// carried out (core/location.h); a stop outside any line gets the hint too.
 [[noreturn]] void errout(std::string_view message);
+[[noreturn]] void errout(std::string_view message, std::string_view hint);
 
 // How a stop that ends the run on its own leaves the screen: back in text
 // mode (cleared), or as it is.

@@ -55,6 +55,7 @@ void LoadKeyword(const char* name, int16_t grabbed) {
     screenfile = maskfile = ScreenFile{};
     lbmscreen = LoadLBM(picname, &CurrentLBM);
     screenfile = ScreenFile{CurrentLBM, picname};
+    CheckColourMap(format);
 
     if (!noshow && !SkipToStart) pc::ClearGraphics(format);
 

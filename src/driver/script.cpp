@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/location.h"
 #include "core/number.h"
 #include "core/settings.h"
 #include "core/stop.h"
@@ -35,6 +36,7 @@ constexpr size_t EXTLEN = MAXEXT;
 // The reader's memory between calls: a lone LF is handed out as CR, then LF.
 int lastRaw = -1;
 bool pendingLF = false;
+int linesRead = 0;   // whole lines, up to their line feed
 
 int NextScriptByte() {
     if (pendingLF) {
@@ -49,6 +51,11 @@ int NextScriptByte() {
     }
     lastRaw = c;
     return c;
+}
+
+[[noreturn]] void StopAtEnd() {
+    place.atEnd = true;
+    errout(NOEND);
 }
 
 bool Keyword(const char* word) { return std::strncmp(string, word, std::strlen(word)) == 0; }
@@ -103,6 +110,7 @@ void DoExtern() {
     if (file.size() >= size_t(NAMELEN))
         errout("The EXTERN file name '" + file + "' is longer than " + std::to_string(NAMELEN - 1) +
                " characters!");
+    WarnName("EXTERN", name);
     // Every EXTERN takes a file name and a symbol; the file names run out first.
     if (NumMisc >= MAXMISCFILES)
         errout("You can't have more than " + std::to_string(MAXMISCFILES) + " EXTERN files in a script!");
@@ -147,6 +155,7 @@ void DoLump() {
     char* name = &ChunkNames[size_t(whichchunk) * LUMPNAMELEN];
     std::strncpy(name, Column(6), LUMPNAMELEN - 1);
     name[LUMPNAMELEN - 1] = 0;
+    WarnName("LUMP", std::string(name, std::strcspn(name, "\r\n")));
     ChunkType[whichchunk] = newtype[type];
     ChunkStart[whichchunk] = int16_t(Data[ChunkType[whichchunk]].num);
     lumpactive = 1;
@@ -170,6 +179,7 @@ void CheckScreen() {
 }
 
 void GrabKeyword(int16_t& grabbed) {
+    place.grabbing = true;
     pc::SpeakerOn(1500);
     switch (type) {
     case FONTTYPE:
@@ -212,7 +222,13 @@ bool ReadScriptLine() {
         if (c == '\n') break;
     }
     string[n] = 0;
-    return n > 0;
+    if (n == 0) return false;
+    // A line longer than the buffer is read in pieces, each on its own line number.
+    std::string_view text(string, n);
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
+    EnterLine(linesRead + 1, text);
+    if (string[n - 1] == '\n') linesRead++;
+    return true;
 }
 
 void FindType(const char* word) {
@@ -235,13 +251,16 @@ void FindType(const char* word) {
 
 void RunScript() {
     int16_t grabbed = 0;
+    place.script = scriptname;
     for (;;) {
         // Top level: until a START line opens a section.
         for (;;) {
             if (gotstr)
                 gotstr = 0;
             else if (!ReadScriptLine())
-                errout(NOEND);
+                StopAtEnd();
+            else
+                CheckScriptLine(false);
             if (!end && std::strchr(string, 0x1A)) errout(NOEND);
             UpperCase(string);
             if (Keyword("BEGIN")) {
@@ -267,13 +286,17 @@ void RunScript() {
 
         // Inside a section: until a START or END line, handled again above.
         for (;;) {
-            if (!ReadScriptLine()) errout(NOEND);
+            if (!ReadScriptLine()) StopAtEnd();
+            CheckScriptLine(true);
             UpperCase(string);
             if (Keyword("EXTERN")) DoExtern();
             if (Keyword("FRAC")) {
                 frac = ReadNumber<int16_t>(Column(6));
             } else if (Keyword("LOAD")) {
                 LoadKeyword(Column(6), grabbed);
+                place.loadLine = place.line;
+                place.screen = "'" + screenfile.name + "'";
+                if (!maskfile.name.empty()) place.screen += " and '" + maskfile.name + "'";
                 globalmaxh = globaly = globalx = 0;
             } else if (Keyword("LUMP")) {
                 DoLump();
@@ -301,6 +324,7 @@ void ResetScript() {
     scriptfile = nullptr;
     lastRaw = -1;
     pendingLF = false;
+    linesRead = 0;
 }
 
 }  // namespace tilmak

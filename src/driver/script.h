@@ -18,6 +18,10 @@ bool ReadScriptLine();
 // The interpreter's own state back to its start (closes the script file).
 void ResetScript();
 
+// The warnings about the line just read (place.text), at the top level or
+// inside a section.
+void CheckScriptLine(bool inSection);
+
 void FindType(const char* word);
 void LoadKeyword(const char* name, int16_t grabbed);
 [[noreturn]] void RunScript();  // the interpreter loop; ends only through FinishUp or a stop

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/console.h"
+#include "core/location.h"
 #include "core/number.h"
 #include "core/settings.h"
 #include "core/state.h"
@@ -72,6 +73,8 @@ void Extensions() {
     StdPrintf("\t--no-window\t= never open a window for the graphics display\n");
     StdPrintf("\t--snapshots=<dir> = save the graphics display as PNG files in <dir>\n");
     StdPrintf("\t--sound\t\t= let the speaker sound\n");
+    StdPrintf("\t--strict\t= stop at the first warning about the script\n");
+    StdPrintf("\t--warnings=no\t= no warnings about the script on standard error\n");
 }
 
 // The words that begin with "--": what they asked for, and the first fault.
@@ -103,6 +106,12 @@ LongOptions ReadLongOptions(int argc, char** argv) {
             noWindow = true;
         } else if (LongIs(w, "--sound") && w.size() == 7) {
             soundOn = true;
+        } else if (LongIs(w, "--strict") && w.size() == 8) {
+            strictRun = true;
+        } else if (LongIs(w, "--warnings=no") && w.size() == 13) {
+            warningsOn = false;
+        } else if (LongIs(w, "--warnings=yes") && w.size() == 14) {
+            warningsOn = true;
         } else if (LongIs(w, "--xms=")) {
             std::string v = w.substr(6);
             bool ok = !v.empty() && v.size() <= 7 && v.find_first_not_of("0123456789") == std::string::npos;
@@ -136,6 +145,15 @@ bool IsHelpWord(const std::string& word) {
     return w == "H" || w == "?" || w == "HELP";
 }
 
+// Why the script could not be opened, in words a new user can act on.
+std::string OpeningHint(const std::string& host, std::error_code& ec) {
+    if (scriptname.empty()) return "no script named: give the script's file name after the options";
+    if (std::filesystem::is_directory(host, ec)) return "'" + scriptname + "' is a folder, not a script";
+    if (!std::filesystem::exists(host, ec))
+        return "there is no file '" + scriptname + "' (every word that is no option is taken as the script's name)";
+    return "'" + scriptname + "' can't be read";
+}
+
 template <class T>
 bool Take(std::vector<T>& table, uint64_t count) {
     uint64_t bytes = count * sizeof(T);
@@ -152,7 +170,8 @@ bool Take(std::vector<T>& table, uint64_t count) {
 // take stops here.
 const AdapterStruct& CheckOptions() {
     const AdapterStruct* adapter = FindAdapter(format);
-    if (!adapter) errout("The graphics type can ONLY be CGA,EGA or VGA!\n");
+    if (!adapter)
+        errout("The graphics type can ONLY be CGA,EGA or VGA!\n", "give -C, -E or -V; tilmak --help lists every option");
     gmode = adapter->gmode;
     if (gmode != VGA && munge) errout("Can't munge non-VGA graphics!\n");
     if (noshow) fastgrab = 1;
@@ -224,7 +243,7 @@ void StartUp(int argc, char** argv, const RunDisplay& display) {
     std::string host = pc::HostPath(scriptname);
     std::error_code ec;
     if (std::filesystem::is_regular_file(host, ec)) scriptfile = std::fopen(host.c_str(), "rb");
-    if (!scriptfile) errout("Having problems opening " + scriptname + "!");
+    if (!scriptfile) errout("Having problems opening " + scriptname + "!", OpeningHint(host, ec));
 
     // The entry counts are taken in 32 bits: in 16, -PICS= of 16384 or more
     // would wrap round to tables smaller than the pictures they are to hold.
@@ -301,6 +320,7 @@ void ReadOptions(int argc, char** argv) {
 void ResetProgram() {
     ResetSettings();
     ResetState();
+    ResetPlace();
     ResetScript();
     ResetScreen();
     ResetGrab();

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/littleendian.h"
+#include "core/location.h"
 #include "core/settings.h"
 #include "core/state.h"
 #include "core/stop.h"
@@ -201,6 +202,7 @@ void GrabFont(grabtype gtype) {
         }
         const int32_t width = mark - x;
         if (width > 127) {
+            SetItem("character " + std::to_string(loop1), x, y, width, fheight);
             char msg[100];
             std::snprintf(msg, sizeof msg, "ERROR!: FONT char %d is %d pixels wide; 127 is the most!", loop1,
                           int(width));

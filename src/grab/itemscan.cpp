@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/location.h"
 #include "core/number.h"
 #include "core/settings.h"
 #include "core/state.h"
@@ -105,6 +106,7 @@ void CheckMaskScreen() {
 void CheckRectangle(const char* kind, const char* name, int32_t x, int32_t y, int32_t w, int32_t h) {
     int32_t rows = CurrentLBM.height < 0 ? 0 : CurrentLBM.height;
     if (x < 0 || y < 0 || w < 0 || h < 0 || x + w > ScreenPixels() || y + h > rows) {
+        SetItem(std::string(kind) + " '" + name + "'", x, y, w, h);
         char msg[200];
         std::snprintf(msg, sizeof msg, "ERROR: The %s '%s' reaches outside the screen!", kind, name);
         errout(msg);
@@ -112,6 +114,7 @@ void CheckRectangle(const char* kind, const char* name, int32_t x, int32_t y, in
 }
 
 void CheckNameLength(const char* kind, const std::string& name) {
+    WarnName(kind, name, std::strcmp(kind, "SPRITE") == 0 ? "SPR" : kind);
     if (name.size() >= size_t(NAMELEN)) {
         char msg[200];
         std::snprintf(msg, sizeof msg, "ERROR: The %s name '%s' is longer than %d characters!", kind,

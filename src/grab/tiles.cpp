@@ -2,6 +2,8 @@
 // mark, the Sparse table and the -BIT arrays of the masked tiles.
 #include <string>
 
+#include "core/location.h"
+#include "core/location.h"
 #include "core/number.h"
 #include "core/pagerules.h"
 #include "core/settings.h"
@@ -46,6 +48,13 @@ BitArray BitArrayOf(datakind d) {
     }
 }
 
+// A grabbed tile of colour 0 alone: every layout stores colour 0 as 0 bits.
+static bool AllBackground(uint32_t at, uint32_t len) {
+    for (uint32_t i = 0; i < len && size_t(at) + i < databuffer.size(); i++)
+        if (databuffer[size_t(at) + i]) return false;
+    return true;
+}
+
 void GrabTile(grabtype t) {
     if (t < TILE8TYPE || t > ALT32MTYPE) return;
     const pagerules::TileGrid& grid = *tilekinds[t - TILE8TYPE].grid;
@@ -80,13 +89,16 @@ void GrabTile(grabtype t) {
         int c = k % grid.perRow, r = k / grid.perRow;
         if (!grid.alt && c >= grid.columns) continue;
         int x = c * grid.xmult + grid.xadd, y = r * grid.ymult + grid.yadd;
-        if (x + hw > usableWidth || y + hw > CurrentLBM.height)
+        if (x + hw > usableWidth || y + hw > CurrentLBM.height) {
+            SetItem("slot " + std::to_string(k), x, y, hw, hw);
             errout("ERROR: Slot " + std::to_string(k) + " of this " + typelist[t] +
                    " grab lies outside the screen!");
+        }
     }
 
     const uint16_t unmaskedLen = datakinds[datakinds[d].plain].graphlen[gmode];
     const uint16_t len = datakinds[d].graphlen[gmode];
+    int empty = 0, blank = 0;   // slots marked empty or off the page; tiles of colour 0 alone
     for (int k = 0; k < n; k++) {
         int16_t c = int16_t(k % grid.perRow), r = int16_t(k / grid.perRow);
         int16_t x = int16_t(c * grid.xmult + grid.xadd), y = int16_t(r * grid.ymult + grid.yadd);
@@ -96,6 +108,7 @@ void GrabTile(grabtype t) {
             DoBlit(x, y, hw, hw);
             if (munge && size_t(offset) + size_t(hw) * hw <= databuffer.size())
                 VL_MungePic(databuffer.data() + offset, uint16_t(hw), uint16_t(hw));
+            blank += AllBackground(uint32_t(offset), len);
             offset += len;
         } else if (!sparse) {
             DoMGrab(x, y, hw, hw, uint32_t(offset), 0, t);
@@ -111,8 +124,13 @@ void GrabTile(grabtype t) {
         // Every masked slot takes a bit position, so bit numbers stay tile numbers.
         if (bits.counter) (*bits.counter)++;
         Sparse[size_t(d) * totalobjects + first + k] = uint8_t(sparse);
+        empty += sparse != 0;
         CheckBuffer();
     }
+    if (n > 0 && empty + blank == n)
+        Warn("every one of the " + std::to_string(n) + " slots of this " + typelist[t] + " GRAB is empty (" +
+             std::to_string(empty) + " marked empty or off the page, " + std::to_string(blank) +
+             " of colour 0 alone): no tile art was found where the grid expects it (README: Drawing your screens)");
     CountBytes(databuffer.data(), uint32_t(offset));
     AddDataToFile(datakinds[d].word);
     Data[d].num = uint16_t(Data[d].num + n);

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "core/location.h"
 #include "core/settings.h"
 #include "platform/keyboard.h"
 #include "platform/presenter.h"
@@ -25,10 +26,15 @@ void InstallConsole() {
     static TerminalScreen terminal;
     static PlainLines plain(stdout);
     static PausePrompt prompt(stderr, plain);
+    struct stat st, err;
     bool drawn = TerminalUsable(STDOUT_FILENO);
-    if (drawn) pc::AddPresenter(&terminal);
-    else pc::AddPresenter(&plain);
-    struct stat st;
+    if (drawn) {
+        pc::AddPresenter(&terminal);
+        errorOnDisplay = isatty(STDERR_FILENO) && fstat(STDOUT_FILENO, &st) == 0 &&
+                         fstat(STDERR_FILENO, &err) == 0 && st.st_rdev == err.st_rdev;
+    } else {
+        pc::AddPresenter(&plain);
+    }
     if (isatty(STDIN_FILENO)) {
         pc::SetKeySource(pc::KEYS_TERMINAL, STDIN_FILENO);
         // Else a pause waits on a blank line and looks hung.

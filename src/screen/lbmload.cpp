@@ -4,9 +4,13 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <new>
 
+#include "core/location.h"
 #include "core/settings.h"
 #include "core/stop.h"
 #include "platform/display.h"
@@ -18,6 +22,8 @@ namespace {
 
 std::vector<uint8_t> startbuff;   // the whole screen file while it is read
 std::string lbmname;              // its completed name, for the messages
+std::vector<uint8_t> colourmap;   // the CMAP of the last screen read, for CheckColourMap
+int colourplanes = 0;             // and its planes
 
 bool Allocate(std::vector<uint8_t>& block, uint64_t size) {
     if (size == 0 || size > lbmmemmax) return false;
@@ -44,6 +50,34 @@ uint64_t FindChunk(uint64_t pos, const char* id) {
         pos += NextChunkID(startbuff.data() + pos);
     }
     return 0;
+}
+
+// What a file that is no IFF file looks like by its first bytes.
+std::string FirstBytes() {
+    const std::vector<uint8_t>& b = startbuff;
+    auto starts = [&](std::initializer_list<int> head) {
+        if (b.size() < head.size()) return false;
+        size_t i = 0;
+        for (int v : head)
+            if (b[i++] != uint8_t(v)) return false;
+        return true;
+    };
+    const char* kind = starts({0x89, 'P', 'N', 'G'})     ? "a PNG image"
+                       : starts({'B', 'M'})              ? "a BMP image"
+                       : starts({'G', 'I', 'F', '8'})    ? "a GIF image"
+                       : starts({0xFF, 0xD8, 0xFF})      ? "a JPEG image"
+                       : starts({'P'}) && b.size() > 1 && b[1] >= '1' && b[1] <= '7' ? "a netpbm image"
+                       : starts({'R', 'I', 'F', 'F'})    ? "a RIFF file"
+                                                         : nullptr;
+    std::string hex;
+    char byte[4];
+    for (size_t i = 0; i < b.size() && i < 4; i++) {
+        std::snprintf(byte, sizeof byte, i ? " %02X" : "%02X", b[i]);
+        hex += byte;
+    }
+    std::string s = "'" + lbmname + "' begins with ";
+    s += kind ? std::string("the bytes of ") + kind + " (" + hex + ")" : "the bytes " + hex;
+    return s + ", not FORM: save the screen as an IFF ILBM or PBM file";
 }
 
 }  // namespace
@@ -104,11 +138,12 @@ uint32_t SetupLBM(char* filename) {
     // Identifiers that do not fit in the file count as different ones.
     char tempstr[5] = "";
     if (startbuff.size() >= 4) GetChunkID(startbuff.data(), tempstr);
-    if (std::strcmp(tempstr, "FORM") != 0) errout("This isn't an ILBM FORM format file!");
+    if (std::strcmp(tempstr, "FORM") != 0) errout("This isn't an ILBM FORM format file!", FirstBytes());
     typestr[0] = 0;
     if (startbuff.size() >= 12) GetChunkID(startbuff.data() + 8, typestr);
     if (std::strcmp(typestr, "ILBM") != 0 && std::strcmp(typestr, "PBM ") != 0)
-        errout("This isn't an ILBM format file!");
+        errout("This isn't an ILBM format file!", "'" + lbmname + "' is an IFF FORM of type '" + typestr +
+                                                      "', not ILBM or PBM");
     tempstr[0] = 0;
     if (startbuff.size() >= 16) GetChunkID(startbuff.data() + 12, tempstr);
     if (std::strcmp(tempstr, "BMHD") != 0) errout("What kind of ILBM is this? There's no BMHD chunk!");
@@ -167,6 +202,9 @@ std::vector<uint8_t> LoadLBM(char* filename, LBMtype* thelbm) {
             errout("This screen has " + std::to_string(planes) + " bitplanes. I don't unnerstand that sorta stuff.");
     }
 
+    const uint64_t mapbytes = std::min<uint64_t>(Get32(startbuff.data() + cmap + 4), startbuff.size() - (cmap + 8));
+    colourmap.assign(startbuff.begin() + long(cmap + 8), startbuff.begin() + long(cmap + 8 + std::min<uint64_t>(mapbytes, 48)));
+    colourplanes = planes;
     std::vector<uint8_t>().swap(startbuff);
     return screen;
 }
@@ -200,9 +238,33 @@ const uint8_t* Decompress(const uint8_t* buffer, const uint8_t* end, uint8_t* un
     return buffer;
 }
 
+void CheckColourMap(char adapter) {
+    const uint32_t* colours = adapter == 'C' ? pc::cgaPalette : adapter == 'E' ? pc::egaPalette : nullptr;
+    const int n = adapter == 'C' ? 4 : 16;
+    if (!colours || colourplanes != (adapter == 'C' ? 2 : 4)) return;   // the depth stop comes instead
+    for (int i = 0; i < n && size_t(3 * i + 3) <= colourmap.size(); i++) {
+        const uint8_t* rgb = colourmap.data() + 3 * i;
+        const uint32_t want = colours[i];
+        bool near = true;
+        // Paint programs round the adapter's levels differently (AAh, A8h, A0h).
+        for (int c = 0; c < 3; c++) near = near && std::abs(int(rgb[c]) - int((want >> (16 - 8 * c)) & 0xFF)) <= 24;
+        if (near) continue;
+        char file[8], shown[8];
+        std::snprintf(file, sizeof file, "#%02X%02X%02X", rgb[0], rgb[1], rgb[2]);
+        std::snprintf(shown, sizeof shown, "#%06X", unsigned(want));
+        Warn("'" + lbmname + "' has colour " + std::to_string(i) + " as " + file + " where the " +
+             (adapter == 'C' ? "CGA" : "EGA") + " shows colour " + std::to_string(i) + " as " + shown +
+             ": the game shows other colours than the paint program; draw with the adapter's palette "
+             "(README: Drawing your screens) or map the picture onto it");
+        return;
+    }
+}
+
 void ResetScreen() {
     std::memset(typestr, 0, sizeof typestr);
     std::vector<uint8_t>().swap(startbuff);
+    colourmap.clear();
+    colourplanes = 0;
     lbmname.clear();
     lbmmemmax = LBMMEMMAX;
 }

@@ -53,6 +53,10 @@ uint32_t PlaneRowBytes(uint16_t width);
 // Fatal stop naming the screen being read: "The ILBM screen '<name>'" + tail.
 [[noreturn]] void ScreenError(const std::string& tail);
 
+// A CGA or EGA screen just read whose colour map is not the adapter's own
+// colours, in their order: a warning naming the first colour that differs.
+void CheckColourMap(char adapter);
+
 // Back to the start-up state: no file being read, lbmmemmax as it starts.
 void ResetScreen();
 

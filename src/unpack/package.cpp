@@ -835,9 +835,21 @@ void Reader::CheckHeaderSource() {
     for (const Chunk& c : p.chunks)
         if ((c.kind == K_PIC || c.kind == K_PICM || c.kind == K_SPRITE || c.kind == K_EXTERN) && c.name.empty())
             p.Fail(hn, ChunkLabel(c) + " has no symbol in the enumeration");
-    for (const Lump& l : p.h.lumps)
-        if (l.first > l.last || l.first < 0 || uint32_t(l.last) >= p.numall)
+    // A lump over tiles of an 8x8 set coded as one chunk counts its tiles from
+    // the set's chunk number, so it may reach past the last chunk.
+    // Its tiles are counted with the empty ones, as NUMTILE8 and NUMTILE8M are.
+    int64_t beyond = 0;
+    if (!p.t8PerTile)
+        for (const char* count : {"NUMTILE8", "NUMTILE8M"}) {
+            auto it = p.h.defines.find(count);
+            if (it != p.h.defines.end() && it->second > 1) beyond += it->second - 1;
+        }
+    for (const Lump& l : p.h.lumps) {
+        // A lump closed before any item was grabbed ends one before it starts.
+        bool empty = int64_t(l.last) == int64_t(l.first) - 1;
+        if (l.first < 0 || (l.first > l.last && !empty) || int64_t(l.last) >= int64_t(p.numall) + beyond)
             p.Fail(hn, "the lump " + l.name + " runs from " + Num(l.first) + " to " + Num(l.last));
+    }
 }
 
 void Reader::ReadDictionary() {

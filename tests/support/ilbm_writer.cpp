@@ -122,7 +122,17 @@ std::vector<uint8_t> MakeILBM(const Picture& pic, const IlbmOptions& opt) {
     Put16(bmhd, uint16_t(pic.height));
 
     std::vector<uint8_t> cmap = pic.palette;
-    if (cmap.empty()) {
+    if (cmap.empty() && (planes == 2 || planes == 4)) {
+        // The colours the CGA or EGA shows, as a paint program set up for it saves them.
+        static const uint32_t cga[4] = {0x000000, 0x55FFFF, 0xFF55FF, 0xFFFFFF};
+        static const uint32_t ega[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA,
+                                         0xAA5500, 0xAAAAAA, 0x555555, 0x5555FF, 0x55FF55, 0x55FFFF,
+                                         0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
+        for (int i = 0; i < (1 << planes); i++) {
+            uint32_t c = planes == 2 ? cga[i] : ega[i];
+            cmap.insert(cmap.end(), {uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c)});
+        }
+    } else if (cmap.empty()) {
         int n = 1 << (planes > 8 ? 8 : planes);
         for (int i = 0; i < n; i++) {
             uint8_t g = uint8_t(i * 255 / (n > 1 ? n - 1 : 1));

@@ -15,7 +15,8 @@ struct Picture {
     int width = 0;
     int height = 0;
     std::vector<uint8_t> pixels;    // width * height colour numbers
-    std::vector<uint8_t> palette;   // 3 bytes per colour; empty: a grey ramp of 2^planes colours
+    std::vector<uint8_t> palette;   // 3 bytes per colour; empty: the CGA's or EGA's colours for 2 or
+                                    // 4 planes, else a grey ramp of 2^planes colours
 };
 
 // Picture of the given size filled with one colour.

@@ -87,6 +87,17 @@ protected:
         }
         return out;
     }
+    // The row that shows the stop's message, 0 when none does.
+    static int StopRow(const std::vector<std::string>& rows) {
+        for (int r = 1; r <= int(rows.size()); r++)
+            if (At(rows, 1, r, 15) == "TILMAK ABORTED!") return r;
+        return 0;
+    }
+    static std::string Joined(const std::vector<std::string>& rows) {
+        std::string all;
+        for (const std::string& r : rows) all += r + "\n";
+        return all;
+    }
     static std::string At(const std::vector<std::string>& rows, int col, int row, size_t n) {
         std::u32string r = Row(rows, row);
         std::string s;
@@ -170,8 +181,12 @@ TEST_F(Tmux, EscAtAPauseEndsWithTheMessageOnRow24) {
     ASSERT_TRUE(WaitFor([&](const auto&) { return Finished(); }));
     std::vector<std::string> s = Screen();
     EXPECT_EQ(dir.ReadText("rc.txt"), "1\n");
-    EXPECT_EQ(At(s, 1, 24, 15), "TILMAK ABORTED!");
-    EXPECT_EQ(At(s, 35, 5, 14), "Video Mode:EGA");
+    // The located error comes once the terminal is back, below the screen,
+    // which it scrolls up: row 24 of the screen is then a few rows higher.
+    int row24 = StopRow(s);
+    ASSERT_GT(row24, 0) << Joined(s);
+    EXPECT_EQ(At(s, 35, row24 - 19, 14), "Video Mode:EGA");
+    EXPECT_EQ(At(s, 1, row24 + 1, 31), "T.SCR:6: error: TILMAK ABORTED!") << Joined(s);
     EXPECT_TRUE(TerminalRestored()) << dir.ReadText("stty.txt");
 }
 
@@ -183,7 +198,7 @@ TEST_F(Tmux, CtrlCAtAPauseStopsAsEscDoes) {
     ASSERT_TRUE(WaitFor([&](const auto&) { return Finished(); }));
     std::vector<std::string> s = Screen();
     EXPECT_EQ(dir.ReadText("rc.txt"), "1\n");
-    EXPECT_EQ(At(s, 1, 24, 15), "TILMAK ABORTED!");
+    EXPECT_GT(StopRow(s), 0) << Joined(s);
     EXPECT_TRUE(TerminalRestored()) << dir.ReadText("stty.txt");
 }
 

@@ -291,3 +291,37 @@ TEST(UnpackDamage, ReportedByTheExecutable) {
 
 }  // namespace
 }  // namespace tilmak::test
+
+namespace tilmak::test {
+namespace {
+
+// Lumps as tilmak writes them pass verify: one closed before any item (it
+// ends one before it starts), and one over 8x8 tiles coded as one set, which
+// counts its tiles from the set's chunk number, empty slots included, and so
+// may reach past the last chunk, though never past the set's tiles.
+TEST(UnpackLumps, AsTilmakWritesThemPassVerify) {
+    const Proj s{'E', false};
+    TempDir dir;
+    Project(dir, s);
+    dir.Write("RT.SCR", Lines({"BEGIN RT", "START TILE8", "LOAD ART", "LUMP NOTHING", "ENDLUMP", "LUMP SMALL",
+                               "GRAB", "ENDLUMP", "END"}));
+    ASSERT_EQ(RunTilmak(dir.path(), {"-E", "-F", "RT.SCR"}).status, 0);
+    const std::string h = dir.ReadText("GFXE_RT.H");
+    ASSERT_NE(h.find("NOTHING_LUMP_END"), std::string::npos) << h;
+    Outcome o = UnpackExe("verify " + dir.path());
+    EXPECT_EQ(o.status, 0) << o.out;
+
+    std::string past = h;
+    size_t at = past.find("SMALL_LUMP_END");
+    ASSERT_NE(at, std::string::npos);
+    size_t value = past.find_first_of("0123456789", at + 14);
+    size_t stop = past.find_first_not_of("0123456789", value);
+    past.replace(value, stop - value, "9999");
+    dir.Write("GFXE_RT.H", past);
+    o = UnpackExe("verify " + dir.path());
+    EXPECT_EQ(o.status, 1) << o.out;
+    EXPECT_NE(o.out.find("the lump SMALL runs from"), std::string::npos) << o.out;
+}
+
+}  // namespace
+}  // namespace tilmak::test
