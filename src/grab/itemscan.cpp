@@ -129,4 +129,22 @@ void CheckRoom(int32_t size) {
     if (int64_t(offset) + size > limit) BufferTooSmall();
 }
 
+// An item of background alone: colour 0 everywhere (0 bits in every
+// layout) or, masked, every pixel transparent (mask bits of 1, the mask
+// block first).
+void WarnIfBackground(const char* kind, const std::string& name, uint32_t at, uint32_t size, uint32_t maskBytes) {
+    if (size == 0 || size_t(at) + size > databuffer.size()) return;
+    const uint8_t* item = databuffer.data() + at;
+    bool background = true;
+    if (maskBytes)
+        for (uint32_t i = 0; i < maskBytes && background; i++) background = item[i] == 0xFF;
+    else
+        for (uint32_t i = 0; i < size && background; i++) background = item[i] == 0;
+    if (background)
+        Warn(std::string("the ") + kind + " '" + name + "' is background alone (" +
+             (maskBytes ? "every pixel of its mask is transparent" : "colour 0 everywhere") +
+             "): is the rectangle where the art is?");
+}
+
+
 }  // namespace tilmak

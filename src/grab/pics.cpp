@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/location.h"
 #include "core/settings.h"
 #include "core/state.h"
 #include "core/stop.h"
@@ -14,27 +13,6 @@
 #include "store/databuffer.h"
 
 namespace tilmak {
-
-namespace {
-
-// A picture of background alone: colour 0 everywhere (0 bits in every
-// layout) or, masked, every pixel transparent (mask bits of 1, the mask
-// block first).
-void WarnIfBackground(const char* kind, const std::string& name, uint32_t at, uint32_t size, uint32_t maskBytes) {
-    if (size == 0 || size_t(at) + size > databuffer.size()) return;
-    const uint8_t* item = databuffer.data() + at;
-    bool background = true;
-    if (maskBytes)
-        for (uint32_t i = 0; i < maskBytes && background; i++) background = item[i] == 0xFF;
-    else
-        for (uint32_t i = 0; i < size && background; i++) background = item[i] == 0;
-    if (background)
-        Warn(std::string("the ") + kind + " '" + name + "' is background alone (" +
-             (maskBytes ? "every pixel of its mask is transparent" : "colour 0 everywhere") +
-             "): is the rectangle where the picture is?");
-}
-
-}  // namespace
 
 void GrabPics(grabtype gtype) {
     const bool masked = gtype == PICMTYPE;

@@ -110,6 +110,8 @@ void GrabSprites() {
     DoMBlit(X, shown, W, stored, ychng, below);
 
     const int32_t size = perrow * stored;
+    WarnIfBackground("SPRITE", name, uint32_t(offset), uint32_t(size),
+                     uint32_t(stored) * (uint32_t(perrow) - uint32_t(ItemBytes(a, uint64_t(wb), 1, false))));
     offset += size;
     spr.width = wb;
     spr.height = stored;

@@ -315,9 +315,9 @@ TEST(Diagnostics, ATileGrabWithNoArt) {
     }
 }
 
-// A picture of background alone: colour 0 everywhere, or a masked one whose
-// mask is transparent everywhere.
-TEST(Diagnostics, APictureOfBackgroundAlone) {
+// A picture or sprite of background alone: colour 0 everywhere, or a masked
+// one whose mask is transparent everywhere.
+TEST(Diagnostics, AnItemOfBackgroundAlone) {
     const struct {
         const char* what;
         const char* section;
@@ -329,6 +329,9 @@ TEST(Diagnostics, APictureOfBackgroundAlone) {
         {"PICM with a transparent mask", "PICM", 5, 1,
          "T.SCR:4: warning: the PICM 'A' is background alone (every pixel of its mask is transparent)"},
         {"PICM with an opaque mask", "PICM", 0, 0, nullptr},
+        {"SPRITE with a transparent mask", "SPRITES", 5, 1,
+         "T.SCR:4: warning: the SPRITE 'A' is background alone (every pixel of its mask is transparent)"},
+        {"SPRITE with an opaque mask", "SPRITES", 0, 0, nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -336,7 +339,8 @@ TEST(Diagnostics, APictureOfBackgroundAlone) {
         auto art = MakeILBM(MakePicture(320, 200, c.art)), mask = MakeILBM(MakePicture(320, 200, c.mask));
         dir.Write("TITLEE.LBM", std::string(art.begin(), art.end()));
         dir.Write("TITLEME.LBM", std::string(mask.begin(), mask.end()));
-        dir.Write("T.SCR", std::string("BEGIN X\r\nSTART ") + c.section + "\r\nLOAD TITLE\r\nGRAB 0,0,4,4,A\r\nEND\r\n");
+        const std::string grab = std::string(c.section) == "SPRITES" ? "GRAB 0,0,4,4,0,0,0,0,A" : "GRAB 0,0,4,4,A";
+        dir.Write("T.SCR", std::string("BEGIN X\r\nSTART ") + c.section + "\r\nLOAD TITLE\r\n" + grab + "\r\nEND\r\n");
         RunResult r = RunTilmak(dir.path(), {"-E", "-F", "T.SCR"});
         EXPECT_EQ(r.status, 0);
         if (c.err)
