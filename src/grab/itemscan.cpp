@@ -1,5 +1,6 @@
 #include "grab/itemscan.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/location.h"
@@ -132,15 +133,15 @@ void CheckRoom(int32_t size) {
 // An item of background alone: colour 0 everywhere (0 bits in every
 // layout) or, masked, every pixel transparent (mask bits of 1, the mask
 // block first).
-void WarnIfBackground(const char* kind, const std::string& name, uint32_t at, uint32_t size, uint32_t maskBytes) {
-    if (size == 0 || size_t(at) + size > databuffer.size()) return;
+bool IsBackground(uint32_t at, uint32_t size, uint32_t maskBytes) {
+    if (size == 0 || size_t(at) + size > databuffer.size()) return false;
     const uint8_t* item = databuffer.data() + at;
-    bool background = true;
-    if (maskBytes)
-        for (uint32_t i = 0; i < maskBytes && background; i++) background = item[i] == 0xFF;
-    else
-        for (uint32_t i = 0; i < size && background; i++) background = item[i] == 0;
-    if (background)
+    if (maskBytes) return std::all_of(item, item + std::min(maskBytes, size), [](uint8_t b) { return b == 0xFF; });
+    return std::all_of(item, item + size, [](uint8_t b) { return b == 0; });
+}
+
+void WarnIfBackground(const char* kind, const std::string& name, uint32_t at, uint32_t size, uint32_t maskBytes) {
+    if (IsBackground(at, size, maskBytes))
         Warn(std::string("the ") + kind + " '" + name + "' is background alone (" +
              (maskBytes ? "every pixel of its mask is transparent" : "colour 0 everywhere") +
              "): is the rectangle where the art is?");

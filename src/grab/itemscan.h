@@ -80,9 +80,11 @@ void CheckNameLength(const char* kind, const std::string& name);
 // the buffer message, and the program exits as CheckBuffer does.
 void CheckRoom(int32_t size);
 
-// A warning when the item of size bytes at `at` of the grab buffer is
-// background alone: colour 0 everywhere, or with maskBytes of mask first,
-// every pixel transparent.
+// The item of size bytes at `at` of the grab buffer is background alone:
+// colour 0 everywhere (0 bits in every layout) or, with maskBytes of mask
+// first, every pixel transparent.
+bool IsBackground(uint32_t at, uint32_t size, uint32_t maskBytes = 0);
+// A warning when it is.
 void WarnIfBackground(const char* kind, const std::string& name, uint32_t at, uint32_t size, uint32_t maskBytes);
 
 }  // namespace tilmak

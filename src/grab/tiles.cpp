@@ -48,13 +48,6 @@ BitArray BitArrayOf(datakind d) {
     }
 }
 
-// A grabbed tile of colour 0 alone: every layout stores colour 0 as 0 bits.
-static bool AllBackground(uint32_t at, uint32_t len) {
-    for (uint32_t i = 0; i < len && size_t(at) + i < databuffer.size(); i++)
-        if (databuffer[size_t(at) + i]) return false;
-    return true;
-}
-
 void GrabTile(grabtype t) {
     if (t < TILE8TYPE || t > ALT32MTYPE) return;
     const pagerules::TileGrid& grid = *tilekinds[t - TILE8TYPE].grid;
@@ -108,7 +101,7 @@ void GrabTile(grabtype t) {
             DoBlit(x, y, hw, hw);
             if (munge && size_t(offset) + size_t(hw) * hw <= databuffer.size())
                 VL_MungePic(databuffer.data() + offset, uint16_t(hw), uint16_t(hw));
-            blank += AllBackground(uint32_t(offset), len);
+            blank += IsBackground(uint32_t(offset), len);
             offset += len;
         } else if (!sparse) {
             DoMGrab(x, y, hw, hw, uint32_t(offset), 0, t);
