@@ -1,6 +1,8 @@
 #include "core/settings.h"
 
+#include <algorithm>
 #include <initializer_list>
+#include <thread>
 
 namespace tilmak {
 
@@ -28,6 +30,12 @@ void ResetSettings() {
     noWindow = false;
     snapshotDir.clear();
     soundOn = false;
+    threadCount = 0;
+}
+
+int RunThreads() {
+    if (threadCount > 0) return threadCount;
+    return int(std::clamp<unsigned>(std::thread::hardware_concurrency(), 1u, unsigned(THREADSMAX)));
 }
 
 }  // namespace tilmak

@@ -48,6 +48,12 @@ inline int32_t xmsFreeKB = XMSMAXKB;  // --xms=KB
 inline bool noWindow = false;       // --no-window: never open a window
 inline std::string snapshotDir;     // --snapshots=DIR: PNG of the display at every pause
 inline bool soundOn = false;        // --sound: play the speaker tone
+// --threads=N: threads the run may use, 1 = all on one; 0 (the default) =
+// the cores available. The output files never depend on it.
+inline constexpr int THREADSMAX = 256;
+inline int threadCount = 0;
+// The threads a run uses: threadCount, or the cores available when it is 0.
+int RunThreads();
 
 // Tables allocated at start-up; empty until then.
 inline std::vector<uint8_t> T8bit, T16bit, T32bit;   // 600 bytes each with -BIT

@@ -73,6 +73,7 @@ void Extensions() {
     StdPrintf("\t--no-window\t= never open a window for the graphics display\n");
     StdPrintf("\t--snapshots=<dir> = save the graphics display as PNG files in <dir>\n");
     StdPrintf("\t--sound\t\t= let the speaker sound\n");
+    StdPrintf("\t--threads=<N>\t= threads to use, 1 for one (default: the cores)\n");
     StdPrintf("\t--strict\t= stop at the first warning about the script\n");
     StdPrintf("\t--warnings=no\t= no warnings about the script on standard error\n");
 }
@@ -120,6 +121,14 @@ LongOptions ReadLongOptions(int argc, char** argv) {
                 xmsFreeKB = int32_t(kb);
             else
                 fault = "The option " + w + " needs a number of KB from 0 to " + std::to_string(XMSMAXKB) + "!";
+        } else if (LongIs(w, "--threads=")) {
+            std::string v = w.substr(10);
+            bool ok = !v.empty() && v.size() <= 3 && v.find_first_not_of("0123456789") == std::string::npos;
+            long n = ok ? std::strtol(v.c_str(), nullptr, 10) : 0;
+            if (n >= 1 && n <= THREADSMAX)
+                threadCount = int(n);
+            else
+                fault = "The option " + w + " needs a number of threads from 1 to " + std::to_string(THREADSMAX) + "!";
         } else if (LongIs(w, "--snapshots=")) {
             std::string v = w.substr(12);
             if (v.empty())

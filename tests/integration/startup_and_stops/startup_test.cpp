@@ -56,7 +56,7 @@ TEST(Startup, HelpPrintsUsageAndTheLongOptions) {
     RunResult r = RunTilmak(dir.path(), {"--help"});
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.out.find(kUsage), std::string::npos) << r.out;
-    for (const char* o : {"--help", "--version", "--xms=", "--no-window", "--snapshots=", "--sound"})
+    for (const char* o : {"--help", "--version", "--xms=", "--no-window", "--snapshots=", "--sound", "--threads="})
         EXPECT_NE(r.out.find(o), std::string::npos) << o;
 }
 

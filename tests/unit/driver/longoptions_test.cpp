@@ -30,6 +30,24 @@ TEST(LongOptions, DefaultsWithoutThem) {
     EXPECT_FALSE(noWindow);
     EXPECT_EQ(snapshotDir, "");
     EXPECT_FALSE(soundOn);
+    EXPECT_EQ(threadCount, 0);
+    EXPECT_GE(RunThreads(), 1);
+}
+
+TEST(LongOptions, ThreadCounts) {
+    struct Case {
+        const char* word;
+        int threads;   // 0: refused before the script
+    } cases[] = {{"--threads=1", 1}, {"--threads=256", 256}, {"--threads=0", 0},
+                 {"--threads=257", 0}, {"--threads=", 0},     {"--threads=4x", 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.word);
+        InProcess run;
+        run.RunScript("BEGIN X\r\n", {c.word});
+        EXPECT_EQ(begin, c.threads ? 1 : 0);
+        EXPECT_EQ(threadCount, c.threads);
+        if (c.threads) EXPECT_EQ(RunThreads(), c.threads);
+    }
 }
 
 TEST(LongOptions, ValuesAreChecked) {
