@@ -30,6 +30,7 @@ static void Shown() { pc::PresentUpdate(false); }
 // ------------------------------------------------------------ display modes
 
 void settext() {
+    pc::BeforeShowing();
     ConsoleStartup();
     pc::TextFinishLine();
     pc::SetBiosMode(0x03);
@@ -38,6 +39,7 @@ void settext() {
 }
 
 void videomode(int planes) {
+    pc::BeforeShowing();
     int mode = -1;
     for (const AdapterStruct& a : adapters)
         if (a.planes == planes) mode = a.mode;
@@ -53,26 +55,36 @@ void videomode(int planes) {
 // ----------------------------------------------------------- console calls
 
 void window(int left, int top, int right, int bottom) {
+    pc::BeforeShowing();
     ConsoleStartup();
     pc::TextWindow(left, top, right, bottom);
 }
 
 void gotoxy(int x, int y) {
+    pc::BeforeShowing();
     ConsoleStartup();
     pc::TextGotoXY(x, y);
     Shown();
 }
 
-void textcolor(int color) { pc::TextColor(color); }
-void textbackground(int color) { pc::TextBackground(color); }
+void textcolor(int color) {
+    pc::BeforeShowing();
+    pc::TextColor(color);
+}
+void textbackground(int color) {
+    pc::BeforeShowing();
+    pc::TextBackground(color);
+}
 
 void clrscr() {
+    pc::BeforeShowing();
     ConsoleStartup();
     pc::TextClrScr();
     Shown();
 }
 
 void clreol() {
+    pc::BeforeShowing();
     ConsoleStartup();
     pc::TextClrEol();
     Shown();
@@ -113,6 +125,7 @@ static void ShowProgress() {
 }
 
 int cprintf(const char* fmt, ...) {
+    pc::BeforeShowing();
     ConsoleStartup();
     va_list args;
     va_start(args, fmt);
@@ -125,6 +138,7 @@ int cprintf(const char* fmt, ...) {
 }
 
 int StdPrintf(const char* fmt, ...) {
+    pc::BeforeShowing();
     ConsoleStartup();
     va_list args;
     va_start(args, fmt);
@@ -140,6 +154,7 @@ int StdPrintf(const char* fmt, ...) {
 // ------------------------------------------------------------ status screen
 
 void DispStatusScreen() {
+    pc::BeforeShowing();
     ConsoleStartup();
     pc::TextCopyImage(StatusImage.data());
     pc::statusScreenUp = true;
@@ -156,6 +171,7 @@ void DispStatusScreen() {
 // --------------------------------------------------------------- keyboard
 
 void FlushKeyboard() {
+    pc::BeforeShowing();
     ConsoleStartup();
     pc::FlushTypeAhead();
 }

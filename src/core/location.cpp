@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/stop.h"
+#include "platform/presenter.h"
 
 namespace tilmak {
 namespace {
@@ -66,6 +67,7 @@ void EnterLine(int line, std::string_view text) {
 }
 
 void ReportStop(std::string_view message, std::string_view hint) {
+    pc::BeforeShowing();
     std::string s;
     if (place.line > 0 || place.atEnd) {
         s = Located("error", message);
@@ -80,6 +82,7 @@ void ReportStop(std::string_view message, std::string_view hint) {
 }
 
 void Warn(const std::string& message) {
+    pc::BeforeShowing();
     if (strictRun) errout(message + " (--strict)");
     if (!warningsOn) return;
     Emit(Located("warning", message));

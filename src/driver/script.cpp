@@ -141,6 +141,7 @@ void DoExtern() {
         in.read(reinterpret_cast<char*>(block.data()), std::streamsize(length));
         if (!in || in.gcount() != std::streamsize(length))
             errout("The external file '" + file + "' can't be read!");
+        SettleAppend();   // the counts are the writer's until then
         CountBytes(block.data(), uint32_t(length));
     }
     NumMisc++;
@@ -252,6 +253,7 @@ void FindType(const char* word) {
 void RunScript() {
     int16_t grabbed = 0;
     place.script = scriptname;
+    UseWriterThread(RunThreads() > 1);
     for (;;) {
         // Top level: until a START line opens a section.
         for (;;) {

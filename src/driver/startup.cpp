@@ -352,6 +352,7 @@ int TilmakMain(int argc, char** argv, const RunDisplay& display) {
         StartUp(argc, argv, display);
         RunScript();
     } catch (const ProgramExit& e) {
+        EndWriterThread();
         UnlockFolder();
         ConsoleShutdown();
         return e.status;
@@ -359,6 +360,7 @@ int TilmakMain(int argc, char** argv, const RunDisplay& display) {
         // Nothing of the program throws these on purpose; end as a stop
         // does anyway, the .TMP files gone (the output stage has removed its
         // own temporaries already).
+        EndWriterThread();
         DeleteTmpFiles();
         UnlockFolder();
         ConsoleShutdown();

@@ -13,7 +13,6 @@
 #include "grab/items.h"
 #include "grab/itemscan.h"
 #include "grab/primitives.h"
-#include "huffman/huffman.h"
 #include "platform/display.h"
 #include "store/databuffer.h"
 
@@ -216,14 +215,13 @@ void GrabFont(grabtype gtype) {
     }
 
     PutFontHeader(fheight);
-    CountBytes(databuffer.data(), uint32_t(offset));
 
     const uint16_t n = Data[d].num;
     table[n] = Data[d].offset;
     table[n + 1] = Data[d].offset + offset;
     Data[d].offset += offset;
     Data[d].num++;
-    AddDataToFile(kind);
+    CountAndAddData(kind);
 }
 
 }  // namespace tilmak

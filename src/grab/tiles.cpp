@@ -13,7 +13,6 @@
 #include "grab/itemscan.h"
 #include "grab/munge.h"
 #include "grab/primitives.h"
-#include "huffman/huffman.h"
 #include "store/databuffer.h"
 
 namespace tilmak {
@@ -124,8 +123,7 @@ void GrabTile(grabtype t) {
         Warn("every one of the " + std::to_string(n) + " slots of this " + typelist[t] + " GRAB is empty (" +
              std::to_string(empty) + " marked empty or off the page, " + std::to_string(blank) +
              " of colour 0 alone): no tile art was found where the grid expects it (README: Drawing your screens)");
-    CountBytes(databuffer.data(), uint32_t(offset));
-    AddDataToFile(datakinds[d].word);
+    CountAndAddData(datakinds[d].word);
     Data[d].num = uint16_t(Data[d].num + n);
 }
 

@@ -39,6 +39,7 @@ void StopPresenters() { running = false; }
 // Every running presenter, walked over a copy: one may remove itself.
 template <class F>
 static void Tell(F&& f) {
+    BeforeShowing();
     if (!running) return;
     Presenter* list[MAXPRESENTERS];
     int n = numPresenters;

@@ -67,6 +67,15 @@ bool HasPresenter(const Presenter* p);
 void StartPresenters();
 void StopPresenters();
 
+// Called before anything more is shown or told (every notification, every
+// console call, every diagnostic): work a helper thread does for the main
+// thread is settled there, so that its outcome comes in the order the user
+// would see it without the thread. None when nothing is in hand.
+inline void (*beforeShowing)() = nullptr;
+inline void BeforeShowing() {
+    if (beforeShowing) beforeShowing();
+}
+
 // The notifications; each goes to every running presenter.
 void PresentUpdate(bool force);
 void PresentStdout(std::string_view text);

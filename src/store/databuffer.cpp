@@ -8,15 +8,20 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "core/kinds.h"
+#include "core/location.h"
 #include "core/settings.h"
 #include "core/state.h"
 #include "core/stop.h"
 #include "huffman/huffman.h"
 #include "platform/dosname.h"
+#include "platform/presenter.h"
 #include "store/commit.h"
 
 namespace tilmak {
@@ -25,8 +30,23 @@ namespace {
 
 constexpr int32_t PIECE = 32768;
 
+// The file routines fail by throwing, so that the writer thread can carry a
+// failure back; on the main thread it becomes the stop at once.
+struct FileFault {
+    std::string message;
+};
+
 [[noreturn]] void FileError(const char* what, const std::string& name, int err) {
-    errout(std::string("Couldn't ") + what + " '" + ShownName(name) + "': " + std::strerror(err) + "!");
+    throw FileFault{std::string("Couldn't ") + what + " '" + ShownName(name) + "': " + std::strerror(err) + "!"};
+}
+
+template <class F>
+auto Stopping(F&& f) -> decltype(f()) {
+    try {
+        return f();
+    } catch (const FileFault& fault) {
+        errout(fault.message);
+    }
 }
 
 bool IsTmpName(const char* name) {
@@ -105,40 +125,9 @@ void CheckFill() {
     if (offset < 0 || static_cast<size_t>(offset) > databuffer.size()) BufferTooSmall();
 }
 
-}  // namespace
-
-void BufferTooSmall() {
-    StopKeepingTmpFiles({std::string("ERROR!: The ") + format + "GA data buffer is too small!\n",
-                         "Contact Zelvane for a full refund!\n"});
-}
-
-void CheckBuffer() {
-    if (offset > bufmax) BufferTooSmall();
-    // A fifth of the buffer stays free for the next item.
-    if (offset > (bufmax / 5) * 4) FlushData();
-}
-
-void FlushData() {
-    if (offset == 0) return;
-    CheckFill();
-    CountBytes(databuffer.data(), static_cast<uint32_t>(offset));
-    // Fonts are written by their grabber alone.
-    if (type < TILE8TYPE || type > SPRITETYPE) errout("Tried to FLUSHDATA for a type not supported!");
-    AddDataToFile(typelist[type]);
-}
-
-void AddDataToFile(const char* name) {
-    CheckFill();
-    const std::string file = std::string(name) + ".TMP";
-    // Appended at the end; a missing or empty file is created anew.
-    const int32_t length = Length(file, file.c_str());
-    SaveFile(file.c_str(), databuffer.data(), offset, length);
-    offset = 0;
-}
-
-void SaveFile(const char* filename, const uint8_t* buffer, int32_t size, int32_t fileoffset) {
+void WriteBlock(const char* filename, const uint8_t* buffer, int32_t size, int32_t fileoffset) {
     const int64_t space = FreeSpace(filename);
-    if (space >= 0 && space < size) errout("Not enough disk space!");
+    if (space >= 0 && space < size) throw FileFault{"Not enough disk space!"};
     if (size < 0) FileError("write", filename, EINVAL);
 
     int fd;
@@ -173,7 +162,7 @@ void SaveFile(const char* filename, const uint8_t* buffer, int32_t size, int32_t
     CloseChecked(fd, filename);
 }
 
-int32_t LoadFile(const char* filename, uint8_t* buffer, int32_t fileoffset, int32_t size) {
+int32_t ReadBlock(const char* filename, uint8_t* buffer, int32_t fileoffset, int32_t size) {
     const int fd = OpenToRead(ReadPath(filename), filename);
     if (fd < 0) return 0;
     const int32_t length = LengthOf(fd, filename);
@@ -210,9 +199,174 @@ int32_t LoadFile(const char* filename, uint8_t* buffer, int32_t fileoffset, int3
     return length;
 }
 
-int32_t filelen(const char* filename) { return Length(ReadPath(filename), filename); }
+// Appends the block to the file; a missing or empty file is created anew.
+void AppendBlock(const std::string& file, const uint8_t* buffer, int32_t size) {
+    WriteBlock(file.c_str(), buffer, size, Length(file, file.c_str()));
+}
+
+// The writer thread: one block handed over at a time, counted and appended
+// while the main thread grabs on; its outcome is settled before anything
+// more is shown, so a failure stops the run where it always did.
+struct Writer {
+    std::thread thread;
+    std::mutex lock;
+    std::condition_variable changed;
+    bool handed = false;    // a block waits for the thread
+    bool done = false;      // the thread has finished the block
+    bool quit = false;
+    std::vector<uint8_t> block;   // the spare buffer
+    int32_t size = 0;
+    std::string file;
+    std::string fault;      // the stop the append came to, if any
+    // Main thread only: the block's outcome is not yet known, and the place
+    // of its flush, where a failure stops the run.
+    bool open = false;
+    ScriptPlace at;
+};
+Writer writer;
+bool writerOn = false;
+
+void WriterLoop() {
+    std::unique_lock<std::mutex> hold(writer.lock);
+    for (;;) {
+        writer.changed.wait(hold, [] { return writer.handed || writer.quit; });
+        if (!writer.handed) return;
+        writer.handed = false;
+        hold.unlock();
+        CountBytes(writer.block.data(), static_cast<uint32_t>(writer.size));
+        std::string fault;
+        try {
+            AppendBlock(writer.file, writer.block.data(), writer.size);
+        } catch (const FileFault& f) {
+            fault = f.message;
+        } catch (const std::exception& e) {
+            fault = e.what();
+        }
+        hold.lock();
+        writer.fault = std::move(fault);
+        writer.done = true;
+        writer.changed.notify_all();
+    }
+}
+
+// The outcome of the block handed over last, waited for; the fault, if any.
+std::string WaitForBlock() {
+    if (!writer.open) return {};
+    std::unique_lock<std::mutex> hold(writer.lock);
+    writer.changed.wait(hold, [] { return writer.done; });
+    writer.open = false;
+    return std::move(writer.fault);
+}
+
+// Counts and appends [0, offset) of the grab buffer to word.TMP, on the
+// writer thread when there is one.
+void CountAndAppend(const char* word) {
+    const std::string file = std::string(word) + ".TMP";
+    if (!writerOn) {
+        CountBytes(databuffer.data(), static_cast<uint32_t>(offset));
+        Stopping([&] { AppendBlock(file, databuffer.data(), offset); });
+        offset = 0;
+        return;
+    }
+    SettleAppend();
+    // Copied, not swapped: the grab buffer keeps what lies behind its fill
+    // level exactly as it would without the thread.
+    if (writer.block.size() < databuffer.size()) writer.block.resize(databuffer.size());
+    std::memcpy(writer.block.data(), databuffer.data(), static_cast<size_t>(offset));
+    writer.at = place;
+    writer.open = true;
+    {
+        std::lock_guard<std::mutex> hold(writer.lock);
+        writer.size = offset;
+        writer.file = file;
+        writer.done = false;
+        writer.handed = true;
+    }
+    writer.changed.notify_all();
+    offset = 0;
+}
+
+}  // namespace
+
+void BufferTooSmall() {
+    StopKeepingTmpFiles({std::string("ERROR!: The ") + format + "GA data buffer is too small!\n",
+                         "Contact Zelvane for a full refund!\n"});
+}
+
+void CheckBuffer() {
+    if (offset > bufmax) BufferTooSmall();
+    // A fifth of the buffer stays free for the next item.
+    if (offset > (bufmax / 5) * 4) FlushData();
+}
+
+void FlushData() {
+    if (offset == 0) return;
+    CheckFill();
+    // Fonts are written by their grabber alone.
+    if (type < TILE8TYPE || type > SPRITETYPE) errout("Tried to FLUSHDATA for a type not supported!");
+    CountAndAppend(typelist[type]);
+}
+
+void CountAndAddData(const char* name) {
+    CheckFill();
+    CountAndAppend(name);
+}
+
+void AddDataToFile(const char* name) {
+    CheckFill();
+    const std::string file = std::string(name) + ".TMP";
+    Stopping([&] { AppendBlock(file, databuffer.data(), offset); });
+    offset = 0;
+}
+
+void UseWriterThread(bool on) {
+    if (on == writerOn) return;
+    if (!on) {
+        EndWriterThread();
+        return;
+    }
+    writer.quit = false;
+    writer.thread = std::thread(WriterLoop);
+    writerOn = true;
+    pc::beforeShowing = SettleAppend;
+}
+
+void SettleAppend() {
+    if (!writer.open) return;
+    std::string fault = WaitForBlock();
+    if (fault.empty()) return;
+    place = writer.at;
+    errout(fault);
+}
+
+void EndWriterThread() {
+    if (!writerOn) return;
+    WaitForBlock();
+    {
+        std::lock_guard<std::mutex> hold(writer.lock);
+        writer.quit = true;
+    }
+    writer.changed.notify_all();
+    writer.thread.join();
+    writerOn = false;
+    if (pc::beforeShowing == SettleAppend) pc::beforeShowing = nullptr;
+    std::vector<uint8_t>().swap(writer.block);
+}
+
+void SaveFile(const char* filename, const uint8_t* buffer, int32_t size, int32_t fileoffset) {
+    Stopping([&] { WriteBlock(filename, buffer, size, fileoffset); });
+}
+
+int32_t LoadFile(const char* filename, uint8_t* buffer, int32_t fileoffset, int32_t size) {
+    return Stopping([&] { return ReadBlock(filename, buffer, fileoffset, size); });
+}
+
+int32_t filelen(const char* filename) {
+    return Stopping([&] { return Length(ReadPath(filename), filename); });
+}
 
 void ResetStore() {
+    EndWriterThread();
     ResetCommit();
     offset = 0;
     databuffer.clear();

@@ -13,6 +13,19 @@ inline int32_t offset = 0;               // fill level of databuffer
 void CheckBuffer();
 void FlushData();
 void AddDataToFile(const char* name);    // "TILE16" -> TILE16.TMP
+// The grab buffer counted for the dictionary and appended to name.TMP.
+void CountAndAddData(const char* name);
+
+// With a writer thread the counting and appending of FlushData and
+// CountAndAddData run beside the main thread, one block at a time (a copy in
+// one spare buffer). What the block comes to is settled before anything more
+// is shown or stopped (pc::beforeShowing), at the next hand-over, and by
+// SettleAppend: a failed append stops the run with its message, located at
+// the line of its flush, with nothing shown since.
+void UseWriterThread(bool on);
+void SettleAppend();
+// Waits for the block in hand, its outcome dropped, and ends the thread.
+void EndWriterThread();
 
 // Files that cannot be opened, created, positioned, written or read stop the
 // run through errout with the file's name and the system's reason. Only a
