@@ -153,6 +153,7 @@ std::string Difference(const std::string& recorded, const std::string& now, bool
 struct RecordedRun {
     std::string name;   // "demo-E/L-OBJ"
     fs::path project, dir;
+    int threads = 0;    // run again with --threads=N; 0: as recorded
 };
 
 // What gtest and ctest show as the test's value.
@@ -168,6 +169,22 @@ std::vector<RecordedRun> Runs() {
                 runs.push_back({p.path().filename().string() + "/" + r.path().filename().string(), p.path(), r.path()});
     }
     std::sort(runs.begin(), runs.end(), [](const RecordedRun& a, const RecordedRun& b) { return a.name < b.name; });
+    return runs;
+}
+
+// Every run that has arguments once more with one thread, two and eight:
+// the recording holds for each.
+std::vector<RecordedRun> ThreadRuns() {
+    std::vector<RecordedRun> runs;
+    for (const RecordedRun& run : Runs()) {
+        if (Words(ReadBytes(run.dir / "cmd")).empty()) continue;
+        for (int n : {1, 2, 8}) {
+            RecordedRun r = run;
+            r.threads = n;
+            r.name += "/threads-" + std::to_string(n);
+            runs.push_back(r);
+        }
+    }
     return runs;
 }
 
@@ -246,10 +263,13 @@ class Recorded : public testing::TestWithParam<RecordedRun> {};
 
 TEST_P(Recorded, RunGivesTheRecording) {
     const RecordedRun& run = GetParam();
+    if (recording && run.threads) GTEST_SKIP() << "recorded without --threads";
 
     TempDir scratch;
     for (const auto& [name, bytes] : ReadTree(run.project / "in")) WriteBytes(fs::path(scratch.path()) / name, bytes);
-    RunResult r = RunTilmak(scratch.path(), Words(ReadBytes(run.dir / "cmd")), ReadBytes(run.dir / "stdin"), 120);
+    std::vector<std::string> args = Words(ReadBytes(run.dir / "cmd"));
+    if (run.threads) args.push_back("--threads=" + std::to_string(run.threads));
+    RunResult r = RunTilmak(scratch.path(), args, ReadBytes(run.dir / "stdin"), 120);
     ASSERT_FALSE(r.timedOut) << run.name << ": tilmak did not end";
     ASSERT_GE(r.status, 0) << run.name << ": tilmak was killed by a signal\n" << r.err;
     const Tree after = ReadTree(scratch.path());
@@ -278,6 +298,7 @@ TEST_P(Recorded, RunGivesTheRecording) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Packages, Recorded, testing::ValuesIn(Runs()), TestName);
+INSTANTIATE_TEST_SUITE_P(Threads, Recorded, testing::ValuesIn(ThreadRuns()), TestName);
 // A checkout without recordings has nothing to run.
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(Recorded);
 
