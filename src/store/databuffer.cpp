@@ -326,7 +326,11 @@ void UseWriterThread(bool on) {
         return;
     }
     writer.quit = false;
-    writer.thread = std::thread(WriterLoop);
+    try {
+        writer.thread = std::thread(WriterLoop);
+    } catch (const std::exception&) {
+        return;   // no thread to be had: the main thread appends
+    }
     writerOn = true;
     pc::beforeShowing = SettleAppend;
 }
