@@ -128,10 +128,12 @@ TEST_F(Cleanup, AnAllocationFailingAnywhereInARun) {
         test::WriteFile("AE.LBM", test::MakeILBM(page));
         WriteAll("T.SCR", std::vector<uint8_t>(kScript, kScript + sizeof kScript - 1));
     };
+    // On one thread: the allocations are counted in the order they come,
+    // and a helper thread's failing one would only fall back to the main thread.
     auto run = [] {
-        std::string a0 = "tilmak", a1 = "-E", a2 = "-OFF", a3 = "-OBJ", a4 = "T.SCR";
-        char* argv[] = {a0.data(), a1.data(), a2.data(), a3.data(), a4.data(), nullptr};
-        return TilmakMain(5, argv);
+        std::string a0 = "tilmak", a1 = "-E", a2 = "-OFF", a3 = "-OBJ", a4 = "--threads=1", a5 = "T.SCR";
+        char* argv[] = {a0.data(), a1.data(), a2.data(), a3.data(), a4.data(), a5.data(), nullptr};
+        return TilmakMain(6, argv);
     };
     // How many allocations a whole run makes (the first run also makes the
     // ones done once per process, so a second is counted), then a spread of
