@@ -13,6 +13,7 @@
 #include "grab/primitives.h"
 #include "platform/display.h"
 #include "screen/lbmload.h"
+#include "screen/readahead.h"
 #include "store/databuffer.h"
 
 namespace tilmak {
@@ -30,6 +31,19 @@ void BuildName(char* dest, const std::string& name) {
     std::memcpy(dest, name.data(), name.size());
 }
 
+// The files a LOAD of name reads in a section of type t: the screen, and
+// the mask for the masked kinds (empty otherwise).
+struct LoadNames {
+    std::string screen, mask;
+};
+LoadNames NamesOfLoad(const char* name, grabtype t) {
+    // The argument runs to the end of the line; its line end is no part of it.
+    std::string base = name;
+    while (!base.empty() && (base.back() == '\r' || base.back() == '\n')) base.pop_back();
+    base = path + base;
+    return {base + format + ".LBM", MaskedType(t) ? base + "M" + format + ".LBM" : std::string()};
+}
+
 void CheckDepth(const ScreenFile& file) {
     const AdapterStruct& a = Adapter();
     if (file.lbm.planes == a.planes) return;
@@ -42,11 +56,8 @@ void LoadKeyword(const char* name, int16_t grabbed) {
     if (!fastgrab && grabbed > 0) ScreenPause(true);
     KeyCheck(true);
 
-    // The argument runs to the end of the line; its line end is no part of it.
-    std::string base = name;
-    while (!base.empty() && (base.back() == '\r' || base.back() == '\n')) base.pop_back();
-    base = path + base;
-    BuildName(picname, base + format + ".LBM");
+    const LoadNames names = NamesOfLoad(name, type);
+    BuildName(picname, names.screen);
 
     FlushData();
 
@@ -61,7 +72,7 @@ void LoadKeyword(const char* name, int16_t grabbed) {
 
     if (MaskedType(type)) {
         char maskname[sizeof picname];
-        BuildName(maskname, base + "M" + format + ".LBM");
+        BuildName(maskname, names.mask);
         if (!noshow) {
             int16_t colour = pc::PaintMaskBackground(format, uint16_t(std::rand() % 32768));
             if (format == 'E') ScreenColor = colour;
@@ -85,6 +96,21 @@ void LoadKeyword(const char* name, int16_t grabbed) {
     // in the same layout.
     CheckDepth(screenfile);
     if (MaskedType(type)) CheckDepth(maskfile);
+    ReadNextLoadAhead(true);
+}
+
+void ReadNextLoadAhead(bool inSection) {
+    if (RunThreads() < 2) return;
+    std::string arg;
+    grabtype t;
+    if (!PeekNextLoad(inSection, &arg, &t)) return;
+    const LoadNames names = NamesOfLoad(arg.c_str(), t);
+    std::vector<std::string> files = {names.screen};
+    if (!names.mask.empty()) files.push_back(names.mask);
+    // A name too long for its buffer stops that LOAD before anything is read.
+    for (const std::string& f : files)
+        if (f.size() >= sizeof picname) return;
+    ReadAhead(files);
 }
 
 }  // namespace tilmak

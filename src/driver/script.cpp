@@ -62,10 +62,11 @@ bool Keyword(const char* word) { return std::strncmp(string, word, std::strlen(w
 
 // The argument at a fixed column (counted from 1); an empty text when the
 // line ends before it, so nothing behind the line is read.
-const char* Column(size_t column) {
-    size_t n = std::strlen(string);
-    return n >= column - 1 ? string + column - 1 : string + n;
+const char* ColumnOf(const char* line, size_t column) {
+    size_t n = std::strlen(line);
+    return n >= column - 1 ? line + column - 1 : line + n;
 }
+const char* Column(size_t column) { return ColumnOf(string, column); }
 
 void UpperCase(char* s) {
     for (; *s; s++)
@@ -212,17 +213,23 @@ void GrabKeyword(int16_t& grabbed) {
     pc::SpeakerOff();
 }
 
+// The next line, or piece of a long one, into line; its length.
+size_t ReadLineInto(char* line, size_t size) {
+    size_t n = 0;
+    while (n < size - 1) {
+        int c = NextScriptByte();
+        if (c == EOF) break;
+        line[n++] = char(c);
+        if (c == '\n') break;
+    }
+    line[n] = 0;
+    return n;
+}
+
 }  // namespace
 
 bool ReadScriptLine() {
-    size_t n = 0;
-    while (n < sizeof string - 1) {
-        int c = NextScriptByte();
-        if (c == EOF) break;
-        string[n++] = char(c);
-        if (c == '\n') break;
-    }
-    string[n] = 0;
+    size_t n = ReadLineInto(string, sizeof string);
     if (n == 0) return false;
     // A line longer than the buffer is read in pieces, each on its own line number.
     std::string_view text(string, n);
@@ -232,7 +239,7 @@ bool ReadScriptLine() {
     return true;
 }
 
-void FindType(const char* word) {
+bool LookupType(const char* word, grabtype* t) {
     static const struct {
         const char* word;
         grabtype t;
@@ -244,16 +251,59 @@ void FindType(const char* word) {
                  {"PIC", PICTYPE},         {"SPRITES", SPRITETYPE}};
     for (const auto& e : table)
         if (std::strncmp(word, e.word, std::strlen(e.word)) == 0) {
-            type = e.t;
-            return;
+            *t = e.t;
+            return true;
         }
-    errout(std::string("YOU CAN'T 'START ") + word + "'!");
+    return false;
+}
+
+void FindType(const char* word) {
+    if (!LookupType(word, &type)) errout(std::string("YOU CAN'T 'START ") + word + "'!");
+}
+
+bool PeekNextLoad(bool inSection, std::string* arg, grabtype* t) {
+    if (!scriptfile) return false;
+    const long at = std::ftell(scriptfile);
+    if (at < 0) return false;
+    const int raw = lastRaw;
+    const bool lf = pendingLF;
+    const bool failed = std::ferror(scriptfile) != 0;
+    grabtype kind = type;
+    bool found = false;
+    char line[sizeof string];
+    // The interpreter's two loops, their keywords in its order.
+    while (!found && ReadLineInto(line, sizeof line)) {
+        UpperCase(line);
+        auto is = [&](const char* word) { return std::strncmp(line, word, std::strlen(word)) == 0; };
+        if (inSection) {
+            if (is("LOAD")) {
+                *arg = ColumnOf(line, 6);
+                *t = kind;
+                found = true;
+            }
+            if (found || is("ENDLUMP") || (!is("START") && !is("END"))) continue;
+            inSection = false;   // the line is the top level's again
+        }
+        if (is("BEGIN") || is("FRAC") || is("SHIFTS")) continue;
+        if (is("START")) {
+            if (!LookupType(ColumnOf(line, 7), &kind)) break;
+            inSection = true;
+        } else if (is("END")) {
+            break;
+        }
+    }
+    std::fseek(scriptfile, at, SEEK_SET);
+    lastRaw = raw;
+    pendingLF = lf;
+    if (!failed) std::clearerr(scriptfile);
+    return found;
 }
 
 void RunScript() {
     int16_t grabbed = 0;
     place.script = scriptname;
     UseWriterThread(RunThreads() > 1);
+    ReadNextLoadAhead(false);
     for (;;) {
         // Top level: until a START line opens a section.
         for (;;) {

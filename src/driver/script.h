@@ -2,6 +2,9 @@
 #pragma once
 #include <cstdint>
 #include <cstdio>
+#include <string>
+
+#include "core/types.h"
 
 namespace tilmak {
 
@@ -23,7 +26,16 @@ void ResetScript();
 void CheckScriptLine(bool inSection);
 
 void FindType(const char* word);
+// The section type a START word names; false for none.
+bool LookupType(const char* word, grabtype* t);
 void LoadKeyword(const char* name, int16_t grabbed);
+
+// The argument of the next LOAD the interpreter will carry out from here
+// (inside a section or at the top level) and the section's type then; false
+// when the script ends first. The script is read on and put back where it was.
+bool PeekNextLoad(bool inSection, std::string* arg, grabtype* t);
+// With helper threads: the files of that LOAD read and decoded meanwhile.
+void ReadNextLoadAhead(bool inSection);
 [[noreturn]] void RunScript();  // the interpreter loop; ends only through FinishUp or a stop
 
 }  // namespace tilmak

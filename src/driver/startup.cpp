@@ -30,6 +30,7 @@
 #include "platform/display.h"
 #include "platform/dosname.h"
 #include "screen/lbmload.h"
+#include "screen/readahead.h"
 #include "store/commit.h"
 #include "store/databuffer.h"
 #include "store/xms.h"
@@ -353,6 +354,7 @@ int TilmakMain(int argc, char** argv, const RunDisplay& display) {
         RunScript();
     } catch (const ProgramExit& e) {
         EndWriterThread();
+        EndReadAhead();
         UnlockFolder();
         ConsoleShutdown();
         return e.status;
@@ -361,6 +363,7 @@ int TilmakMain(int argc, char** argv, const RunDisplay& display) {
         // does anyway, the .TMP files gone (the output stage has removed its
         // own temporaries already).
         EndWriterThread();
+        EndReadAhead();
         DeleteTmpFiles();
         UnlockFolder();
         ConsoleShutdown();

@@ -8,8 +8,9 @@
 namespace tilmak {
 namespace {
 
-uint8_t unpacked[ROWBUFSIZE];    // one decoded row
-uint8_t unpacked1[ROWBUFSIZE];   // one row of 8-plane pixels
+// Each decoding thread's own.
+thread_local uint8_t unpacked[ROWBUFSIZE];    // one decoded row
+thread_local uint8_t unpacked1[ROWBUFSIZE];   // one row of 8-plane pixels
 
 [[noreturn]] void ShortBody() { ScreenError(" ends before its last row!"); }
 

@@ -15,21 +15,36 @@
 #include "core/stop.h"
 #include "platform/display.h"
 #include "platform/dosname.h"
+#include "screen/readahead.h"
 #include "store/databuffer.h"
 
 namespace tilmak {
 namespace {
 
-std::vector<uint8_t> startbuff;   // the whole screen file while it is read
-std::string lbmname;              // its completed name, for the messages
+// The decode's own, so that a helper thread can decode a screen read ahead.
+thread_local std::vector<uint8_t> startbuff;   // the whole screen file while it is read
+thread_local std::string lbmname;              // its completed name, for the messages
 std::vector<uint8_t> colourmap;   // the CMAP of the last screen read, for CheckColourMap
 int colourplanes = 0;             // and its planes
+
+// A fault of the file's bytes, carried out of the decode: LoadLBM makes it
+// the stop, where the LOAD is.
+struct ScreenFault {
+    std::string message, hint;
+};
+
+[[noreturn]] void Fail(std::string message, std::string hint = {}) {
+    throw ScreenFault{std::move(message), std::move(hint)};
+}
+
+thread_local bool memoryShort = false;   // an allocation failed for want of memory, not for its size
 
 bool Allocate(std::vector<uint8_t>& block, uint64_t size) {
     if (size == 0 || size > lbmmemmax) return false;
     try {
         block.assign(size_t(size), 0);
     } catch (const std::bad_alloc&) {
+        memoryShort = true;
         return false;
     }
     return true;
@@ -82,7 +97,7 @@ std::string FirstBytes() {
 
 }  // namespace
 
-void ScreenError(const std::string& tail) { errout("The ILBM screen '" + lbmname + "'" + tail); }
+void ScreenError(const std::string& tail) { Fail("The ILBM screen '" + lbmname + "'" + tail); }
 
 void CheckRows(int compress, int planes, uint16_t width) {
     if (compress != 0 && compress != 1)
@@ -113,17 +128,26 @@ uint64_t NextChunkID(const uint8_t* buffer) {
     return 8 + n + (n & 1);
 }
 
-uint32_t SetupLBM(char* filename) {
-    // The caller's buffer holds 64 bytes.
+std::string CompleteName(std::string name) {
+    // The name buffers hold 64 bytes.
+    if (name.size() > 63) name.resize(63);
+    for (char& c : name) c = char(std::toupper(static_cast<unsigned char>(c)));
+    if (name.find('.') == std::string::npos) {
+        if (name.size() + 4 > 63) return {};   // no such name can be completed, so none exists
+        name += ".LBM";
+    }
+    return name;
+}
+
+void ReadScreenFile(char* filename) {
     size_t n = strnlen(filename, 63);
     filename[n] = 0;
-    for (size_t i = 0; i < n; i++) filename[i] = char(std::toupper(static_cast<unsigned char>(filename[i])));
-    bool fits = true;
-    if (!std::strchr(filename, '.')) {
-        if (n + 4 <= 63)
-            std::strcat(filename, ".LBM");
-        else
-            fits = false;   // no such name can be completed, so none exists
+    std::string completed = CompleteName(filename);
+    const bool fits = !completed.empty();
+    if (!fits) {
+        for (size_t i = 0; i < n; i++) filename[i] = char(std::toupper(static_cast<unsigned char>(filename[i])));
+    } else {
+        std::memcpy(filename, completed.c_str(), completed.size() + 1);
     }
     lbmname = filename;
 
@@ -134,41 +158,49 @@ uint32_t SetupLBM(char* filename) {
         errout("Not enough memory to load ILBM file! Size=" + std::to_string(len));
     // The size given, not 0: a file that grew since filelen must not pass the buffer.
     LoadFile(filename, startbuff.data(), 0, len);
+}
 
+namespace {
+
+// The form of the file read; the offset of "BMHD".
+uint32_t CheckForm(DecodedScreen& d) {
     // Identifiers that do not fit in the file count as different ones.
     char tempstr[5] = "";
     if (startbuff.size() >= 4) GetChunkID(startbuff.data(), tempstr);
-    if (std::strcmp(tempstr, "FORM") != 0) errout("This isn't an ILBM FORM format file!", FirstBytes());
+    if (std::strcmp(tempstr, "FORM") != 0) Fail("This isn't an ILBM FORM format file!", FirstBytes());
     typestr[0] = 0;
     if (startbuff.size() >= 12) GetChunkID(startbuff.data() + 8, typestr);
+    std::memcpy(d.form, typestr, sizeof d.form);
+    d.formRead = true;
     if (std::strcmp(typestr, "ILBM") != 0 && std::strcmp(typestr, "PBM ") != 0)
-        errout("This isn't an ILBM format file!", "'" + lbmname + "' is an IFF FORM of type '" + typestr +
-                                                      "', not ILBM or PBM");
+        Fail("This isn't an ILBM format file!", "'" + lbmname + "' is an IFF FORM of type '" + typestr +
+                                                    "', not ILBM or PBM");
     tempstr[0] = 0;
     if (startbuff.size() >= 16) GetChunkID(startbuff.data() + 12, tempstr);
-    if (std::strcmp(tempstr, "BMHD") != 0) errout("What kind of ILBM is this? There's no BMHD chunk!");
+    if (std::strcmp(tempstr, "BMHD") != 0) Fail("What kind of ILBM is this? There's no BMHD chunk!");
     return 12;
 }
 
-std::vector<uint8_t> LoadLBM(char* filename, LBMtype* thelbm) {
-    uint32_t p = SetupLBM(filename);
+void Decode(DecodedScreen& d) {
+    uint32_t p = CheckForm(d);
     if (startbuff.size() < p + 19) ScreenError(" ends inside its BMHD chunk!");
     const uint8_t* bmhd = startbuff.data() + p;
     uint16_t width = Get16(bmhd + 8);
     uint16_t height = Get16(bmhd + 10);
     int planes = bmhd[16];
     if (bmhd[17] != 0)
-        errout("The ILBM screen '" + lbmname + "' is in STENCIL mode!\nGo back into DeluxePaint and turn it off!");
+        Fail("The ILBM screen '" + lbmname + "' is in STENCIL mode!\nGo back into DeluxePaint and turn it off!");
     int compress = bmhd[18];
 
-    thelbm->width = int16_t(width);
-    thelbm->height = int16_t(height);
-    thelbm->planes = int16_t(planes);
+    d.lbm.width = int16_t(width);
+    d.lbm.height = int16_t(height);
+    d.lbm.planes = int16_t(planes);
+    d.header = true;
 
     // Taken in 64 bits: a product that would wrap in 32 is simply too large.
-    std::vector<uint8_t> screen;
+    std::vector<uint8_t>& screen = d.screen;
     if (!Allocate(screen, uint64_t(width / 8) * height * uint64_t(planes)))
-        errout("Not enough memory for loading the ILBM screen '" + lbmname + "'!");
+        Fail("Not enough memory for loading the ILBM screen '" + lbmname + "'!");
 
     uint64_t cmap = FindChunk(p, "CMAP");
     if (!cmap) ScreenError(" has no CMAP chunk!");
@@ -184,28 +216,68 @@ std::vector<uint8_t> LoadLBM(char* filename, LBMtype* thelbm) {
         case 4:
             Do_EGA_Screen(rows, end, compress, planes, width, height, screen.data());
             break;
-        case 8:
+        case 8: {
             CheckRows(compress, planes, width);   // before the palette reaches the display
-            if (!noshow) {
-                // Shifted in a copy: the file's own bytes stay as read, and a
-                // short CMAP leaves the colours it lacks black.
-                uint8_t palette[768] = {};
-                uint64_t have = std::min<uint64_t>(Get32(startbuff.data() + cmap + 4),
-                                                   startbuff.size() - (cmap + 8));
-                have = std::min<uint64_t>(have, 768) / 3 * 3;
-                for (uint64_t i = 0; i < have; i++) palette[i] = uint8_t(startbuff[cmap + 8 + i] >> 2);
-                pc::LoadDAC(0, 256, palette);
-            }
+            // Shifted in a copy: the file's own bytes stay as read, and a
+            // short CMAP leaves the colours it lacks black.
+            uint64_t have = std::min<uint64_t>(Get32(startbuff.data() + cmap + 4), startbuff.size() - (cmap + 8));
+            have = std::min<uint64_t>(have, 768) / 3 * 3;
+            for (uint64_t i = 0; i < have; i++) d.dac[i] = uint8_t(startbuff[cmap + 8 + i] >> 2);
+            d.palette = true;
             Do_MCGA_Screen(rows, end, compress, width, height, screen.data());
             break;
+        }
         default:
-            errout("This screen has " + std::to_string(planes) + " bitplanes. I don't unnerstand that sorta stuff.");
+            Fail("This screen has " + std::to_string(planes) + " bitplanes. I don't unnerstand that sorta stuff.");
     }
 
     const uint64_t mapbytes = std::min<uint64_t>(Get32(startbuff.data() + cmap + 4), startbuff.size() - (cmap + 8));
-    colourmap.assign(startbuff.begin() + long(cmap + 8), startbuff.begin() + long(cmap + 8 + std::min<uint64_t>(mapbytes, 48)));
-    colourplanes = planes;
+    d.colourmap.assign(startbuff.begin() + long(cmap + 8), startbuff.begin() + long(cmap + 8 + std::min<uint64_t>(mapbytes, 48)));
+    d.planes = planes;
+}
+
+}  // namespace
+
+DecodedScreen DecodeScreen(const std::string& name, std::vector<uint8_t> file) {
+    DecodedScreen d;
+    d.name = name;
+    lbmname = name;
+    startbuff = std::move(file);
+    memoryShort = false;
+    try {
+        Decode(d);
+    } catch (const ScreenFault& f) {
+        d.failed = true;
+        d.memoryShort = memoryShort;
+        d.message = f.message;
+        d.hint = f.hint;
+        d.screen.clear();
+    }
+    d.file = std::move(startbuff);
     std::vector<uint8_t>().swap(startbuff);
+    return d;
+}
+
+std::vector<uint8_t> UseScreen(DecodedScreen& d, LBMtype* thelbm) {
+    if (d.formRead) std::memcpy(typestr, d.form, sizeof d.form);
+    if (d.header) {
+        thelbm->width = d.lbm.width;
+        thelbm->height = d.lbm.height;
+        thelbm->planes = d.lbm.planes;
+    }
+    if (d.palette && !noshow) pc::LoadDAC(0, 256, d.dac.data());
+    if (d.failed) errout(d.message, d.hint);
+    colourmap = std::move(d.colourmap);
+    colourplanes = d.planes;
+    return std::move(d.screen);
+}
+
+std::vector<uint8_t> LoadLBM(char* filename, LBMtype* thelbm) {
+    ReadScreenFile(filename);
+    DecodedScreen d;
+    if (!TakeReadAhead(lbmname, startbuff, &d)) d = DecodeScreen(lbmname, std::move(startbuff));
+    std::vector<uint8_t>().swap(startbuff);
+    std::vector<uint8_t> screen = UseScreen(d, thelbm);
     return screen;
 }
 
@@ -262,6 +334,7 @@ void CheckColourMap(char adapter) {
 
 void ResetScreen() {
     std::memset(typestr, 0, sizeof typestr);
+    EndReadAhead();
     std::vector<uint8_t>().swap(startbuff);
     colourmap.clear();
     colourplanes = 0;

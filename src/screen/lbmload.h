@@ -1,5 +1,6 @@
 // Reading ILBM and PBM screen files into the adapter's layout.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -8,7 +9,9 @@
 
 namespace tilmak {
 
-inline char typestr[5];   // form type of the last file read
+// Form type of the last file read (each thread's own: a screen may be
+// decoded ahead on a helper thread; LoadLBM sets the main thread's).
+inline thread_local char typestr[5];
 
 // The largest block the reader takes for a file or a converted screen; a
 // larger one counts as a failed allocation, as it would have in DOS memory.
@@ -18,10 +21,39 @@ inline uint32_t lbmmemmax = LBMMEMMAX;
 constexpr int ROWBUFSIZE = 1280;   // the row buffer of the conversions
 
 // filename: a 64-byte buffer, completed in place (upper case, ".LBM").
+// Takes the decode made ahead (screen/readahead.h) when it was made of the
+// very bytes the file holds now.
 std::vector<uint8_t> LoadLBM(char* filename, LBMtype* thelbm);
 
-// Reads the file into startbuff and checks its form; the offset of "BMHD".
-uint32_t SetupLBM(char* filename);
+// The name as LoadLBM completes it: upper case, ".LBM" added when it has no
+// dot; empty when it cannot be completed within 63 characters.
+std::string CompleteName(std::string name);
+// Completes the name in place and reads the whole file; stops when it does
+// not exist or cannot be read.
+void ReadScreenFile(char* filename);
+
+// A screen file's bytes decoded into the adapter's layout, without showing
+// or stopping anything, so that a helper thread can do it. UseScreen does
+// what showing and stopping the decode comes to, in the order LoadLBM has
+// always done it.
+struct DecodedScreen {
+    std::string name;              // completed
+    std::vector<uint8_t> file;     // the bytes decoded
+    std::vector<uint8_t> screen;
+    bool formRead = false;         // the form type was read (into form)
+    char form[5] = {};
+    bool header = false;           // the bitmap header was read (into lbm)
+    LBMtype lbm{};
+    bool palette = false;          // an 8-plane screen: dac goes to the display before the rows are read
+    std::array<uint8_t, 768> dac{};
+    std::vector<uint8_t> colourmap;   // for CheckColourMap
+    int planes = 0;
+    bool failed = false;           // the stop the file comes to
+    bool memoryShort = false;      // for want of memory then, which may differ at another time
+    std::string message, hint;
+};
+DecodedScreen DecodeScreen(const std::string& name, std::vector<uint8_t> file);
+std::vector<uint8_t> UseScreen(DecodedScreen& d, LBMtype* thelbm);
 void GetChunkID(const uint8_t* buffer, char* tempstr);
 uint64_t NextChunkID(const uint8_t* buffer);   // 8 + length, + 1 when odd
 
@@ -41,7 +73,7 @@ void Do_EGA_Screen(const uint8_t* buffer, const uint8_t* end, int compress, int 
 void Do_MCGA_Screen(const uint8_t* buffer, const uint8_t* end, int compress,
                     uint16_t width, uint16_t height, uint8_t* scrnmem);
 
-// Stops on what the conversions cannot read soundly: compression types other
+// Fails on what the conversions cannot read soundly: compression types other
 // than 0 and 1, widths that are not whole bytes, rows too large for the row
 // buffer. Each conversion calls it first.
 void CheckRows(int compress, int planes, uint16_t width);
@@ -50,7 +82,9 @@ void CheckRows(int compress, int planes, uint16_t width);
 // as IFF rows are (the same for the widths that are a multiple of 16).
 uint32_t PlaneRowBytes(uint16_t width);
 
-// Fatal stop naming the screen being read: "The ILBM screen '<name>'" + tail.
+// The fault of the screen being decoded: "The ILBM screen '<name>'" + tail.
+// The conversions and CheckRows fail through it; DecodeScreen, their only
+// caller, keeps it as the decode's stop.
 [[noreturn]] void ScreenError(const std::string& tail);
 
 // A CGA or EGA screen just read whose colour map is not the adapter's own

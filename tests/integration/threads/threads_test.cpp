@@ -5,7 +5,10 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
+#include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/ilbm_writer.h"
@@ -73,6 +76,91 @@ TEST(WriterThread, FailedAppendStopsAtItsFlushWhateverComesAfter) {
                 EXPECT_EQ(r.err, one.err);
             }
         }
+    }
+}
+
+// The second section's screen (or mask) is faulty: its decode may be made
+// ahead while the first section is grabbed, but the stop comes at its LOAD,
+// after all of the first section's output.
+TEST(ReadAhead, FaultyScreenStopsAtItsOwnLoad) {
+    IlbmOptions cut;
+    cut.planes = 4;
+    cut.truncateTo = 2000;
+    Picture pic = MakePicture(320, 200);
+    for (size_t i = 0; i < pic.pixels.size(); i++) pic.pixels[i] = uint8_t(i % 13);
+    struct Case {
+        const char* what;
+        const char* file;
+        std::vector<uint8_t> bytes;
+        std::string message;
+    } cases[] = {
+        {"screen cut short", "BADE.LBM", MakeILBM(pic, cut), "The ILBM screen 'BADE.LBM' ends before its last row!"},
+        {"mask cut short", "BADME.LBM", MakeILBM(pic, cut), "The ILBM screen 'BADME.LBM' ends before its last row!"},
+        {"no IFF file", "BADE.LBM", {'G', 'I', 'F', '8', '9', 'a', 0, 0}, "This isn't an ILBM FORM format file!"},
+    };
+    const std::string script = Script({"BEGIN THR", "START TILE16", "LOAD ART", "GRAB", "START PICM", "LOAD BAD",
+                                       "GRAB 0,0,4,4,ONE", "END"});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RunResult one;
+        for (int threads : {1, 8}) {
+            SCOPED_TRACE(threads);
+            TempDir dir;
+            dir.Write("ARTE.LBM", Screen(1));
+            dir.Write("BADE.LBM", Screen(2));
+            dir.Write("BADME.LBM", Screen(3));
+            dir.Write(c.file, c.bytes);
+            dir.Write("T.SCR", script);
+            RunResult r = RunWith(dir, threads);
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(LastLine(r.out), c.message) << r.out;
+            EXPECT_NE(r.out.find("Grabbing from TILE16 - ARTE.LBM"), std::string::npos) << r.out;
+            EXPECT_EQ(r.err.rfind("T.SCR:6: error: " + c.message + "\n", 0), 0u) << r.err;
+            EXPECT_TRUE(dir.Files() == (std::vector<std::string>{"ARTE.LBM", "BADE.LBM", "BADME.LBM", "T.SCR"}))
+                << "the .TMP files are gone";
+            if (threads == 1) {
+                one = r;
+            } else {
+                EXPECT_EQ(r.out, one.out);
+                EXPECT_EQ(r.err, one.err);
+            }
+        }
+    }
+}
+
+// The next screen is rewritten at the pause before its LOAD, after it may
+// have been read ahead: the package is the one of the new screen.
+TEST(ReadAhead, ScreenRewrittenBeforeItsLoadIsReadAnew) {
+    const std::string script =
+        Script({"BEGIN THR", "START PIC", "LOAD ART", "GRAB 0,0,40,25,ONE", "LOAD NEXT", "GRAB 0,0,40,25,TWO", "END"});
+    const std::vector<std::string> package = {"EGAGRAPH.THR", "EGAHEAD.THR", "EGADICT.THR", "GFXINFOE.THR"};
+    auto read = [&](const TempDir& dir) {
+        std::vector<std::vector<uint8_t>> files;
+        for (const std::string& f : package) files.push_back(dir.Read(f));
+        return files;
+    };
+    TempDir want;
+    want.Write("ARTE.LBM", Screen(1));
+    want.Write("NEXTE.LBM", Screen(5));
+    want.Write("T.SCR", script);
+    ASSERT_EQ(RunTilmak(want.path(), {"-E", "-F", "--no-window", "--threads=1", "T.SCR"}).status, 0);
+
+    for (int threads : {1, 8}) {
+        SCOPED_TRACE(threads);
+        TempDir dir;
+        dir.Write("ARTE.LBM", Screen(1));
+        dir.Write("NEXTE.LBM", Screen(4));
+        dir.Write("T.SCR", script);
+        TilmakProcess run(dir.path(), {"-E", "--no-window", "--threads=" + std::to_string(threads), "T.SCR"});
+        // The first pause is the one before the second LOAD.
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!run.Ended() && !run.WaitingForKey() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        ASSERT_FALSE(run.Ended());
+        dir.Write("NEXTE.LBM", Screen(5));
+        run.CloseInput();
+        ASSERT_EQ(run.Wait(60), 0) << run.Out();
+        EXPECT_TRUE(read(dir) == read(want));
     }
 }
 
