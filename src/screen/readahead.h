@@ -14,10 +14,13 @@ namespace tilmak {
 // Starts reading and decoding the files (names as LoadLBM is given them),
 // after dropping whatever was read ahead before: one LOAD's files at most.
 void ReadAhead(std::vector<std::string> names);
-// Waits for the thread; true, with the decode in *out, when it decoded the
-// file name (completed) from exactly these bytes.
+// True, with the decode in *out, when the thread has decoded the file name
+// (completed) from exactly these bytes. It is never waited for: a file not
+// yet decoded is the caller's to decode, and the thread's decode is dropped.
 bool TakeReadAhead(const std::string& name, const std::vector<uint8_t>& bytes, DecodedScreen* out);
-// Waits for the thread and drops what it read.
+// Tests: waits until the thread has decoded all it was given.
+void WaitForReadAhead();
+// Drops what was read ahead and ends the thread.
 void EndReadAhead();
 
 }  // namespace tilmak

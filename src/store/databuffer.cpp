@@ -226,6 +226,17 @@ struct Writer {
 Writer writer;
 bool writerOn = false;
 
+// The block counted and appended; the stop it comes to, if any.
+std::string DoBlock() {
+    CountBytes(writer.block.data(), static_cast<uint32_t>(writer.size));
+    try {
+        AppendBlock(writer.file, writer.block.data(), writer.size);
+    } catch (const FileFault& f) {
+        return f.message;
+    }
+    return {};
+}
+
 void WriterLoop() {
     std::unique_lock<std::mutex> hold(writer.lock);
     for (;;) {
@@ -233,12 +244,9 @@ void WriterLoop() {
         if (!writer.handed) return;
         writer.handed = false;
         hold.unlock();
-        CountBytes(writer.block.data(), static_cast<uint32_t>(writer.size));
         std::string fault;
         try {
-            AppendBlock(writer.file, writer.block.data(), writer.size);
-        } catch (const FileFault& f) {
-            fault = f.message;
+            fault = DoBlock();
         } catch (const std::exception& e) {
             fault = e.what();
         }
@@ -250,11 +258,18 @@ void WriterLoop() {
 }
 
 // The outcome of the block handed over last, waited for; the fault, if any.
+// A block the thread has not started on yet is done here at once: on a
+// machine whose cores are busy the thread may get none for a while.
 std::string WaitForBlock() {
     if (!writer.open) return {};
-    std::unique_lock<std::mutex> hold(writer.lock);
-    writer.changed.wait(hold, [] { return writer.done; });
     writer.open = false;
+    std::unique_lock<std::mutex> hold(writer.lock);
+    if (writer.handed) {
+        writer.handed = false;
+        hold.unlock();
+        return DoBlock();
+    }
+    writer.changed.wait(hold, [] { return writer.done; });
     return std::move(writer.fault);
 }
 

@@ -18,6 +18,7 @@ TEST_F(ReadAheadTest, TakenForTheSameNameAndBytesOnly) {
     Picture pic = Pattern(64, 8, 4, 3);
     WriteFile("ROOM.LBM", MakeILBM(pic));
     ReadAhead({"room"});
+    WaitForReadAhead();
     DecodedScreen d;
     EXPECT_FALSE(TakeReadAhead("HALL.LBM", Bytes("ROOM.LBM"), &d));
     std::vector<uint8_t> other = Bytes("ROOM.LBM");
@@ -37,8 +38,7 @@ TEST_F(ReadAheadTest, FileChangedSinceGivesTheNewScreen) {
         SCOPED_TRACE(sameSize);
         WriteFile("ROOM.LBM", MakeILBM(before));
         ReadAhead({"ROOM"});
-        DecodedScreen probe;
-        TakeReadAhead("NONE.LBM", {}, &probe);   // waits for the thread, takes nothing
+        WaitForReadAhead();
         Picture now = sameSize ? after : Pattern(72, 8, 4, 2);
         WriteFile("ROOM.LBM", MakeILBM(now));
         EXPECT_EQ(Convert(MakeILBM(now), "ROOM.LBM"), Expected(now, 4));
@@ -69,6 +69,7 @@ TEST_F(ReadAheadTest, FaultsReadAheadStopAsIfReadAtTheLoad) {
         ResetAll();
         std::strcpy(typestr, "none");
         ReadAhead({"bad"});
+        WaitForReadAhead();
         const Result ahead = Load("BAD");
         EXPECT_FALSE(ahead.ok);
         EXPECT_EQ(ahead.message, alone.message);
@@ -76,6 +77,7 @@ TEST_F(ReadAheadTest, FaultsReadAheadStopAsIfReadAtTheLoad) {
     }
     std::filesystem::remove("BAD.LBM");
     ReadAhead({"BAD"});
+    WaitForReadAhead();
     Result gone = Load("BAD");
     EXPECT_NE(gone.message.find("The ILBM file 'BAD.LBM' doesn't exist!"), std::string::npos) << gone.message;
 }
