@@ -1,5 +1,6 @@
 #include "platform/signals.h"
 
+#include <pthread.h>
 #include <signal.h>
 
 #include <cstring>
@@ -11,6 +12,13 @@ namespace tilmak::pc {
 namespace {
 
 constexpr int STOPSIGNALS[] = {SIGINT, SIGTERM, SIGHUP};
+
+sigset_t StopSet() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int sig : STOPSIGNALS) sigaddset(&set, sig);
+    return set;
+}
 
 void OnStopSignal(int sig) {
     // Only async-signal-safe calls here.
@@ -41,10 +49,15 @@ void InstallStopSignals() {
 bool StopRequested() { return stopSignal != 0; }
 
 void HoldStopSignals(bool hold) {
-    sigset_t set;
-    sigemptyset(&set);
-    for (int sig : STOPSIGNALS) sigaddset(&set, sig);
+    sigset_t set = StopSet();
     sigprocmask(hold ? SIG_BLOCK : SIG_UNBLOCK, &set, nullptr);
 }
+
+StopSignalsBlocked::StopSignalsBlocked() {
+    sigset_t set = StopSet();
+    pthread_sigmask(SIG_BLOCK, &set, &before_);
+}
+
+StopSignalsBlocked::~StopSignalsBlocked() { pthread_sigmask(SIG_SETMASK, &before_, nullptr); }
 
 }  // namespace tilmak::pc

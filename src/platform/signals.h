@@ -4,6 +4,8 @@
 // Esc stops it and cleans up after itself. A second one ends the program at
 // once, for a run that is stuck where it never looks.
 #pragma once
+#include <signal.h>
+
 #include <csignal>
 
 namespace tilmak::pc {
@@ -17,5 +19,19 @@ void InstallStopSignals();
 bool StopRequested();
 // While held, a stop signal waits: what runs then must not be cut short.
 void HoldStopSignals(bool hold);
+
+// Blocks the stop signals in the calling thread while it lives. A helper
+// thread started meanwhile keeps them blocked, so that they always come to
+// the main thread, its waits and its hold, as they did without helpers.
+class StopSignalsBlocked {
+public:
+    StopSignalsBlocked();
+    ~StopSignalsBlocked();
+    StopSignalsBlocked(const StopSignalsBlocked&) = delete;
+    StopSignalsBlocked& operator=(const StopSignalsBlocked&) = delete;
+
+private:
+    sigset_t before_;
+};
 
 }  // namespace tilmak::pc

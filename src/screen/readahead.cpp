@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "platform/dosname.h"
+#include "platform/signals.h"
 
 namespace tilmak {
 namespace {
@@ -85,6 +86,7 @@ void ReadAhead(std::vector<std::string> names) {
     if (!reader.thread.joinable()) {
         reader.quit = false;
         try {
+            pc::StopSignalsBlocked mask;
             reader.thread = std::thread(ReaderLoop);
         } catch (const std::exception&) {
             return;   // no thread to be had: each LOAD reads its files itself

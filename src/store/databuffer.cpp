@@ -22,6 +22,7 @@
 #include "huffman/huffman.h"
 #include "platform/dosname.h"
 #include "platform/presenter.h"
+#include "platform/signals.h"
 #include "store/commit.h"
 
 namespace tilmak {
@@ -342,6 +343,7 @@ void UseWriterThread(bool on) {
     }
     writer.quit = false;
     try {
+        pc::StopSignalsBlocked mask;
         writer.thread = std::thread(WriterLoop);
     } catch (const std::exception&) {
         return;   // no thread to be had: the main thread appends
