@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -37,6 +38,30 @@ RunResult RunWith(const TempDir& dir, int threads) {
     return RunTilmak(dir.path(), {"-E", "-OFF", "--no-window", "--threads=" + std::to_string(threads), "T.SCR"});
 }
 
+// The folder make writes, run with one thread and with eight: the same stop,
+// its message the last line of standard output and the first of standard
+// error, located at line; then check looks at the folder and the run.
+void ExpectTheSameStop(const std::function<void(const TempDir&)>& make, const std::string& message, int line,
+                       const std::function<void(const TempDir&, const RunResult&)>& check = {}) {
+    RunResult one;
+    for (int threads : {1, 8}) {
+        SCOPED_TRACE(threads);
+        TempDir dir;
+        make(dir);
+        RunResult r = RunWith(dir, threads);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(LastLine(r.out), message) << r.out;
+        EXPECT_EQ(r.err.rfind("T.SCR:" + std::to_string(line) + ": error: " + message + "\n", 0), 0u) << r.err;
+        if (check) check(dir, r);
+        if (threads == 1) {
+            one = r;
+        } else {
+            EXPECT_EQ(r.out, one.out);
+            EXPECT_EQ(r.err, one.err);
+        }
+    }
+}
+
 // The first append of the run fails (PIC.TMP is a folder); what the script
 // does after the flush, which would show or stop otherwise, never happens.
 TEST(WriterThread, FailedAppendStopsAtItsFlushWhateverComesAfter) {
@@ -58,24 +83,13 @@ TEST(WriterThread, FailedAppendStopsAtItsFlushWhateverComesAfter) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        RunResult one;
-        for (int threads : {1, 8}) {
-            SCOPED_TRACE(threads);
-            TempDir dir;
-            dir.Write("ARTE.LBM", Screen(1));
-            dir.Write("T.SCR", Script(c.script));
-            ASSERT_EQ(mkdir((dir / "PIC.TMP").c_str(), 0777), 0);
-            RunResult r = RunWith(dir, threads);
-            EXPECT_EQ(r.status, 1);
-            EXPECT_EQ(LastLine(r.out), kFault) << r.out;
-            EXPECT_EQ(r.err.rfind("T.SCR:" + std::to_string(c.line) + ": error: " + kFault + "\n", 0), 0u) << r.err;
-            if (threads == 1) {
-                one = r;
-            } else {
-                EXPECT_EQ(r.out, one.out);
-                EXPECT_EQ(r.err, one.err);
-            }
-        }
+        ExpectTheSameStop(
+            [&](const TempDir& dir) {
+                dir.Write("ARTE.LBM", Screen(1));
+                dir.Write("T.SCR", Script(c.script));
+                ASSERT_EQ(mkdir((dir / "PIC.TMP").c_str(), 0777), 0);
+            },
+            kFault, c.line);
     }
 }
 
@@ -102,29 +116,20 @@ TEST(ReadAhead, FaultyScreenStopsAtItsOwnLoad) {
                                        "GRAB 0,0,4,4,ONE", "END"});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        RunResult one;
-        for (int threads : {1, 8}) {
-            SCOPED_TRACE(threads);
-            TempDir dir;
-            dir.Write("ARTE.LBM", Screen(1));
-            dir.Write("BADE.LBM", Screen(2));
-            dir.Write("BADME.LBM", Screen(3));
-            dir.Write(c.file, c.bytes);
-            dir.Write("T.SCR", script);
-            RunResult r = RunWith(dir, threads);
-            EXPECT_EQ(r.status, 1);
-            EXPECT_EQ(LastLine(r.out), c.message) << r.out;
-            EXPECT_NE(r.out.find("Grabbing from TILE16 - ARTE.LBM"), std::string::npos) << r.out;
-            EXPECT_EQ(r.err.rfind("T.SCR:6: error: " + c.message + "\n", 0), 0u) << r.err;
-            EXPECT_TRUE(dir.Files() == (std::vector<std::string>{"ARTE.LBM", "BADE.LBM", "BADME.LBM", "T.SCR"}))
-                << "the .TMP files are gone";
-            if (threads == 1) {
-                one = r;
-            } else {
-                EXPECT_EQ(r.out, one.out);
-                EXPECT_EQ(r.err, one.err);
-            }
-        }
+        ExpectTheSameStop(
+            [&](const TempDir& dir) {
+                dir.Write("ARTE.LBM", Screen(1));
+                dir.Write("BADE.LBM", Screen(2));
+                dir.Write("BADME.LBM", Screen(3));
+                dir.Write(c.file, c.bytes);
+                dir.Write("T.SCR", script);
+            },
+            c.message, 6,
+            [](const TempDir& dir, const RunResult& r) {
+                EXPECT_NE(r.out.find("Grabbing from TILE16 - ARTE.LBM"), std::string::npos) << r.out;
+                EXPECT_TRUE(dir.Files() == (std::vector<std::string>{"ARTE.LBM", "BADE.LBM", "BADME.LBM", "T.SCR"}))
+                    << "the .TMP files are gone";
+            });
     }
 }
 
