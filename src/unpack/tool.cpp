@@ -607,7 +607,8 @@ int UnpackMain(const std::vector<std::string>& args, std::ostream& out, std::ost
     }
     files.munged = u.munged;
     Package p = ReadPackage(std::move(files), u.cmd == "verify");
-    UnmungeItems(p);
+    // chunks gives the bytes as a game's loader expands them, in plane order.
+    if (u.cmd != "chunks") UnmungeItems(p);
     if (u.tmp) CompareTmp(p, u.tmpDir.empty() ? u.dir : u.tmpDir);
 
     int status = p.faults.empty() ? 0 : 1;
