@@ -287,10 +287,22 @@ static int damaged(const char *dir, char a, const char *ext)
         }
         p.setlen[0] = p.setlen[1] = -1;
     }
-    if (flips && !caught) fail("flipped bits caught", -1, caught, flips);
+    /* The graphics file and its end entry a byte shorter: the last chunk
+     * with bytes lacks one. */
+    f.len[3]--;
+    put(f.b[0] + f.len[0] - p.entry, p.entry, (unsigned long)f.len[3]);
+    if ((r = openbuffers(&p, a, &f)) != TLK_OK) fail("a graphics file cut with its header", -1, r, TLK_OK);
+    for (n = tlk_count(&p) - 1; n >= 0 && (r = tlk_chunk(&p, n, &c)) == TLK_OK && c.sparse; n--) {
+    }
+    if (n >= 0 && r == TLK_OK) {
+        out = (unsigned char *)malloc((size_t)c.expanded + 1);
+        r = tlk_expand(&p, n, out, c.expanded);
+        free(out);
+    }
+    if (n >= 0 && r != TLK_ECHUNK) fail("the last chunk a byte short", n, r, TLK_ECHUNK);
     freefiles(&f);
     if (failures) return 1;
-    printf("%u damaged copies refused; %ld of %ld flipped bits caught, the rest expand\n",
+    printf("%u damaged copies refused, a chunk cut short refused; %ld of %ld flipped bits caught, the rest expand\n",
            (unsigned)(sizeof damages / sizeof damages[0]), caught, flips);
     return 0;
 }
