@@ -196,15 +196,22 @@ tlk86_block:
         add ax, si
         mov es, ax
         and di, 0Fh
-        mov cx, 0FFF0h
-        cmp word [cs:tlk86_outhi], 0
-        jne .big
-        cmp [cs:tlk86_outlo], cx
-        jae .big
-        mov cx, [cs:tlk86_outlo]
-.big:   sub [cs:tlk86_outlo], cx
-        sbb word [cs:tlk86_outhi], 0
+        mov si, tlk86_outlo
+        call tlk86_take
+        mov cx, ax
         pop ax
+        ret
+
+; AX the smaller of FFF0h and the double word at CS:SI, which loses it.
+tlk86_take:
+        mov ax, 0FFF0h
+        cmp word [cs:si+2], 0
+        jne .big
+        cmp [cs:si], ax
+        jae .big
+        mov ax, [cs:si]
+.big:   sub [cs:si], ax
+        sbb word [cs:si+2], 0
         ret
 
         LEAF 0, tlk86_pos1
@@ -251,14 +258,8 @@ tlk86_window:
         shr si, 1
         add dx, si
         and bp, 0Fh
-        mov si, 0FFF0h
-        cmp word [cs:tlk86_srchi], 0
-        jne .big
-        cmp [cs:tlk86_srclo], si
-        jae .big
-        mov si, [cs:tlk86_srclo]
-.big:   sub [cs:tlk86_srclo], si
-        sbb word [cs:tlk86_srchi], 0
-        add si, bp
-        mov [cs:tlk86_srcend], si
+        mov si, tlk86_srclo     ; AH, all of whose bits are taken, is free
+        call tlk86_take
+        add ax, bp
+        mov [cs:tlk86_srcend], ax
         jmp tlk86_fetch         ; the jump also drops the patched bytes' old copy
