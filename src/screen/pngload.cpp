@@ -27,6 +27,11 @@ bool matchpaletteread = false;
 
 [[noreturn]] void PngStop(const std::string& tail) { errout("The PNG screen '" + ScreenName() + "'" + tail); }
 
+}  // namespace
+
+#ifdef TILMAK_PNG_SCREENS
+namespace {
+
 std::string Hex(uint32_t rgb) {
     char s[8];
     std::snprintf(s, sizeof s, "#%06X", unsigned(rgb & 0xFFFFFF));
@@ -138,7 +143,6 @@ void ShowPalette(const std::vector<uint8_t>& rgb) {
 
 }  // namespace
 
-#ifdef TILMAK_PNG_SCREENS
 std::vector<uint8_t> LoadPNG(const std::vector<uint8_t>& file, LBMtype* thelbm) {
     std::memcpy(typestr, "PNG ", 5);
     pngfile::PngImage img;

@@ -100,6 +100,12 @@ std::vector<uint8_t> AdapterColours(int planes) {
     return rgb;
 }
 
+std::vector<uint8_t> DistinctPalette() {
+    std::vector<uint8_t> p;
+    for (int i = 0; i < 256; i++) p.insert(p.end(), {uint8_t(i), uint8_t(255 - i), uint8_t(i * 37)});
+    return p;
+}
+
 std::vector<uint8_t> IndexedPNG(const Picture& pic, int bitDepth) {
     PngOptions opt;
     opt.bitDepth = bitDepth;

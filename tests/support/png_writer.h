@@ -37,4 +37,7 @@ std::vector<uint8_t> ColourPNG(const Picture& pic, const std::vector<uint8_t>& p
 // The CGA's four and the EGA's sixteen colours as the display shows them.
 std::vector<uint8_t> AdapterColours(int planes);
 
+// 256 colours, each different, so that a colour names one entry.
+std::vector<uint8_t> DistinctPalette();
+
 }  // namespace tilmak::test

@@ -67,12 +67,6 @@ Picture Numbers(const std::string& lbm, int& planes) {
     return pic;
 }
 
-std::vector<uint8_t> DistinctPalette() {
-    std::vector<uint8_t> p;
-    for (int i = 0; i < 256; i++) p.insert(p.end(), {uint8_t(i), uint8_t(255 - i), uint8_t(i * 37)});
-    return p;
-}
-
 std::vector<uint8_t> Colours(int planes) { return planes == 8 ? DistinctPalette() : AdapterColours(planes); }
 
 enum class Variant { IndexedPng, AlphaPng, IffName };

@@ -23,13 +23,6 @@ struct AdapterCase {
 };
 constexpr AdapterCase kAdapters[] = {{'C', 2}, {'E', 4}, {'V', 8}};
 
-// Every colour of a 256-entry palette different, so a colour names one entry.
-std::vector<uint8_t> DistinctPalette() {
-    std::vector<uint8_t> p;
-    for (int i = 0; i < 256; i++) p.insert(p.end(), {uint8_t(i), uint8_t(255 - i), uint8_t(i * 37)});
-    return p;
-}
-
 TEST_F(PngScreenTest, IndexedPngsGiveTheBytesOfTheLbm) {
     struct Case {
         AdapterCase a;
