@@ -257,6 +257,35 @@ TEST_F(PngScreenTest, AlphaGivesTheMaskScreenOfTheSeeThroughColour) {
         }
 }
 
+// Screens written by netpbm's pnmtopng, so the reader is not checked only
+// against the writer of our own tests: indexed in the EGA's order, and RGB.
+TEST_F(PngScreenTest, PnmtopngScreens) {
+    format = 'E';
+    const Picture pic = Pattern(320, 200, 4, 5);
+    const std::vector<uint8_t> colours = AdapterColours(4);
+    auto ppm = [](int w, int h, const std::vector<uint8_t>& rgb) {
+        std::string head = "P6\n" + std::to_string(w) + " " + std::to_string(h) + "\n255\n";
+        std::vector<uint8_t> bytes(head.begin(), head.end());
+        bytes.insert(bytes.end(), rgb.begin(), rgb.end());
+        return bytes;
+    };
+    std::vector<uint8_t> rgb;
+    for (uint8_t c : pic.pixels) rgb.insert(rgb.end(), &colours[3 * c], &colours[3 * c] + 3);
+    WriteFile("pic.ppm", ppm(320, 200, rgb));
+    WriteFile("map.ppm", ppm(16, 1, colours));
+    for (const char* options : {"-palette=map.ppm", "-force"}) {
+        SCOPED_TRACE(options);
+        const std::string cmd = std::string("pnmtopng -quiet ") + options + " pic.ppm > PIC.PNG";
+        ASSERT_EQ(std::system(cmd.c_str()), 0) << "pnmtopng (netpbm) is needed: " << cmd;
+        const std::vector<uint8_t> file = ReadFile("PIC.PNG");
+        ASSERT_GT(file.size(), 26u);
+        EXPECT_EQ(file[25], options[1] == 'p' ? 3 : 2);   // the colour type: palette, or RGB
+        Result r = Load("PIC.PNG");
+        ASSERT_TRUE(r.ok) << r.message;
+        EXPECT_EQ(r.screen, Expected(pic, 4));
+    }
+}
+
 TEST_F(PngScreenTest, NoAlphaNoMask) {
     format = 'E';
     Convert(IndexedPNG(Pattern(16, 2, 4), 4), "PIC.PNG");
