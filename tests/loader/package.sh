@@ -18,7 +18,10 @@ if [ "${LOADER_PROJECT:-demo}" = extern ]; then
   set -- -HUGE "$@"
 else
   cp "$src"/examples/demo/DEMO.SCR "$src"/examples/demo/*.BIN "$src"/examples/demo/*.MAP "$out/"
-  cp "$build"/demo-screens/*"$letter".LBM "$out/"
+  shopt -s nullglob
+  cp "$build"/demo-screens/*"$letter".LBM "$build"/demo-screens/*"$letter".PNG "$out/"
+  # As examples/demo/run-demo.sh: the RGBA PNG takes the VGA colours of the other screens.
+  [ "$letter" = V ] && [ -e "$out/BUTTONSV.PNG" ] && set -- --palette=TILESV.LBM "$@"
 fi
 (cd "$out" && "$build/tilmak" -"$letter" -F "$@" DEMO.SCR </dev/null >tilmak.log 2>&1) || { cat "$out/tilmak.log"; exit 1; }
 "$build/tilmak-unpack" chunks "$out" -"$letter" DEM --data "$out/chunks.bin" >"$out/chunks.txt"
