@@ -33,7 +33,8 @@ void BuildName(char* dest, const std::string& name) {
 void CheckDepth(const ScreenFile& file) {
     const AdapterStruct& a = Adapter();
     if (file.lbm.planes == a.planes) return;
-    errout("The screen '" + file.name + "' isn't " + a.article + " " + a.name + " screen!");
+    errout("The screen '" + file.name + "' isn't " + a.article + " " + a.name + " screen!",
+           DepthHint(file.name, file.lbm.planes));
 }
 
 }  // namespace
