@@ -97,6 +97,9 @@ std::vector<Page> Pages() {
 #ifdef TILMAK_UNPACK_EXE
     pages.push_back({"tilmak-unpack.1", TILMAK_UNPACK_EXE});
 #endif
+#ifdef TILMAK_TEMPLATE_EXE
+    pages.push_back({"tilmak-template.1", TILMAK_TEMPLATE_EXE});
+#endif
     return pages;
 }
 
