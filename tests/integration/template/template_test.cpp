@@ -208,6 +208,30 @@ TEST_F(TemplatePages, ThePngIsTheSamePage) {
     }
 }
 
+// The README shows the EGA templates from docs/; `make docs` writes them again.
+TEST_F(TemplatePages, TheReadmesPicturesAreTheTemplates) {
+    const std::string docs = std::string(TILMAK_SOURCE_DIR) + "/docs/";
+    struct Case {
+        const char* kind;
+        const char* written;   // the file the tool writes
+        const char* shown;     // the picture in docs/
+    } cases[] = {
+        {"TILE8", "PAGEE", "template-tile8"},   {"ALT8", "PAGEE", "template-alt8"},
+        {"TILE16", "PAGEE", "template-tile16"}, {"ALT16", "PAGEE", "template-alt16"},
+        {"TILE32", "PAGEE", "template-tile32"}, {"ALT32", "PAGEE", "template-alt32"},
+        {"FONT", "PAGEE", "template-font"},     {"TILE16M", "PAGEME", "template-tile16m-mask"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.shown) + ": write it again with `make docs`");
+        TempDir dir;
+        ASSERT_EQ(Template(dir, std::string(c.kind) + " -E --png page").status, 0);
+        Picture written, shown;
+        ASSERT_TRUE(ReadIndexedPng(dir / (std::string(c.written) + ".PNG"), written));
+        ASSERT_TRUE(ReadIndexedPng(docs + c.shown + ".png", shown));
+        EXPECT_TRUE(written.pixels == shown.pixels && written.palette == shown.palette);
+    }
+}
+
 TEST_F(TemplatePages, CommandLinesItRefuses) {
     struct Case {
         const char* args;
