@@ -4,7 +4,6 @@
 // the command lines it refuses.
 #include <gtest/gtest.h>
 #include <png.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -16,24 +15,14 @@
 #include "core/pagerules.h"
 #include "support/ilbm_writer.h"
 #include "support/run_tilmak.h"
+#include "support/shell.h"
 
 namespace tilmak::test {
 namespace {
 
-struct Ran {
-    int status;
-    std::string out;   // standard output and standard error
-};
-
+// Its exit status, and standard output and error together.
 Ran Template(const TempDir& dir, const std::string& args) {
-    const std::string cmd = "cd " + dir.path() + " && " + TILMAK_TEMPLATE_EXE + " " + args + " 2>&1";
-    FILE* f = popen(cmd.c_str(), "r");
-    std::string out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
-    const int st = pclose(f);
-    return {WIFEXITED(st) ? WEXITSTATUS(st) : -1, out};
+    return Shell("cd " + dir.path() + " && " + TILMAK_TEMPLATE_EXE + " " + args + " 2>&1");
 }
 
 struct Adapter {
