@@ -80,9 +80,10 @@ std::string FirstBytes() {
     return s + ", not FORM: save the screen as an IFF ILBM or PBM file";
 }
 
-// HAM and Extra Half-Brite pixels are no colour numbers: HAM codes change the
-// colour of the pixel before, EHB's top plane halves a colour. An Amiga
-// paint program says so in the CAMG chunk, anywhere before the BODY.
+// HAM and Extra Half-Brite pixels are not colour numbers of the colour map:
+// HAM codes change the colour of the pixel before, EHB's top plane halves a
+// colour. An Amiga paint program says so in the CAMG chunk, anywhere before
+// the BODY.
 void CheckViewMode(uint64_t pos, uint64_t body) {
     constexpr uint32_t HAM = 0x800, EHB = 0x80;
     char tempstr[5];
@@ -95,10 +96,11 @@ void CheckViewMode(uint64_t pos, uint64_t body) {
         if (!(mode & (HAM | EHB))) return;
         const bool ham = mode & HAM;
         const std::string what = ham ? "HAM" : "Extra Half-Brite";
+        const std::string holds = ham ? "holds hold-and-modify codes, not colour numbers"
+                                      : "has colours 32 to 63 as halves of 0 to 31, which its colour map lacks";
         errout("The ILBM screen '" + lbmname + "' is in " + what + " mode!",
-               "'" + lbmname + "' holds " + (ham ? "hold-and-modify codes" : "half-bright colours") +
-                   ", not colour numbers; save it again in plain colours (" + std::to_string(Adapter().colours) +
-                   " for " + Adapter().name + ") or as PNG");
+               "'" + lbmname + "' " + holds + "; save it again in plain colours (" +
+                   std::to_string(Adapter().colours) + " for " + Adapter().name + ") or as PNG");
     }
 }
 

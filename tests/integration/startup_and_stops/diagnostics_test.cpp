@@ -131,6 +131,12 @@ TEST(Diagnostics, StopsSayWhere) {
          "colours (256 for VGA) or as PNG\n",
          "The ILBM screen 'TITLEV.LBM' is in HAM mode!",
          {{"TITLEV.LBM", Saved(8, {{"CAMG", {0, 0, 0x88, 0x04}}})}}},
+        {"an Extra Half-Brite screen", {"-E", "-F"}, "BEGIN X\r\nSTART PIC\r\nLOAD TITLE\r\nEND\r\n",
+         "T.SCR:3: error: The ILBM screen 'TITLEE.LBM' is in Extra Half-Brite mode!\nLOAD TITLE\n"
+         "T.SCR:3: note: 'TITLEE.LBM' has colours 32 to 63 as halves of 0 to 31, which its colour map lacks; save "
+         "it again in plain colours (16 for EGA) or as PNG\n",
+         "The ILBM screen 'TITLEE.LBM' is in Extra Half-Brite mode!",
+         {{"TITLEE.LBM", Saved(6, {{"CAMG", {0, 0, 0x00, 0x80}}})}}},
     };
     for (const StopCase& c : cases) {
         SCOPED_TRACE(c.what);

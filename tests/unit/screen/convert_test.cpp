@@ -40,15 +40,6 @@ TEST_F(ConvertTest, EveryLayoutMatchesThePicture) {
         }
 }
 
-// The picture with colour-0 columns added to the next multiple of 8.
-Picture PaddedTo8(const Picture& pic) {
-    Picture p = MakePicture((pic.width + 7) / 8 * 8, pic.height);
-    for (int y = 0; y < pic.height; y++)
-        for (int x = 0; x < pic.width; x++)
-            p.pixels[size_t(y * p.width + x)] = pic.pixels[size_t(y * pic.width + x)];
-    return p;
-}
-
 // Widths that are no multiple of 8 are held padded with colour 0, whatever
 // the file's rows carry past the width.
 TEST_F(ConvertTest, OddWidthsArePaddedWithColour0) {
