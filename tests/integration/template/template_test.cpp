@@ -101,6 +101,7 @@ TEST_F(TemplatePages, ATilePageGrabsWhatABlankPageGrabs) {
             ASSERT_FALSE(blank.Read(kind.substr(0, 3) == "ALT" ? "TILE" + kind.substr(3) + ".TMP"
                                                                  : kind + ".TMP").empty());
             EXPECT_EQ(r.out, b.out);
+            EXPECT_EQ(r.err, b.err);   // no warning of the template's own, its colour map the adapter's
             EXPECT_TRUE(Output(dir) == Output(blank)) << "the template grabs what a blank page does not";
         }
 }
