@@ -224,6 +224,7 @@ int ReadArgs(const std::vector<std::string>& args, Args& a) {
         return 2;
     };
     bool haveName = false;
+    std::string fontOption;   // the first one given
     for (const std::string& w : args) {
         auto numeric = [&](const char* opt, int& v, int lo, int hi) {
             const std::string o = opt;
@@ -248,6 +249,7 @@ int ReadArgs(const std::vector<std::string>& args, Args& a) {
                    numeric("--first=", a.font.first, 0, 255)) {
             if (a.font.height < 0 || a.font.width < 0 || a.font.first < 0)
                 return wrong("'" + w + "' is out of range (height 1 to 199, width 1 to 127, first 0 to 255)");
+            if (fontOption.empty()) fontOption = w;
         } else if (!w.empty() && w[0] == '-') {
             return wrong("unknown option '" + w + "'");
         } else if (!a.kind) {
@@ -269,6 +271,8 @@ int ReadArgs(const std::vector<std::string>& args, Args& a) {
     if (!a.kind) return wrong("no section kind given");
     if (!a.adapter) return wrong("no adapter given: -C, -E or -V");
     if (!haveName || a.name.empty()) return wrong("no NAME given for the page");
+    if (a.kind->grid && !fontOption.empty())
+        return wrong("'" + fontOption + "' shapes a font page; " + a.kind->word + " has a fixed grid");
     if (!a.kind->grid && a.font.height % 8 == 0)
         return wrong("a font " + std::to_string(a.font.height) +
                      " pixels high has its width marks where its next row begins: take " +

@@ -239,6 +239,7 @@ TEST_F(TemplatePages, CommandLinesItRefuses) {
         {"FONT -E --height=16 page", 2, "a font 16 pixels high has its width marks where its next row begins: take 17"},
         {"FONT -E --width=128 page", 2, "'--width=128' is out of range"},
         {"FONT -E --height=x page", 2, "'--height=x' is out of range"},
+        {"TILE16 -E --width=16 page", 2, "'--width=16' shapes a font page; TILE16 has a fixed grid"},
         {"TILE8 -E nowhere/page", 1, "tilmak-template: nowhere/PAGEE.LBM could not be written"},
         {"TILE8M -E --png nowhere/page", 1, "tilmak-template: nowhere/PAGEE.PNG cannot be created"},
     };
