@@ -7,7 +7,6 @@
 // items' places transparent.
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <optional>
