@@ -15,6 +15,7 @@
 #include "core/stop.h"
 #include "platform/display.h"
 #include "platform/dosname.h"
+#include "pngfile/pngread.h"
 #include "store/databuffer.h"
 
 namespace tilmak {
@@ -119,6 +120,13 @@ std::string DepthHint(const std::string& file, int planes) {
 
 void ScreenError(const std::string& tail) { errout("The ILBM screen '" + lbmname + "'" + tail); }
 
+const std::string& ScreenName() { return lbmname; }
+
+void KeepColourMap(const uint8_t* rgb, size_t bytes, int planes) {
+    colourmap.assign(rgb, rgb + std::min<size_t>(bytes, 48));
+    colourplanes = planes;
+}
+
 void CheckRows(int compress, int planes, uint16_t width) {
     if (compress != 0 && compress != 1)
         ScreenError(" uses compression type " + std::to_string(compress) + ". I only know 0 and 1!");
@@ -152,7 +160,11 @@ uint64_t NextChunkID(const uint8_t* buffer) {
     return 8 + n + (n & 1);
 }
 
-uint32_t SetupLBM(char* filename) {
+namespace {
+
+// Completes the name in place (upper case, ".LBM" when it has no dot) and
+// reads the whole file into startbuff. missing: the hint when it doesn't exist.
+void ReadScreenFile(char* filename, std::string_view missing) {
     // The caller's buffer holds 64 bytes.
     size_t n = strnlen(filename, 63);
     filename[n] = 0;
@@ -166,14 +178,17 @@ uint32_t SetupLBM(char* filename) {
     }
     lbmname = filename;
 
-    if (!fits || !pc::FileExists(filename)) errout("The ILBM file '" + lbmname + "' doesn't exist!");
+    if (!fits || !pc::FileExists(filename)) errout("The ILBM file '" + lbmname + "' doesn't exist!", missing);
 
     int32_t len = filelen(filename);
     if (len <= 0 || !Allocate(startbuff, uint64_t(len)))
         errout("Not enough memory to load ILBM file! Size=" + std::to_string(len));
     // The size given, not 0: a file that grew since filelen must not pass the buffer.
     LoadFile(filename, startbuff.data(), 0, len);
+}
 
+// The form of the file in startbuff; the offset of "BMHD".
+uint32_t CheckForm() {
     // Identifiers that do not fit in the file count as different ones.
     char tempstr[5] = "";
     if (startbuff.size() >= 4) GetChunkID(startbuff.data(), tempstr);
@@ -189,8 +204,23 @@ uint32_t SetupLBM(char* filename) {
     return 12;
 }
 
-std::vector<uint8_t> LoadLBM(char* filename, LBMtype* thelbm) {
-    uint32_t p = SetupLBM(filename);
+}  // namespace
+
+uint32_t SetupLBM(char* filename) {
+    ReadScreenFile(filename, {});
+    return CheckForm();
+}
+
+std::vector<uint8_t> LoadLBM(char* filename, LBMtype* thelbm, std::string_view missing) {
+    ReadScreenFile(filename, missing);
+    DropAlphaMask();
+    // Read by what it holds, whatever its name says.
+    if (pngfile::IsPng(startbuff.data(), startbuff.size())) {
+        std::vector<uint8_t> file;
+        file.swap(startbuff);
+        return LoadPNG(file, thelbm);
+    }
+    uint32_t p = CheckForm();
     if (startbuff.size() < p + 19) ScreenError(" ends inside its BMHD chunk!");
     const uint8_t* bmhd = startbuff.data() + p;
     uint16_t width = Get16(bmhd + 8);
@@ -309,6 +339,7 @@ void ResetScreen() {
     colourplanes = 0;
     lbmname.clear();
     lbmmemmax = LBMMEMMAX;
+    ResetPngScreens();
 }
 
 }  // namespace tilmak

@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/types.h"
@@ -18,7 +19,10 @@ inline uint32_t lbmmemmax = LBMMEMMAX;
 constexpr int ROWBUFSIZE = 1280;   // the row buffer of the conversions
 
 // filename: a 64-byte buffer, completed in place (upper case, ".LBM").
-std::vector<uint8_t> LoadLBM(char* filename, LBMtype* thelbm);
+// A file that begins with the PNG signature is read as a PNG screen
+// (LoadPNG), whatever its name. missing: the hint of the stop when the file
+// doesn't exist.
+std::vector<uint8_t> LoadLBM(char* filename, LBMtype* thelbm, std::string_view missing = {});
 
 // Reads the file into startbuff and checks its form; the offset of "BMHD".
 uint32_t SetupLBM(char* filename);
@@ -68,6 +72,34 @@ std::string DepthHint(const std::string& file, int planes);
 // A CGA or EGA screen just read whose colour map is not the adapter's own
 // colours, in their order: a warning naming the first colour that differs.
 void CheckColourMap(char adapter);
+
+// The completed name of the screen file being read or read last.
+const std::string& ScreenName();
+
+// The colour map CheckColourMap compares (up to 16 colours), and the planes of its screen.
+void KeepColourMap(const uint8_t* rgb, size_t bytes, int planes);
+
+// PNG screens (pngload.cpp): a PNG file as a screen of the run's adapter,
+// the converted bytes an IFF screen of the same colour numbers gives.
+// Indexed pixels are the colour numbers; colours are matched exactly to the
+// adapter's (VGA: to the palette of --palette=FILE). A stop names the file.
+std::vector<uint8_t> LoadPNG(const std::vector<uint8_t>& file, LBMtype* thelbm);
+
+// The mask screen the alpha of the last screen read gives (transparent
+// below 128), in the bytes of a mask screen drawn in 3, 15 or 255 on 0;
+// false, and mask untouched, when that screen had no alpha.
+bool AlphaMask(std::vector<uint8_t>& mask, LBMtype* thelbm);
+void DropAlphaMask();
+
+// The palette --palette=FILE names, read once a run when a PNG of colours
+// is loaded for VGA: 3 bytes an entry, up to 256 entries.
+const std::vector<uint8_t>& MatchPalette();
+
+// Reads a palette file: an ILBM or PBM (its CMAP), an indexed PNG (its
+// PLTE), a GIMP .gpl, a JASC .pal, or 768 bytes of RGB. Stops naming the file.
+std::vector<uint8_t> ReadPaletteFile(const std::string& name);
+
+void ResetPngScreens();
 
 // Back to the start-up state: no file being read, lbmmemmax as it starts.
 void ResetScreen();

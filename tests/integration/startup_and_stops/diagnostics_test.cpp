@@ -73,11 +73,11 @@ TEST(Diagnostics, StopsSayWhere) {
          "T.SCR:3: error: YOU CAN'T 'START NOTHING'!\nSTART NOTHING\n", "'!"},
         {"the end of the script is no line", {"-E", "-F"}, "BEGIN X\r\nSTART PIC\r\n",
          "T.SCR: error: " + noEnd + "\n", noEnd},
-        {"a PNG saved under a screen's name", {"-E", "-F"}, "BEGIN X\r\nSTART PIC\r\nLOAD TITLE\r\nEND\r\n",
-         "T.SCR:3: error: This isn't an ILBM FORM format file!\nLOAD TITLE\n"
-         "T.SCR:3: note: 'TITLEE.LBM' begins with the bytes of a PNG image (89 50 4E 47), not FORM: save the "
-         "screen as an IFF ILBM or PBM file\n",
-         "This isn't an ILBM FORM format file!", {{"TITLEE.LBM", "\x89PNG\r\n\x1A\n...."}}},
+        {"a PNG saved under a screen's name is read as a PNG", {"-E", "-F"},
+         "BEGIN X\r\nSTART PIC\r\nLOAD TITLE\r\nEND\r\n",
+         "T.SCR:3: error: The PNG screen 'TITLEE.LBM' cannot be decoded: the file ends inside its data!\n"
+         "LOAD TITLE\n",
+         "the file ends inside its data!", {{"TITLEE.LBM", "\x89PNG\r\n\x1A\n...."}}},
         {"a BMP saved under a screen's name", {"-E", "-F"}, "BEGIN X\r\nSTART PIC\r\nLOAD TITLE\r\nEND\r\n",
          "T.SCR:3: error: This isn't an ILBM FORM format file!\nLOAD TITLE\n"
          "T.SCR:3: note: 'TITLEE.LBM' begins with the bytes of a BMP image (42 4D 36 00), not FORM: save the "
