@@ -55,9 +55,17 @@ std::string Script(const std::string& kind, const std::string& grab) {
 // Every file of a run but the screens.
 std::map<std::string, std::vector<uint8_t>> Output(const TempDir& dir) {
     std::map<std::string, std::vector<uint8_t>> files;
-    for (const std::string& n : dir.Files())
-        if (n.size() < 4 || n.substr(n.size() - 4) != ".LBM") files[n] = dir.Read(n);
+    for (const std::string& n : dir.Files()) {
+        const std::string ext = n.size() < 4 ? "" : n.substr(n.size() - 4);
+        if (ext != ".LBM" && ext != ".PNG") files[n] = dir.Read(n);
+    }
     return files;
+}
+
+// What a run printed, the screens named as ILBM files.
+std::string AsIlbm(std::string s) {
+    for (size_t at = s.find(".PNG"); at != std::string::npos; at = s.find(".PNG", at)) s.replace(at, 4, ".LBM");
+    return s;
 }
 
 class TemplatePages : public testing::Test {
@@ -67,43 +75,44 @@ protected:
 };
 
 // A tile page grabs the bytes of a blank page with the mark in its one slot,
-// and a masked one those of a mask transparent everywhere.
+// and a masked one those of a mask transparent everywhere; as ILBM and as PNG.
 TEST_F(TemplatePages, ATilePageGrabsWhatABlankPageGrabs) {
     for (const Adapter& a : kAdapters)
-        for (const std::string kind : kTileKinds) {
-            SCOPED_TRACE(kind + " -" + a.letter);
-            const bool masked = kind.back() == 'M';
-            TempDir dir;
-            const Ran t = Template(dir, kind + " -" + a.letter + " page");
-            ASSERT_EQ(t.status, 0) << t.out;
-            const std::string letter(1, a.letter);
-            ASSERT_TRUE(dir.Exists("PAGE" + letter + ".LBM")) << t.out;
-            EXPECT_EQ(dir.Exists("PAGEM" + letter + ".LBM"), masked) << t.out;
-            dir.Write("T.SCR", Script(kind, "GRAB"));
-            // -T8: an 8x8 set with its empty slots, and no set too large for one chunk.
-            const RunResult r = RunTilmak(dir.path(), {"-" + letter, "-F", "-L", "-T8", "T.SCR"});
-            ASSERT_EQ(r.status, 0) << r.out << r.err;
+        for (const std::string kind : kTileKinds)
+            for (bool png : {false, true}) {
+                SCOPED_TRACE(kind + " -" + a.letter + (png ? " --png" : ""));
+                const bool masked = kind.back() == 'M';
+                TempDir dir;
+                const Ran t = Template(dir, kind + " -" + a.letter + (png ? " --png" : "") + " page");
+                ASSERT_EQ(t.status, 0) << t.out;
+                const std::string letter(1, a.letter), ext = png ? ".PNG" : ".LBM";
+                ASSERT_TRUE(dir.Exists("PAGE" + letter + ext)) << t.out;
+                EXPECT_EQ(dir.Exists("PAGEM" + letter + ext), masked) << t.out;
+                dir.Write("T.SCR", Script(kind, "GRAB"));
+                // -T8: an 8x8 set with its empty slots, and no set too large for one chunk.
+                const RunResult r = RunTilmak(dir.path(), {"-" + letter, "-F", "-L", "-T8", "T.SCR"});
+                ASSERT_EQ(r.status, 0) << r.out << r.err;
 
-            TempDir blank;
-            const pagerules::TileGrid& g = GridOf(kind);
-            Picture screen = MakePicture(320, 200);
-            const int k = pagerules::kMarkedSlot;
-            for (int j = 0; j < 8; j++)
-                for (int i = 0; i < 8; i++)
-                    if (pagerules::SparseMarkPixel(a.letter, i, j) == pagerules::MarkPixel::Mark)
-                        screen.pixels[size_t((g.yadd + k / g.perRow * g.ymult + j) * 320 + g.xadd +
-                                             k % g.perRow * g.xmult + i)] = a.top;
-            blank.Write("PAGE" + letter + ".LBM", Ilbm(screen, a.planes));
-            if (masked) blank.Write("PAGEM" + letter + ".LBM", Ilbm(MakePicture(320, 200, a.top), a.planes));
-            blank.Write("T.SCR", Script(kind, "GRAB"));
-            const RunResult b = RunTilmak(blank.path(), {"-" + letter, "-F", "-L", "-T8", "T.SCR"});
-            ASSERT_EQ(b.status, 0) << b.out << b.err;
-            ASSERT_FALSE(blank.Read(kind.substr(0, 3) == "ALT" ? "TILE" + kind.substr(3) + ".TMP"
-                                                                 : kind + ".TMP").empty());
-            EXPECT_EQ(r.out, b.out);
-            EXPECT_EQ(r.err, b.err);   // no warning of the template's own, its colour map the adapter's
-            EXPECT_TRUE(Output(dir) == Output(blank)) << "the template grabs what a blank page does not";
-        }
+                TempDir blank;
+                const pagerules::TileGrid& g = GridOf(kind);
+                Picture screen = MakePicture(320, 200);
+                const int k = pagerules::kMarkedSlot;
+                for (int j = 0; j < 8; j++)
+                    for (int i = 0; i < 8; i++)
+                        if (pagerules::SparseMarkPixel(a.letter, i, j) == pagerules::MarkPixel::Mark)
+                            screen.pixels[size_t((g.yadd + k / g.perRow * g.ymult + j) * 320 + g.xadd +
+                                                 k % g.perRow * g.xmult + i)] = a.top;
+                blank.Write("PAGE" + letter + ".LBM", Ilbm(screen, a.planes));
+                if (masked) blank.Write("PAGEM" + letter + ".LBM", Ilbm(MakePicture(320, 200, a.top), a.planes));
+                blank.Write("T.SCR", Script(kind, "GRAB"));
+                const RunResult b = RunTilmak(blank.path(), {"-" + letter, "-F", "-L", "-T8", "T.SCR"});
+                ASSERT_EQ(b.status, 0) << b.out << b.err;
+                ASSERT_FALSE(blank.Read(kind.substr(0, 3) == "ALT" ? "TILE" + kind.substr(3) + ".TMP"
+                                                                     : kind + ".TMP").empty());
+                EXPECT_EQ(AsIlbm(r.out), b.out);
+                EXPECT_EQ(AsIlbm(r.err), b.err);   // no warning of the template's own, its colour map the adapter's
+                EXPECT_TRUE(Output(dir) == Output(blank)) << "the template grabs what a blank page does not";
+            }
 }
 
 // A font page grabs characters of colour 0 alone, of the cells' width, as
