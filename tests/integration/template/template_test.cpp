@@ -3,7 +3,6 @@
 // never reads, the mark empties its slot); the PNG holds the same page; and
 // the command lines it refuses.
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "core/pagerules.h"
+#include "pngfile/pngread.h"
 #include "support/ilbm_writer.h"
 #include "support/run_tilmak.h"
 #include "support/shell.h"
@@ -152,30 +152,16 @@ TEST_F(TemplatePages, AFontPageGrabsEmptyCharactersOfItsWidth) {
             }
 }
 
+// An indexed PNG as a picture with its palette; false for any other file.
 bool ReadIndexedPng(const std::string& path, Picture& pic) {
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return false;
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_read_struct(&png, &info, nullptr);
-        std::fclose(f);
-        return false;
-    }
-    png_init_io(png, f);
-    png_read_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
-    const bool indexed = png_get_color_type(png, info) == PNG_COLOR_TYPE_PALETTE && png_get_bit_depth(png, info) == 8;
-    pic = MakePicture(int(png_get_image_width(png, info)), int(png_get_image_height(png, info)));
-    png_bytepp rows = png_get_rows(png, info);
-    for (int y = 0; indexed && y < pic.height; y++)
-        std::copy(rows[y], rows[y] + pic.width, pic.pixels.begin() + long(y) * pic.width);
-    png_colorp plte = nullptr;
-    int n = 0;
-    if (indexed) png_get_PLTE(png, info, &plte, &n);
-    for (int i = 0; i < n; i++) pic.palette.insert(pic.palette.end(), {plte[i].red, plte[i].green, plte[i].blue});
-    png_destroy_read_struct(&png, &info, nullptr);
-    std::fclose(f);
-    return indexed;
+    const std::vector<uint8_t> bytes = ReadFile(path);
+    pngfile::PngImage image;
+    std::string why;
+    if (!pngfile::ReadPng(bytes.data(), bytes.size(), 1u << 20, image, why) || !image.indexed) return false;
+    pic = MakePicture(int(image.width), int(image.height));
+    pic.pixels = image.pixels;
+    pic.palette = image.palette;
+    return true;
 }
 
 // --png writes the very page, colour numbers and palette, as an indexed PNG.
