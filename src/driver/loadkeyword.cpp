@@ -53,7 +53,8 @@ void ChooseName(char* dest, const std::string& stem, std::string& missing) {
 void CheckDepth(const ScreenFile& file) {
     const AdapterStruct& a = Adapter();
     if (file.lbm.planes == a.planes) return;
-    errout("The screen '" + file.name + "' isn't " + a.article + " " + a.name + " screen!");
+    errout("The screen '" + file.name + "' isn't " + a.article + " " + a.name + " screen!",
+           DepthHint(file.name, file.lbm.planes));
 }
 
 }  // namespace

@@ -46,13 +46,25 @@ void Do_MCGA_Screen(const uint8_t* buffer, const uint8_t* end, int compress,
                     uint16_t width, uint16_t height, uint8_t* scrnmem);
 
 // Stops on what the conversions cannot read soundly: compression types other
-// than 0 and 1, widths that are not whole bytes, rows too large for the row
-// buffer. Each conversion calls it first.
+// than 0 and 1, widths that padded to whole bytes pass 16 bits, rows too large
+// for the row buffer. Each conversion calls it first.
 void CheckRows(int compress, int planes, uint16_t width);
 
-// Bytes of one plane row in the file: width / 8, kept to whole 16-bit words
-// as IFF rows are (the same for the widths that are a multiple of 16).
+// Bytes of one plane row in the file: the width in bytes, kept to whole
+// 16-bit words as IFF rows are.
 uint32_t PlaneRowBytes(uint16_t width);
+
+// Bytes of a PBM row in the file: the width kept to an even number, as IFF rows are.
+uint32_t PbmRowBytes(uint16_t width);
+
+// A width that is no multiple of 8 is read padded with colour 0 to the next
+// one; the pixels of the last byte past the width are cleared (LastByteMask).
+uint32_t PaddedWidth(uint16_t width);
+uint8_t LastByteMask(uint16_t width);
+
+// The hint of a screen whose planes are not the adapter's: what was found,
+// what is needed, and how to get there.
+std::string DepthHint(const std::string& file, int planes);
 
 // Fatal stop naming the screen being read: "The ILBM screen '<name>'" + tail.
 [[noreturn]] void ScreenError(const std::string& tail);
