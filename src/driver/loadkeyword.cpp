@@ -1,5 +1,6 @@
 // The LOAD keyword: the pause before a new screen, the screen and its mask
 // read into the adapter's layout, the display made ready for the grab.
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -12,6 +13,7 @@
 #include "driver/script.h"
 #include "grab/primitives.h"
 #include "platform/display.h"
+#include "platform/dosname.h"
 #include "screen/lbmload.h"
 #include "screen/readahead.h"
 #include "store/databuffer.h"
@@ -31,23 +33,44 @@ void BuildName(char* dest, const std::string& name) {
     std::memcpy(dest, name.data(), name.size());
 }
 
-// The files a LOAD of name reads in a section of type t: the screen, and
-// the mask for the masked kinds (empty otherwise).
-struct LoadNames {
+// The stems of the files a LOAD of name reads in a section of type t: the
+// screen's, and the mask's for the masked kinds (empty otherwise).
+struct LoadStems {
     std::string screen, mask;
 };
-LoadNames NamesOfLoad(const char* name, grabtype t) {
+LoadStems StemsOfLoad(const char* name, grabtype t) {
     // The argument runs to the end of the line; its line end is no part of it.
     std::string base = name;
     while (!base.empty() && (base.back() == '\r' || base.back() == '\n')) base.pop_back();
     base = path + base;
-    return {base + format + ".LBM", MaskedType(t) ? base + "M" + format + ".LBM" : std::string()};
+    return {base + format, MaskedType(t) ? base + "M" + format : std::string()};
+}
+
+// The file for stem: stem + ".LBM" as LOAD has always named the screen; only
+// when no such file exists, the first of stem + ".IFF" and stem + ".PNG" that
+// does. When none exists, the .LBM name (the reader's stop is the one it
+// always was), and missing gets the names looked for.
+std::string ChosenName(const std::string& stem, std::string& missing) {
+    missing.clear();
+    for (const char* extension : {".LBM", ".IFF", ".PNG"})
+        if (pc::FileExists(stem + extension)) return stem + extension;
+    std::string upper = stem;
+    for (char& c : upper) c = char(std::toupper(static_cast<unsigned char>(c)));
+    missing = "looked for '" + upper + ".LBM', '" + upper + ".IFF' and '" + upper + ".PNG'; none of them exists";
+    return stem + ".LBM";
+}
+
+// The chosen name into dest; a stem too long for it stops with its .LBM name.
+void ChooseName(char* dest, const std::string& stem, std::string& missing) {
+    BuildName(dest, stem + ".LBM");
+    BuildName(dest, ChosenName(stem, missing));
 }
 
 void CheckDepth(const ScreenFile& file) {
     const AdapterStruct& a = Adapter();
     if (file.lbm.planes == a.planes) return;
-    errout("The screen '" + file.name + "' isn't " + a.article + " " + a.name + " screen!");
+    errout("The screen '" + file.name + "' isn't " + a.article + " " + a.name + " screen!",
+           DepthHint(file.name, file.lbm.planes));
 }
 
 }  // namespace
@@ -56,15 +79,16 @@ void LoadKeyword(const char* name, int16_t grabbed) {
     if (!fastgrab && grabbed > 0) ScreenPause(true);
     KeyCheck(true);
 
-    const LoadNames names = NamesOfLoad(name, type);
-    BuildName(picname, names.screen);
+    const LoadStems stems = StemsOfLoad(name, type);
+    std::string missing;
+    ChooseName(picname, stems.screen, missing);
 
     FlushData();
 
     std::vector<uint8_t>().swap(lbmscreen);
     std::vector<uint8_t>().swap(maskscreen);
     screenfile = maskfile = ScreenFile{};
-    lbmscreen = LoadLBM(picname, &CurrentLBM);
+    lbmscreen = LoadLBM(picname, &CurrentLBM, missing);
     screenfile = ScreenFile{CurrentLBM, picname};
     CheckColourMap(format);
 
@@ -72,13 +96,19 @@ void LoadKeyword(const char* name, int16_t grabbed) {
 
     if (MaskedType(type)) {
         char maskname[sizeof picname];
-        BuildName(maskname, names.mask);
+        ChooseName(maskname, stems.mask, missing);
         if (!noshow) {
             int16_t colour = pc::PaintMaskBackground(format, uint16_t(std::rand() % 32768));
             if (format == 'E') ScreenColor = colour;
         }
-        maskscreen = LoadLBM(maskname, &CurrentLBM);
-        maskfile = ScreenFile{CurrentLBM, maskname};
+        // No mask screen at all: the screen's own alpha, where it has one.
+        if (!missing.empty() && AlphaMask(maskscreen, &CurrentLBM)) {
+            maskfile = ScreenFile{CurrentLBM, picname};
+        } else {
+            if (!missing.empty()) missing += "; a PNG screen with alpha would serve as its own mask";
+            maskscreen = LoadLBM(maskname, &CurrentLBM, missing);
+            maskfile = ScreenFile{CurrentLBM, maskname};
+        }
     }
 
     if (!noshow) {
@@ -104,12 +134,15 @@ void ReadNextLoadAhead(bool inSection) {
     std::string arg;
     grabtype t;
     if (!PeekNextLoad(inSection, &arg, &t)) return;
-    const LoadNames names = NamesOfLoad(arg.c_str(), t);
-    std::vector<std::string> files = {names.screen};
-    if (!names.mask.empty()) files.push_back(names.mask);
-    // A name too long for its buffer stops that LOAD before anything is read.
-    for (const std::string& f : files)
-        if (f.size() >= sizeof picname) return;
+    const LoadStems stems = StemsOfLoad(arg.c_str(), t);
+    std::vector<std::string> files;
+    std::string missing;
+    for (const std::string& stem : {stems.screen, stems.mask}) {
+        if (stem.empty()) continue;
+        // A name too long for its buffer stops that LOAD before anything is read.
+        if (stem.size() + 4 >= sizeof picname) return;
+        files.push_back(ChosenName(stem, missing));
+    }
     ReadAhead(files);
 }
 

@@ -10,6 +10,7 @@
 
 #include "platform/dosname.h"
 #include "platform/signals.h"
+#include "pngfile/pngread.h"
 
 namespace tilmak {
 namespace {
@@ -57,7 +58,8 @@ void ReaderLoop() {
         bool read = false;
         try {
             std::vector<uint8_t> bytes;
-            if (ReadWhole(name, &bytes)) {
+            // PNG screens are read at their LOAD.
+            if (ReadWhole(name, &bytes) && !pngfile::IsPng(bytes.data(), bytes.size())) {
                 d = DecodeScreen(name, std::move(bytes));
                 // Memory that is short now may not be at the LOAD.
                 read = !d.memoryShort;
