@@ -31,6 +31,10 @@ void ResetSettings() {
     snapshotDir.clear();
     soundOn = false;
     threadCount = 0;
+    outDir.clear();
+    depFile.clear();
+    summaryFile.clear();
+    watchMode = false;
 }
 
 int RunThreads() {

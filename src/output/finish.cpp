@@ -22,6 +22,7 @@
 #include "platform/speaker.h"
 #include "store/commit.h"
 #include "store/databuffer.h"
+#include "store/depfile.h"
 #include "store/xms.h"
 
 namespace tilmak {
@@ -296,7 +297,7 @@ void CreateGraphFiles() {
 
     const std::string head = NewName(headname);
     std::remove(head.c_str());
-    FILE* f = IsFolder(headname) ? nullptr : std::fopen(head.c_str(), "wb");
+    FILE* f = IsFolder(OutPath(headname)) ? nullptr : std::fopen(head.c_str(), "wb");
     if (!f) {
         errout(std::string("Couldn't create '") + headname + "!");
     }
@@ -410,6 +411,7 @@ void FinishUp() {
         if (pc::StopRequested()) Abort();
         CommitPackage(headname);
         pc::HoldStopSignals(false);
+        WriteDepfile();
     } catch (const ProgramExit&) {
         pc::HoldStopSignals(false);
         DiscardPackage();

@@ -11,6 +11,7 @@
 #include <new>
 
 #include "core/location.h"
+#include "core/runfiles.h"
 #include "core/settings.h"
 #include "core/stop.h"
 #include "platform/display.h"
@@ -128,6 +129,7 @@ uint32_t SetupLBM(char* filename) {
     lbmname = filename;
 
     if (!fits || !pc::FileExists(filename)) errout("The ILBM file '" + lbmname + "' doesn't exist!");
+    RecordInput(pc::HostPath(filename));
 
     int32_t len = filelen(filename);
     if (len <= 0 || !Allocate(startbuff, uint64_t(len)))
