@@ -6,6 +6,7 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -173,6 +174,47 @@ TEST(MakeRule, RebuildsWhenAnInputChangedAndOnlyThen) {
     fs::remove(dir / "art/tilesme.lbm");
     EXPECT_EQ(make(), 5u) << "the script changed";
     EXPECT_EQ(make(), 5u);
+}
+
+// The README's CMake command, with both generators that read its DEPFILE.
+TEST(CMakeRule, RebuildsWhenAnInputChangedAndOnlyThen) {
+    if (Shell("command -v cmake") != 0) GTEST_SKIP() << "no cmake on this machine";
+    TempDir dir;
+    WriteProject(dir);
+    dir.Write("CMakeLists.txt",
+              std::string("cmake_minimum_required(VERSION 3.20)\nproject(game NONE)\n") +
+                  "set(GFX_DIR ${CMAKE_CURRENT_BINARY_DIR}/gfx)\n"
+                  "set(GFX EGAGRAPH.BLD EGAHEAD.BLD EGADICT.BLD GFXINFOE.BLD GFXE_BLD.H GFXE_BLD.EQU)\n"
+                  "list(TRANSFORM GFX PREPEND ${GFX_DIR}/)\n"
+                  "add_custom_command(\n  OUTPUT ${GFX}\n"
+                  "  COMMAND ${CMAKE_COMMAND} -E make_directory ${GFX_DIR}\n"
+                  "  COMMAND ${CMAKE_COMMAND} -E echo run >> runs.log\n"
+                  "  COMMAND " TILMAK_EXE " -E -F -OFF --out=${GFX_DIR} --depfile=tilmak.d T.SCR\n"
+                  "  WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}\n"
+                  "  DEPFILE ${GFX_DIR}/tilmak.d)\n"
+                  "add_custom_target(graphics ALL DEPENDS ${GFX})\n");
+    std::vector<std::string> generators = {"Unix Makefiles"};
+    if (Shell("command -v ninja") == 0) generators.push_back("Ninja");
+    for (const std::string& gen : generators) {
+        SCOPED_TRACE(gen);
+        fs::remove(dir / "runs.log");
+        const std::string build = dir / ("build-" + gen.substr(0, 4));
+        std::string out;
+        ASSERT_EQ(Shell("cmake -S '" + dir.path() + "' -B '" + build + "' -G '" + gen + "'", &out), 0) << out;
+        auto runs = [&] {
+            std::string o;
+            EXPECT_EQ(Shell("cmake --build '" + build + "'", &o), 0) << o;
+            std::string log = dir.ReadText("runs.log");
+            return size_t(std::count(log.begin(), log.end(), '\n'));
+        };
+        EXPECT_EQ(runs(), 1u);
+        EXPECT_TRUE(PathExists(build + "/gfx/EGAGRAPH.BLD"));
+        EXPECT_EQ(runs(), 1u) << "nothing changed";
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        fs::last_write_time(dir / "art/tilesme.lbm", fs::file_time_type::clock::now());
+        EXPECT_EQ(runs(), 2u) << "a mask screen changed";
+        EXPECT_EQ(runs(), 2u);
+    }
 }
 
 }  // namespace
