@@ -1,8 +1,5 @@
 #include "driver/summary.h"
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -99,24 +96,9 @@ std::string SummaryJson(const RunEnd& end) {
 
 void WriteSummary(const RunEnd& end) {
     if (summaryFile.empty()) return;
-    const std::string text = SummaryJson(end);
-    const std::string temp = summaryFile + NEWSUFFIX;
-    std::FILE* f = std::fopen(temp.c_str(), "wb");
-    bool done = f && std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    int err = errno;
-    if (f && std::fclose(f) != 0 && done) {
-        done = false;
-        err = errno;
-    }
-    if (done && std::rename(temp.c_str(), summaryFile.c_str()) != 0) {
-        done = false;
-        err = errno;
-    }
-    if (!done) {
-        (void)::unlink(temp.c_str());
+    if (int err = WriteWhole(summaryFile, SummaryJson(end)))
         std::fprintf(stderr, "tilmak: warning: couldn't write the summary '%s': %s\n", summaryFile.c_str(),
-                     std::strerror(err ? err : EIO));
-    }
+                     std::strerror(err));
 }
 
 std::string WatchLine(const RunEnd& end) {

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <vector>
@@ -308,6 +309,25 @@ void DiscardPackage() {
         for (const std::string& n : staged) (void)::unlink((OutPath(n) + NEWSUFFIX).c_str());
     staging = false;
     staged.clear();
+}
+
+int WriteWhole(const std::string& name, const std::string& text) {
+    const std::string temp = name + NEWSUFFIX;
+    errno = 0;
+    std::FILE* f = std::fopen(temp.c_str(), "wb");
+    bool done = f && std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    int err = errno;
+    if (f && std::fclose(f) != 0 && done) {
+        done = false;
+        err = errno;
+    }
+    if (done && std::rename(temp.c_str(), name.c_str()) != 0) {
+        done = false;
+        err = errno;
+    }
+    if (done) return 0;
+    (void)::unlink(temp.c_str());
+    return err ? err : EIO;
 }
 
 void ResetCommit() {

@@ -48,6 +48,11 @@ void CommitPackage(const std::string& last);
 // Removes the staged files; the older package stays as it was.
 void DiscardPackage();
 
+// A file of this build's own (the dependency file, the summary) written
+// whole or not at all: under a temporary name, then renamed over name.
+// 0, or the errno of what failed.
+int WriteWhole(const std::string& name, const std::string& text);
+
 // No lock, nothing staged (for tests).
 void ResetCommit();
 

@@ -2,8 +2,6 @@
 
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 
@@ -68,24 +66,9 @@ void WriteDepfile() {
         for (const std::string& n : *names)
             if (n.find_first_of("\r\n") != std::string::npos)
                 errout("The file name '" + n + "' holds a line break, which no dependency file can hold!");
-    const std::string text = DepfileText(OutputFiles(), InputFiles());
     // Whole or not at all: make must never read half a list.
-    const std::string temp = file + NEWSUFFIX;
-    std::FILE* f = std::fopen(temp.c_str(), "wb");
-    bool done = f && std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    int err = errno;
-    if (f && std::fclose(f) != 0 && done) {
-        done = false;
-        err = errno;
-    }
-    if (done && std::rename(temp.c_str(), file.c_str()) != 0) {
-        done = false;
-        err = errno;
-    }
-    if (!done) {
-        (void)::unlink(temp.c_str());
-        errout("Couldn't write the dependency file '" + file + "': " + std::strerror(err ? err : EIO) + "!");
-    }
+    if (int err = WriteWhole(file, DepfileText(OutputFiles(), InputFiles())))
+        errout("Couldn't write the dependency file '" + file + "': " + std::strerror(err) + "!");
 }
 
 void RemoveDepfile() {

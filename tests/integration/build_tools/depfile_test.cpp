@@ -94,6 +94,18 @@ TEST(Depfile, AFailedRunWritesNoneAndRemovesTheOlderOne) {
     }
 }
 
+// A file that cannot be written is the run's stop: the build must not go on
+// without knowing what the package came from.
+TEST(Depfile, ThatCannotBeWrittenStopsTheRun) {
+    TempDir dir;
+    WriteProject(dir);
+    RunResult r = RunTilmak(dir.path(), {"-E", "-OFF", "--depfile=none/T.d", "T.SCR"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(LastLine(r.out), "Couldn't write the dependency file 'none/T.d': No such file or directory!");
+    EXPECT_TRUE(dir.Exists("EGAHEAD.BLD"));   // the package itself was complete
+    EXPECT_FALSE(dir.Exists("none"));
+}
+
 TEST(Depfile, NamesAreEscapedForMakeAndNinja) {
     TempDir dir;
     dir.Write("T.SCR", "BEGIN BLD\r\nEXTERN A,MY DATA$#.BIN\r\nEND\r\n");

@@ -6,14 +6,7 @@
 
 namespace tilmak::test {
 
-std::vector<uint8_t> Screen(uint32_t seed) {
-    Picture p = MakePicture(320, 200);
-    for (uint8_t& px : p.pixels) {
-        seed = seed * 1103515245u + 12345u;
-        px = uint8_t((seed >> 16) & 15);
-    }
-    return MakeILBM(p);
-}
+std::vector<uint8_t> Screen(uint32_t seed) { return NoiseScreen(seed); }
 
 void WriteProject(const TempDir& dir) {
     dir.Write("T.SCR", kScript);

@@ -73,7 +73,7 @@ TEST(Summary, OfARunThatStopped) {
         std::vector<std::string> want;   // status, message, line, text, script, warnings
     };
     const std::vector<std::string> fields = {"d['status']", "d['message']", "d['line']", "d['text']", "d['script']",
-                                             "d['warnings']"};
+                                             "d['warnings']", "d['files']", "d['result']"};
     const std::vector<Case> cases = {
         {"an error at a line", kBrokenScript, {"-E", "-OFF", "T.SCR"},
          {"1", "\"ERROR: The PIC 'TITLE' reaches outside the screen!\"", "5", "\"GRAB 38,0,8,8,TITLE\"",
@@ -98,9 +98,19 @@ TEST(Summary, OfARunThatStopped) {
         std::vector<std::string> args = c.args;
         args.insert(args.begin(), "--summary=run.json");
         EXPECT_EQ(RunTilmak(dir.path(), args).status, 1);
-        EXPECT_EQ(Query(dir, "run.json", fields), c.want);
-        EXPECT_EQ(Query(dir, "run.json", {"d['files']", "d['result']"}), (std::vector<std::string>{"[]", "\"error\""}));
+        std::vector<std::string> want = c.want;
+        want.insert(want.end(), {"[]", "\"error\""});
+        EXPECT_EQ(Query(dir, "run.json", fields), want);
     }
+}
+
+// The run's own result stands: a summary that cannot be written is a warning.
+TEST(Summary, ThatCannotBeWrittenIsAWarning) {
+    TempDir dir;
+    WriteProject(dir);
+    RunResult r = RunTilmak(dir.path(), {"-E", "-OFF", "--summary=none/run.json", "T.SCR"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "tilmak: warning: couldn't write the summary 'none/run.json': No such file or directory\n");
 }
 
 // The texts of --help and --version are no run: nothing is written.
