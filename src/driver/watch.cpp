@@ -20,9 +20,8 @@ namespace {
 
 std::vector<std::string> Folders() {
     std::vector<std::string> folders = {"."};
-    auto add = [&](std::string f) {
-        if (f.empty()) f = ".";
-        if (std::find(folders.begin(), folders.end(), f) == folders.end()) folders.push_back(f);
+    auto add = [&](const std::string& f) {
+        if (!f.empty() && std::find(folders.begin(), folders.end(), f) == folders.end()) folders.push_back(f);
     };
     for (const std::string& in : InputFiles()) add(std::filesystem::path(in).parent_path().string());
     // The screens' folder, for a run that stopped before it read any.
