@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "project.h"
+#include "support/ilbm_writer.h"
+#include "support/png_writer.h"
 #include "support/run_tilmak.h"
 #include "support/tilmak_process.h"
 
@@ -55,6 +57,23 @@ TEST(Depfile, WithOutGoesIntoThatFolderWithItsPackage) {
     ASSERT_EQ(RunTilmak(dir.path(), {"-E", "-OFF", "-OBJ", "--out=gfx", "--depfile=T.d", "T.SCR"}).status, 0);
     EXPECT_FALSE(dir.Exists("T.d"));
     EXPECT_EQ(dir.ReadText("gfx/T.d"), Expected(dir, "gfx/"));
+}
+
+// A PNG screen and the --palette file its colours are matched against are
+// inputs as the ILBM screens are.
+TEST(Depfile, NamesAPngScreenAndThePaletteFile) {
+    TempDir dir;
+    Picture pic = MakePicture(320, 200);
+    for (size_t i = 0; i < pic.pixels.size(); i++) pic.pixels[i] = uint8_t(i % 256);
+    const std::vector<uint8_t> palette = DistinctPalette();
+    dir.Write("art/titlev.png", ColourPNG(pic, palette));
+    dir.Write("colours/game.pal", palette);
+    dir.Write("T.SCR", std::string("BEGIN BLD\r\nSTART PIC\r\nLOAD ART\\TITLE\r\nGRAB 0,0,8,8,TITLE\r\nEND\r\n"));
+    RunResult r = RunTilmak(dir.path(), {"-V", "-OFF", "--palette=colours/game.pal", "--depfile=T.d", "T.SCR"});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    const std::string d = dir.ReadText("T.d"), at = RealPath(dir) + "/";
+    EXPECT_NE(d.find(" \\\n " + at + "art/titlev.png"), std::string::npos) << d;
+    EXPECT_NE(d.find(" \\\n " + at + "colours/game.pal"), std::string::npos) << d;
 }
 
 // Every way a run can end without a new package: the file of the run before
