@@ -85,7 +85,7 @@ void Extensions() {
     StdPrintf("\t--strict\t= stop at the first warning about the script\n");
     StdPrintf("\t--warnings=no\t= no warnings about the script on standard error\n");
     StdPrintf("\t--out=<dir>\t= write the package files into <dir>\n");
-    StdPrintf("\t--depfile=<file> = after a complete run, what the package was made from, for make\n");
+    StdPrintf("\t--depfile=<file> = what the package was made from, for make\n");
     StdPrintf("\t--summary=<file> = the result of the run as JSON\n");
     StdPrintf("\t--watch\t\t= run again whenever a file the run read changes\n");
 }
@@ -448,8 +448,11 @@ int TilmakMain(int argc, char** argv, const RunDisplay& display) {
             ConsoleShutdown();
             return 0;
         }
-        // The next run starts as the first did: keys, terminal and presenters anew.
+        // The next run starts as the first did: keys, terminal and presenters
+        // anew; a stop signal that came meanwhile still stops it.
+        const int stop = pc::stopSignal;
         ResetConsole();
+        pc::stopSignal = stop;
         if (display.console) display.console();
     }
 }
