@@ -418,8 +418,8 @@ int RunOnce(int argc, char** argv, const RunDisplay& display, bool* watchOn) {
     if (end.status != 0 && runBegun && !FolderTaken()) RemoveDepfile();
     UnlockFolder();
     // The first run decides whether there is a watch; the user ends it.
-    if (!*watchOn) *watchOn = watchMode && optionsTaken;
-    if (pc::StopRequested() || (end.status != 0 && pc::EscSeen())) *watchOn = false;
+    const bool watched = *watchOn || (watchMode && optionsTaken);
+    *watchOn = watched && !pc::StopRequested() && !(end.status != 0 && pc::EscSeen());
     if (*watchOn)
         ConsoleEndRun();
     else
@@ -427,7 +427,7 @@ int RunOnce(int argc, char** argv, const RunDisplay& display, bool* watchOn) {
     if (!end.internal.empty()) std::fprintf(stderr, "TILMAK: internal error: %s\n", end.internal.c_str());
     end.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     if (runBegun) WriteSummary(end);
-    if (watchMode && optionsTaken) {
+    if (watched) {
         std::fputs((WatchLine(end) + "\n").c_str(), stderr);
         std::fflush(stderr);
     }
