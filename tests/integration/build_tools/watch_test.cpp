@@ -66,7 +66,7 @@ TEST(Watch, RunsAgainWhenAnInputIsSavedAndEndsOnCtrlC) {
     std::printf("rebuilt %.2f s after the save\n", took);
     EXPECT_TRUE(dir.Read("EGAGRAPH.BLD") != first);
     // Snapshots go on numbering.
-    char next[32];
+    char next[64];
     std::snprintf(next, sizeof next, "snaps/%04zu-TITLEE.png", snapshots + 1);
     EXPECT_TRUE(dir.Exists(next)) << next;
 
@@ -115,6 +115,20 @@ TEST(Watch, AfterARunThatFailedAFileThatAppearsStartsTheNext) {
     EXPECT_TRUE(dir.Exists("EGAGRAPH.BLD"));
     run.Signal(SIGTERM);
     EXPECT_EQ(run.Wait(10), 0) << run.Err();
+}
+
+// Esc at a pause stops the run as always, and the user's stop ends the watch.
+TEST(Watch, EscAtAPauseEndsIt) {
+    TempDir dir;
+    WriteProject(dir);
+    TilmakProcess run(dir.path(), {"-E", "--no-window", "--watch", "T.SCR"});
+    auto t0 = Clock::now();
+    while (!run.WaitingForKey() && !run.Ended() && Clock::now() - t0 < std::chrono::seconds(10))
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(run.SendKey('\x1b'));
+    EXPECT_EQ(run.Wait(10), 1) << run.Err();
+    EXPECT_EQ(LastLine(run.Out()), "TILMAK ABORTED!");
+    EXPECT_EQ(Count(run.Err(), " failed: TILMAK ABORTED!"), 1u) << run.Err();
 }
 
 // Options no run takes end it at once: there is nothing to watch.
