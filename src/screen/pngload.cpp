@@ -141,6 +141,15 @@ void ShowPalette(const std::vector<uint8_t>& rgb) {
     pc::LoadDAC(0, 256, dac);
 }
 
+// Rows of `width` colour numbers laid out `padded` wide, colour 0 behind them.
+std::vector<uint8_t> Padded(std::vector<uint8_t> numbers, uint32_t width, uint32_t padded, uint32_t height) {
+    if (padded == width) return numbers;
+    std::vector<uint8_t> out(size_t(padded) * height, 0);
+    for (uint32_t y = 0; y < height; y++)
+        std::copy_n(numbers.begin() + long(size_t(y) * width), width, out.begin() + long(size_t(y) * padded));
+    return out;
+}
+
 }  // namespace
 
 std::vector<uint8_t> LoadPNG(const std::vector<uint8_t>& file, LBMtype* thelbm) {
@@ -151,9 +160,11 @@ std::vector<uint8_t> LoadPNG(const std::vector<uint8_t>& file, LBMtype* thelbm) 
     if (img.width > 0xFFFF || img.height > 0xFFFF)
         PngStop(" is " + std::to_string(img.width) + " by " + std::to_string(img.height) +
                 " pixels. I take at most 65535 a side!");
-    if (img.width % 8 != 0)
-        PngStop(" is " + std::to_string(img.width) + " pixels wide. I only take widths that are a multiple of 8!");
-    const uint16_t width = uint16_t(img.width), height = uint16_t(img.height);
+    // Rows are padded with colour 0 to whole bytes, as an ILBM's are.
+    if (PaddedWidth(uint16_t(img.width)) > 0xFFFF)
+        PngStop(" is " + std::to_string(img.width) + " pixels wide. Padded to whole bytes, its rows would be " +
+                std::to_string(PaddedWidth(uint16_t(img.width))) + " pixels, more than I can hold!");
+    const uint16_t width = uint16_t(PaddedWidth(uint16_t(img.width))), height = uint16_t(img.height);
     const AdapterStruct& a = Adapter();
 
     std::vector<uint8_t> numbers;
@@ -161,9 +172,9 @@ std::vector<uint8_t> LoadPNG(const std::vector<uint8_t>& file, LBMtype* thelbm) 
         CheckIndices(img, a);
         KeepColourMap(img.palette.data(), img.palette.size(), a.planes);
         if (a.planes == 8 && !noshow) ShowPalette(img.palette);
-        numbers = std::move(img.pixels);
+        numbers = Padded(img.pixels, img.width, width, height);
     } else {
-        numbers = MatchColours(img, a);
+        numbers = Padded(MatchColours(img, a), img.width, width, height);
         KeepColourMap(nullptr, 0, a.planes);   // the adapter's own colours: nothing to warn of
         if (a.planes == 8 && !noshow) ShowPalette(MatchPalette());
     }
@@ -176,10 +187,15 @@ std::vector<uint8_t> LoadPNG(const std::vector<uint8_t>& file, LBMtype* thelbm) 
     if (img.alpha) {
         // The see-through colour has every bit set: 3, 15 or 255.
         const uint8_t clear = uint8_t(a.colours - 1);
-        const size_t n = size_t(width) * height;
-        for (size_t i = 0; i < n; i++) {
-            const uint8_t alpha = img.indexed ? (img.opacity.empty() ? 0xFF : img.opacity[i]) : img.pixels[4 * i + 3];
-            numbers[i] = alpha < 128 ? clear : 0;
+        // The padding is opaque, as colour 0 of a drawn mask screen is.
+        std::fill(numbers.begin(), numbers.end(), uint8_t(0));
+        for (uint32_t y = 0; y < img.height; y++) {
+            for (uint32_t x = 0; x < img.width; x++) {
+                const size_t i = size_t(y) * img.width + x;
+                const uint8_t alpha =
+                    img.indexed ? (img.opacity.empty() ? 0xFF : img.opacity[i]) : img.pixels[4 * i + 3];
+                numbers[size_t(y) * width + x] = alpha < 128 ? clear : 0;
+            }
         }
         alphamask = Convert(numbers, width, height, a.planes);
         alphalbm = *thelbm;

@@ -29,14 +29,16 @@ TEST_F(PngScreenTest, IndexedPngsGiveTheBytesOfTheLbm) {
         int width, height, depth;
     } cases[] = {{kAdapters[0], 320, 200, 2}, {kAdapters[0], 328, 9, 8}, {kAdapters[0], 16, 3, 1},
                  {kAdapters[1], 320, 200, 4}, {kAdapters[1], 640, 350, 4}, {kAdapters[1], 328, 9, 8},
-                 {kAdapters[2], 320, 200, 8}, {kAdapters[2], 328, 9, 8},   {kAdapters[2], 24, 2, 2}};
+                 {kAdapters[2], 320, 200, 8}, {kAdapters[2], 328, 9, 8},   {kAdapters[2], 24, 2, 2},
+                 // Widths that are no multiple of 8 are held padded with colour 0, as an ILBM's.
+                 {kAdapters[0], 13, 3, 2},    {kAdapters[1], 380, 4, 4},   {kAdapters[2], 21, 2, 8}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.a.letter << " " << c.width << "x" << c.height << " depth " << c.depth);
         format = c.a.letter;
         const Picture pic = Pattern(c.width, c.height, std::min(c.a.planes, c.depth), unsigned(c.width + c.depth));
         const std::vector<uint8_t> want = FromLbm(pic, c.a.planes);
         EXPECT_EQ(Convert(IndexedPNG(pic, c.depth), "PIC.PNG"), want);
-        EXPECT_EQ(CurrentLBM.width, c.width);
+        EXPECT_EQ(CurrentLBM.width, (c.width + 7) / 8 * 8);
         EXPECT_EQ(CurrentLBM.height, c.height);
         EXPECT_EQ(CurrentLBM.planes, c.a.planes);
         // The same numbers in colours: the adapter's own, or on VGA those of --palette.
@@ -90,16 +92,18 @@ TEST_F(PngScreenTest, ColourNumbersAndColoursTheAdapterLacksStopWhereTheyAre) {
         {"colours on VGA without --palette", 'V', ColourPNG(pic, {0, 0, 0}),
          "The PNG screen 'PIC.PNG' holds colours, not palette indices. A VGA screen takes colours only with "
          "--palette=FILE, or save it as an indexed PNG!"},
-        {"a width of 12", 'E', IndexedPNG(MakePicture(12, 2), 4),
-         "The PNG screen 'PIC.PNG' is 12 pixels wide. I only take widths that are a multiple of 8!"},
+        {"a width that pads to 65536", 'E', IndexedPNG(MakePicture(65535, 1), 4),
+         "The PNG screen 'PIC.PNG' is 65535 pixels wide. Padded to whole bytes, its rows would be 65536 pixels, "
+         "more than I can hold!"},
         {"a damaged file", 'E', [&] { std::vector<uint8_t> f = IndexedPNG(pic, 4); f.resize(f.size() - 20); return f; }(),
          "The PNG screen 'PIC.PNG' cannot be decoded: "},
-        {"larger than the reader takes", 'V', [&] { lbmmemmax = 1000; return IndexedPNG(MakePicture(64, 16), 8); }(),
+        {"larger than the reader takes", 'V', IndexedPNG(MakePicture(64, 16), 8),
          "The PNG screen 'PIC.PNG' is 64 by 16 pixels, too large to load!"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         format = c.letter;
+        lbmmemmax = std::string(c.what) == "larger than the reader takes" ? 1000 : LBMMEMMAX;
         const std::string m = Refuse(c.file, "PIC.PNG");
         EXPECT_NE(m.find(c.message), std::string::npos) << m;
     }
@@ -212,7 +216,7 @@ TEST_F(PngScreenTest, AlphaGivesTheMaskScreenOfTheSeeThroughColour) {
         for (bool indexed : {false, true}) {
             SCOPED_TRACE(testing::Message() << a.letter << (indexed ? " indexed with tRNS" : " RGBA"));
             format = a.letter;
-            const int w = 24, h = 5;
+            const int w = 21, h = 5;   // padded to 24: the padding opaque, as a drawn mask's colour 0
             Picture pic = Pattern(w, h, std::min(a.planes, 4));
             Picture mask = MakePicture(w, h);
             std::vector<uint8_t> alpha(size_t(w) * h);
@@ -246,7 +250,7 @@ TEST_F(PngScreenTest, AlphaGivesTheMaskScreenOfTheSeeThroughColour) {
             std::vector<uint8_t> got;
             LBMtype lbm{};
             ASSERT_TRUE(AlphaMask(got, &lbm));
-            EXPECT_EQ(lbm.width, w);
+            EXPECT_EQ(lbm.width, 24);
             EXPECT_EQ(lbm.height, h);
             EXPECT_EQ(lbm.planes, a.planes);
             EXPECT_EQ(screen, FromLbm(pic, a.planes));
