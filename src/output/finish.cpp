@@ -104,18 +104,12 @@ void SectionCache(datakind k, int32_t nitems, bool prefix) {
     if (!xms) return;
     // The output block must take the section's largest coded output, which
     // for art that does not compress is more than its .TMP file.
+    // What the grab counted for the kind gives the coded size, without a
+    // pass over the file.
     const char* name = datakinds[k].tmpname;
     int32_t size = filelen(name);
     uint64_t bits = 0;
-    for (int32_t pos = 0; pos < size;) {
-        int32_t portion = size - pos < 32768 ? size - pos : 32768;
-        LoadFile(name, lbmscreen.data(), pos, portion);
-        for (int32_t j = 0; j < portion; j++) {
-            uint16_t b = huffbits[lbmscreen[j]];
-            bits += b ? b : 24;
-        }
-        pos += portion;
-    }
+    for (int v = 0; v < 256; v++) bits += uint64_t(kindcounts[k][v]) * (huffbits[v] ? huffbits[v] : 24);
     uint64_t room = bits / 8 + uint64_t(nitems) * (prefix ? 5 : 1);
     if (room > 0x7FFF0000) return;   // no driver has that much; write directly
     xmsok = CheckXMSamount(name, &xmsSource, &xmsDest, int32_t(room));

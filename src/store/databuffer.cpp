@@ -121,10 +121,17 @@ void CheckBuffer() {
 void FlushData() {
     if (offset == 0) return;
     CheckFill();
-    CountBytes(databuffer.data(), static_cast<uint32_t>(offset));
+    CountForKind(newtype[type], databuffer.data(), static_cast<uint32_t>(offset));
     // Fonts are written by their grabber alone.
     if (type < TILE8TYPE || type > SPRITETYPE) errout("Tried to FLUSHDATA for a type not supported!");
     AddDataToFile(typelist[type]);
+}
+
+void CountForKind(datakind k, const uint8_t* data, uint32_t length) {
+    uint32_t before[256];
+    std::memcpy(before, counts, sizeof before);
+    CountBytes(data, length);
+    for (int v = 0; v < 256; v++) kindcounts[k][v] += counts[v] - before[v];
 }
 
 void AddDataToFile(const char* name) {
@@ -216,6 +223,7 @@ void ResetStore() {
     ResetCommit();
     offset = 0;
     databuffer.clear();
+    std::memset(kindcounts, 0, sizeof kindcounts);
     testfreespace = -1;
 }
 

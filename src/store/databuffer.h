@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/kinds.h"
+
 namespace tilmak {
 
 inline std::vector<uint8_t> databuffer;  // bufmax bytes, allocated at start-up
@@ -13,6 +15,12 @@ inline int32_t offset = 0;               // fill level of databuffer
 void CheckBuffer();
 void FlushData();
 void AddDataToFile(const char* name);    // "TILE16" -> TILE16.TMP
+
+// The bytes each kind's .TMP file received, by value: once the dictionary is
+// built they give a section's coded size without reading the file again.
+inline uint32_t kindcounts[NUMKINDS][256];
+// CountBytes for bytes going to data index k's .TMP file, kept per kind too.
+void CountForKind(datakind k, const uint8_t* data, uint32_t length);
 
 // Files that cannot be opened, created, positioned, written or read stop the
 // run through errout with the file's name and the system's reason. Only a
