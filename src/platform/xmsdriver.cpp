@@ -1,7 +1,7 @@
 #include "platform/xmsdriver.h"
 
 #include <cstring>
-#include <vector>
+#include <memory>
 
 namespace tilmak::pc {
 
@@ -11,13 +11,19 @@ bool installed = false;
 uint32_t totalKB = 0;
 uint32_t calls = 0;
 uint32_t allocations = 0;
-std::vector<uint8_t> blocks[XMS_MAXHANDLES + 1];   // index = handle; 0 unused
+// A block's memory is not cleared: a program reads only what it moved in,
+// and pages never written are never touched.
+struct Block {
+    std::unique_ptr<uint8_t[]> bytes;
+    size_t size = 0;
+};
+Block blocks[XMS_MAXHANDLES + 1];   // index = handle; 0 unused
 bool used[XMS_MAXHANDLES + 1];
 
 uint32_t FreeNow() {
     uint32_t inuse = 0;
     for (int h = 1; h <= XMS_MAXHANDLES; h++)
-        if (used[h]) inuse += uint32_t(blocks[h].size() / 1024);
+        if (used[h]) inuse += uint32_t(blocks[h].size / 1024);
     return totalKB - inuse;
 }
 
@@ -31,9 +37,9 @@ bool ValidHandle(uint16_t h) { return h >= 1 && h <= XMS_MAXHANDLES && used[h]; 
 // Where a move reads or writes; nullptr when the range leaves its block.
 uint8_t* Address(uint16_t handle, uintptr_t off, uint32_t size) {
     if (handle == 0) return reinterpret_cast<uint8_t*>(off);
-    std::vector<uint8_t>& b = blocks[handle];
-    if (off > b.size() || size > b.size() - off) return nullptr;
-    return b.data() + off;
+    Block& b = blocks[handle];
+    if (off > b.size || size > b.size - off) return nullptr;
+    return b.bytes.get() + off;
 }
 
 void Driver(XMSregs& r, const XMSmoveStruct* parms) {
@@ -53,7 +59,8 @@ void Driver(XMSregs& r, const XMSmoveStruct* parms) {
         while (h <= XMS_MAXHANDLES && used[h]) h++;
         if (h > XMS_MAXHANDLES) return Fail(r, XMS_NOHANDLES);
         if (r.dx > FreeNow()) return Fail(r, XMS_OUTOFMEMORY);
-        blocks[h].assign(size_t(r.dx) * 1024, 0);
+        blocks[h].size = size_t(r.dx) * 1024;
+        blocks[h].bytes.reset(new uint8_t[blocks[h].size]);
         used[h] = true;
         allocations++;
         r.ax = 1;
@@ -63,7 +70,7 @@ void Driver(XMSregs& r, const XMSmoveStruct* parms) {
     case XMS_FREE:
         if (!ValidHandle(r.dx)) return Fail(r, XMS_BADHANDLE);
         used[r.dx] = false;
-        std::vector<uint8_t>().swap(blocks[r.dx]);
+        blocks[r.dx] = Block{};
         r.ax = 1;
         return;
     case XMS_MOVE: {
@@ -88,7 +95,7 @@ void Driver(XMSregs& r, const XMSmoveStruct* parms) {
 
 void XMSInstall(uint32_t kb) {
     for (int h = 0; h <= XMS_MAXHANDLES; h++) {
-        std::vector<uint8_t>().swap(blocks[h]);
+        blocks[h] = Block{};
         used[h] = false;
     }
     installed = kb > 0;
