@@ -32,6 +32,16 @@ int32_t LoadFile(const char* filename, uint8_t* buffer, int32_t offset, int32_t 
 int32_t filelen(const char* filename);
 // The eleven temporary files and their removal: core/tmpfiles.h.
 
+// A file read front to back, as the output stage reads a .TMP file: opened
+// once, small reads served from one reused window, large ones read straight
+// into the caller's buffer. OpenReader returns the file's length (0 when it
+// does not exist); ReadAt copies length bytes at pos into dest and is false
+// when the file ends before them. Opening another file closes the last one.
+int32_t OpenReader(const char* filename);
+bool ReadAt(int32_t pos, int32_t length, uint8_t* dest);
+void CloseReader();
+const char* ReaderFile();   // the file open, "" when none
+
 // Tests: when 0 or more, the free bytes SaveFile sees instead of asking the
 // file system.
 inline int64_t testfreespace = -1;
