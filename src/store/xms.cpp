@@ -11,8 +11,6 @@ namespace tilmak {
 
 namespace {
 
-constexpr int32_t PORTION = 32768;
-
 uint8_t Bl(const pc::XMSregs& r) { return uint8_t(r.bx & 0xFF); }
 
 // KB a block of size bytes takes; moves are rounded up to even lengths, so
@@ -68,6 +66,23 @@ void XMSmove(uint16_t srchandle, uintptr_t srcoff, uint16_t desthandle, uintptr_
     XMSerror(r.ax, Bl(r));
 }
 
+uint8_t* XMSLock(uint16_t handle) {
+    pc::XMSregs r;
+    r.ax = pc::XMS_LOCK << 8;
+    r.dx = handle;
+    XMSdriver(r, nullptr);
+    XMSerror(r.ax, Bl(r));
+    return reinterpret_cast<uint8_t*>(r.address);
+}
+
+void XMSUnlock(uint16_t handle) {
+    pc::XMSregs r;
+    r.ax = pc::XMS_UNLOCK << 8;
+    r.dx = handle;
+    XMSdriver(r, nullptr);
+    XMSerror(r.ax, Bl(r));
+}
+
 void XMSerror(uint16_t ax, uint8_t bl) {
     if (ax != 0) return;
     const char* what;
@@ -94,24 +109,22 @@ int16_t CheckXMSamount(const char* filename, uint16_t* source, uint16_t* dest, i
     *source = XMSAllocate(size + 1);
     *dest = XMSAllocate(destroom + 1);
     xmsDestRoom = int32_t(BlockKB(destroom) * 1024);
-    uint8_t* work = lbmscreen.data();
-    for (int32_t pos = 0; pos < size;) {
-        int32_t portion = size - pos < PORTION ? size - pos : PORTION;
-        LoadFile(filename, work, pos, portion);
-        XMSmove(0, reinterpret_cast<uintptr_t>(work), *source, uintptr_t(pos), portion);
-        pos += portion;
-    }
+    // The file is read straight into the block; one cut short meanwhile
+    // leaves the rest of it unset, as a short read did.
+    uint8_t* block = XMSLock(*source);
+    OpenReader(filename);
+    ReadAt(0, size, block);
+    CloseReader();
+    XMSUnlock(*source);
     return 1;
 }
 
 void FreeXMSbuffs(uint16_t* source, uint16_t* dest, const char* filename, int32_t start, int32_t size) {
     if (!xms || (*source == 0 && *dest == 0)) return;
-    uint8_t* work = lbmscreen.data();
-    for (int32_t pos = 0; pos < size;) {
-        int32_t portion = size - pos < PORTION ? size - pos : PORTION;
-        XMSmove(*dest, uintptr_t(pos), 0, reinterpret_cast<uintptr_t>(work), portion);
-        SaveFile(filename, work, portion, start + pos);
-        pos += portion;
+    // Written from where the block is, in one piece.
+    if (size > 0) {
+        SaveFile(filename, XMSLock(*dest), size, start);
+        XMSUnlock(*dest);
     }
     XMSFreeMem(*source);
     XMSFreeMem(*dest);
