@@ -2,6 +2,7 @@
 // header, dictionary and information files.
 #include "output/finish.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -9,6 +10,7 @@
 
 #include "core/console.h"
 #include "core/littleendian.h"
+#include "core/profile.h"
 #include "core/settings.h"
 #include "core/state.h"
 #include "core/stop.h"
@@ -16,6 +18,7 @@
 #include "core/tmpfiles.h"
 #include "huffman/huffman.h"
 #include "output/headers.h"
+#include "output/parallel.h"
 #include "platform/keyboard.h"
 #include "platform/presenter.h"
 #include "platform/signals.h"
@@ -31,6 +34,20 @@ namespace {
 int16_t crow = 0;   // window row the current section reports on
 int32_t cachedlen = 0;   // bytes of the .TMP file the cached section copied
 std::string grout;       // grname as the package is staged: where its bytes go
+
+// Graphics file bytes not yet written: they go at currentlen - pending.size().
+constexpr size_t OUTBUFFER = 1 << 20;
+std::vector<uint8_t> pending;
+
+// The section writers' batches: items fetched into batchin, coded together
+// into batchout, written in their order. What is held coded and not yet
+// written stays within a batch: BATCHBYTES of items (or one item of up to
+// compbufmax bytes), BATCHJOBS chunks.
+constexpr size_t BATCHBYTES = 1 << 20;
+constexpr size_t BATCHJOBS = 8192;
+std::vector<uint8_t> batchin, batchout;
+size_t batchused = 0;
+std::vector<ChunkJob> jobs;
 
 // Chunks a kind takes: one per item, or one for a whole 8x8 tile set.
 uint32_t KindChunks(datakind k) {
@@ -82,10 +99,26 @@ void SectionText(int column, const char* text) {
     cprintf("%s", text);
 }
 
+void AppendOut(const uint8_t* data, int32_t length) {
+    if (pending.size() + size_t(length) > OUTBUFFER) FlushOut();
+    if (size_t(length) >= OUTBUFFER) {
+        SaveFile(grout.c_str(), data, length, currentlen);
+    } else {
+        if (pending.capacity() < OUTBUFFER) pending.reserve(OUTBUFFER);
+        pending.insert(pending.end(), data, data + length);
+    }
+    currentlen += length;
+}
+
+void FlushOut() {
+    if (pending.empty()) return;
+    SaveFile(grout.c_str(), pending.data(), int32_t(pending.size()), currentlen - int32_t(pending.size()));
+    pending.clear();
+}
+
 void SectionMarker() {
     static const uint8_t marker[4] = {'!', 'Z', 'K', '!'};
-    SaveFile(grout.c_str(), marker, 4, currentlen);
-    currentlen += 4;
+    AppendOut(marker, 4);
 }
 
 void SectionCounter(int i) {
@@ -94,6 +127,8 @@ void SectionCounter(int i) {
 }
 
 void SectionTotals() {
+    // The section is in the file when its totals show.
+    FlushOut();
     gotoxy(30, crow);
     cprintf("Compressed %lu to %lu.", (unsigned long)uint32_t(constlen), (unsigned long)uint32_t(constcomp));
     clreol();
@@ -112,6 +147,7 @@ void SectionCache(datakind k, int32_t nitems, bool prefix) {
     for (int v = 0; v < 256; v++) bits += uint64_t(kindcounts[k][v]) * (huffbits[v] ? huffbits[v] : 24);
     uint64_t room = bits / 8 + uint64_t(nitems) * (prefix ? 5 : 1);
     if (room > 0x7FFF0000) return;   // no driver has that much; write directly
+    FlushOut();
     xmsok = CheckXMSamount(name, &xmsSource, &xmsDest, int32_t(room));
     cachedlen = size;
     if (xmsok) {
@@ -121,6 +157,7 @@ void SectionCache(datakind k, int32_t nitems, bool prefix) {
 }
 
 void SectionUncache() {
+    FlushOut();
     FreeXMSbuffs(&xmsSource, &xmsDest, grout.c_str(), startlen, currentlen - startlen);
     xmsok = 0;
 }
@@ -135,19 +172,23 @@ void EscTest() {
     if (pc::KeyWaiting(&key) && key.scan == 1) Abort();
 }
 
+bool ItemAt(datakind k, int32_t pos, int32_t length, uint8_t* dest) {
+    if (length <= 0) return true;
+    if (xmsok) {
+        if (pos < 0 || int64_t(pos) + length > cachedlen) return false;
+        XMSmove(xmsSource, uintptr_t(pos), 0, reinterpret_cast<uintptr_t>(dest), length);
+        return true;
+    }
+    // The file is read front to back, opened once for the section.
+    const char* name = datakinds[k].tmpname;
+    if (std::strcmp(ReaderFile(), name) != 0) OpenReader(name);
+    return ReadAt(pos, length, dest);
+}
+
 void FetchItem(datakind k, int32_t pos, int32_t length) {
-    if (length <= 0) return;
     // A .TMP file removed or cut short since the grab would make chunks of
     // whatever the work buffer held before.
-    int64_t have;
-    if (xmsok) {
-        have = cachedlen;
-        if (int64_t(pos) + length <= have)
-            XMSmove(xmsSource, uintptr_t(pos), 0, reinterpret_cast<uintptr_t>(lbmscreen.data()), length);
-    } else {
-        have = LoadFile(datakinds[k].tmpname, lbmscreen.data(), pos, length);
-    }
-    if (int64_t(pos) + length > have) {
+    if (!ItemAt(k, pos, length, lbmscreen.data())) {
         errout(std::string("The temporary file '") + datakinds[k].tmpname +
                "' has lost the items grabbed into it!");
     }
@@ -162,34 +203,87 @@ uint32_t CodedBound(const uint8_t* data, uint32_t length) {
     return uint32_t(bits / 8 + 1);
 }
 
-uint32_t WriteChunk(const uint8_t* source, int32_t length, bool prefix, const char* kind) {
+uint32_t PutChunk(ChunkJob& job, const char* kind) {
     // Sections that do not look at the keyboard still heed a stop signal.
     if (pc::StopRequested()) Abort();
-    uint32_t pre = prefix ? 4 : 0;
+    uint32_t pre = job.prefix ? 4 : 0;
     // The coder clears up to 4 bytes past what it writes.
-    if (uint64_t(pre) + CodedBound(source, uint32_t(length)) + 4 > databuffer.size()) {
+    if (pre + job.bound + 4 > databuffer.size()) {
         errout(std::string(kind) + " is too big for the output buffer (compression)!");
     }
-    if (prefix) Put32LE(databuffer.data(), uint32_t(length));
-    uint32_t coded = 0;
-    try {
-        coded = HuffCompressHuge(source, uint32_t(length), databuffer.data() + pre);
-    } catch (const HuffError& e) {
-        HuffmanStop(e);
-    }
-    int32_t w = int32_t(coded + pre);
+    if (job.failed) HuffmanStop(job.error);
+    if (job.prefix) Put32LE(job.out, job.length);
+    int32_t w = int32_t(job.coded + pre);
     if (xmsok) {
         int32_t at = currentlen - startlen;
         if (int64_t(at) + ((w + 1) & ~1) > xmsDestRoom) {
             errout(std::string(kind) + " chunks don't fit their XMS cache block!");
         }
-        XMSmove(0, reinterpret_cast<uintptr_t>(databuffer.data()), xmsDest, uintptr_t(at), w);
+        XMSmove(0, reinterpret_cast<uintptr_t>(job.out), xmsDest, uintptr_t(at), w);
+        currentlen += w;
     } else {
-        SaveFile(grout.c_str(), databuffer.data(), w, currentlen);
+        AppendOut(job.out, w);
     }
-    currentlen += w;
-    return coded;
+    return job.coded;
 }
+
+uint32_t WriteChunk(const uint8_t* source, int32_t length, bool prefix, const char* kind) {
+    ChunkJob job;
+    job.source = source;
+    job.length = uint32_t(length);
+    job.prefix = prefix;
+    job.out = databuffer.data();
+    CodeChunks(&job, 1, databuffer.size());
+    return PutChunk(job, kind);
+}
+
+void BatchBegin() {
+    const size_t room = std::max(BATCHBYTES, size_t(compbufmax) + 2);
+    if (batchin.size() < room) batchin.resize(room);
+    batchused = 0;
+    jobs.clear();
+}
+
+bool BatchFull() { return jobs.size() >= BATCHJOBS; }
+
+uint8_t* BatchRoom(int32_t length) {
+    // Moves from the cache round up to even lengths.
+    const size_t need = (size_t(length) + 2) & ~size_t(1);
+    if (BatchFull() || batchused + need > batchin.size()) return nullptr;
+    uint8_t* room = batchin.data() + batchused;
+    batchused += need;
+    return room;
+}
+
+void BatchAdd(const uint8_t* source, int32_t length, bool prefix) {
+    ChunkJob job;
+    job.source = source;
+    job.length = uint32_t(length);
+    job.prefix = prefix;
+    jobs.push_back(job);
+}
+
+void BatchSkip() {
+    ChunkJob job;
+    job.skip = true;
+    jobs.push_back(job);
+}
+
+size_t BatchCode() {
+    size_t room = 0;
+    for (const ChunkJob& job : jobs) room += job.skip ? 0 : ChunkRoom(job.length);
+    if (batchout.size() < room) batchout.resize(room);
+    room = 0;
+    for (ChunkJob& job : jobs) {
+        if (job.skip) continue;
+        job.out = batchout.data() + room;
+        room += ChunkRoom(job.length);
+    }
+    CodeChunks(jobs.data(), jobs.size(), databuffer.size());
+    return jobs.size();
+}
+
+ChunkJob& BatchJob(size_t i) { return jobs[i]; }
 
 void SetupFinish() {
     if (lumpactive) errout("You didn't ENDLUMP before ENDing your script!");
@@ -394,6 +488,9 @@ void FinishUp() {
         CreateGraphFiles();
         CreateHeaders();
         UpdateWindow();
+        CloseReader();
+        std::vector<uint8_t>().swap(batchin);
+        std::vector<uint8_t>().swap(batchout);
         std::vector<uint8_t>().swap(lbmscreen);
         std::vector<uint8_t>().swap(databuffer);
         if (!leavetmp) DeleteTmpFiles();
@@ -433,6 +530,12 @@ void ResetOutput() {
     crow = 0;
     cachedlen = 0;
     grout.clear();
+    std::vector<uint8_t>().swap(pending);
+    std::vector<uint8_t>().swap(batchin);
+    std::vector<uint8_t>().swap(batchout);
+    batchused = 0;
+    std::vector<ChunkJob>().swap(jobs);
+    StopCodingThreads();
 }
 
 }  // namespace tilmak

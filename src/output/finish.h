@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/kinds.h"
+#include "output/parallel.h"
 
 namespace tilmak {
 
@@ -51,11 +52,32 @@ void SectionTotals();                            // "Compressed %lu to %lu."
 void SectionCache(datakind k, int32_t nitems, bool prefix);
 void SectionUncache();                           // FreeXMSbuffs for the section
 void EscTest();                                  // Esc waiting: "Aborted!"
-// Item bytes at pos of data index k's .TMP file into the work buffer.
+// Item bytes at pos of data index k's .TMP file (or its cache) into dest,
+// which has room for length + 1; false when the file no longer has them.
+bool ItemAt(datakind k, int32_t pos, int32_t length, uint8_t* dest);
+// The same into the work buffer; a file that lost them stops the run.
 void FetchItem(datakind k, int32_t pos, int32_t length);
 // Codes length bytes (from the work buffer, or a table) into a chunk at currentlen (with
 // the length prefix when prefix); returns the coded bytes without prefix.
 uint32_t WriteChunk(const uint8_t* source, int32_t length, bool prefix, const char* kind);
+// The chunk of a coded job at currentlen, with the stops WriteChunk makes.
+uint32_t PutChunk(ChunkJob& job, const char* kind);
+// Bytes for the graphics file at currentlen, buffered; FlushOut writes them
+// (SectionTotals does, and so does the cache before it takes a section).
+void AppendOut(const uint8_t* data, int32_t length);
+void FlushOut();
+
+// A batch of a section's chunks: BatchRoom gives room for an item's bytes
+// (nullptr when the batch is full), BatchAdd takes them as the next chunk,
+// BatchSkip marks a chunk with no bytes (a sparse tile); BatchCode codes them
+// all, side by side, and BatchJob(i) is the i-th for PutChunk.
+void BatchBegin();
+bool BatchFull();
+uint8_t* BatchRoom(int32_t length);
+void BatchAdd(const uint8_t* source, int32_t length, bool prefix);
+void BatchSkip();
+size_t BatchCode();
+ChunkJob& BatchJob(size_t i);
 // Bytes HuffCompressHuge can return for these bytes, at most.
 uint32_t CodedBound(const uint8_t* data, uint32_t length);
 
