@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "core/profile.h"
 #include "core/console.h"
 #include "core/location.h"
 #include "core/number.h"
@@ -283,6 +284,7 @@ void StartUp(int argc, char** argv, const RunDisplay& display) {
     if (!names) errout("Not enough memory for Name arrays!");
 
     FlushKeyboard();
+    ProfilePhase("start-up");
 }
 
 void ReadOptions(int argc, char** argv) {
@@ -338,6 +340,7 @@ void ResetProgram() {
     ResetXMS();
     ResetStore();
     ResetHuffman();
+    ResetProfile();
 }
 
 void ResetAll() {

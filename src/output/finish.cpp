@@ -148,7 +148,9 @@ void SectionCache(datakind k, int32_t nitems, bool prefix) {
     uint64_t room = bits / 8 + uint64_t(nitems) * (prefix ? 5 : 1);
     if (room > 0x7FFF0000) return;   // no driver has that much; write directly
     FlushOut();
+    const double t0 = ProfileNow();
     xmsok = CheckXMSamount(name, &xmsSource, &xmsDest, int32_t(room));
+    ProfileAdd("XMS cache filled", ProfileNow() - t0);
     cachedlen = size;
     if (xmsok) {
         cprintf("       (XMS cache)");
@@ -158,7 +160,9 @@ void SectionCache(datakind k, int32_t nitems, bool prefix) {
 
 void SectionUncache() {
     FlushOut();
+    const double t0 = ProfileNow();
     FreeXMSbuffs(&xmsSource, &xmsDest, grout.c_str(), startlen, currentlen - startlen);
+    ProfileAdd("XMS cache written out", ProfileNow() - t0);
     xmsok = 0;
 }
 
@@ -279,7 +283,9 @@ size_t BatchCode() {
         job.out = batchout.data() + room;
         room += ChunkRoom(job.length);
     }
+    const double t0 = ProfileNow();
     CodeChunks(jobs.data(), jobs.size(), databuffer.size());
+    ProfileAdd("coding", ProfileNow() - t0);
     return jobs.size();
 }
 
@@ -478,22 +484,27 @@ void FinishUp() {
     // The new package is written under temporary names and takes the older
     // one's place only when it is whole: a run that stops on the way, by its
     // own stop or any other exception, leaves the older package as it was.
+    ProfilePhase("grab");
     BeginPackage();
     try {
         SetupFinish();
         CreateOffsets();
+        ProfilePhase("dictionary and chunk numbers");
         CompressSpecial();
         CompressData();
         CompressMisc();
+        ProfilePhase("chunks");
         CreateGraphFiles();
         CreateHeaders();
         UpdateWindow();
+        ProfilePhase("header, dictionary, information, .H and .EQU files");
         CloseReader();
         std::vector<uint8_t>().swap(batchin);
         std::vector<uint8_t>().swap(batchout);
         std::vector<uint8_t>().swap(lbmscreen);
         std::vector<uint8_t>().swap(databuffer);
         if (!leavetmp) DeleteTmpFiles();
+        ProfilePhase(".TMP removal");
         CreateOBJs();
         // A stop signal from here on waits for the renames, and then no
         // longer stops anything: the package is complete.
@@ -514,6 +525,8 @@ void FinishUp() {
         throw;
     }
     UnlockFolder();
+    ProfilePhase("object modules and commit");
+    ProfileReport();
     gotoxy(1, 23);
     pc::FlushTypeAhead();
     pc::SpeakerOff();
