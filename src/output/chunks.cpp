@@ -48,6 +48,7 @@ bool MungeItem(datakind k, int i, uint8_t* data, int32_t length, bool stop) {
         if (!stop) return false;
         errout(std::string(datakinds[k].word) + " is smaller than the size in its table; it can't be munged!");
     }
+    if (!stop && w % 4) return false;   // the munging stops the run
     if (!datakinds[k].masked)
         VL_MungePic(data, w, h);
     else
