@@ -6,6 +6,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -17,8 +18,31 @@ namespace tilmak {
 
 namespace {
 
-// Helper threads that wait for a round of work and run it next to the main
-// thread; a round ends when every helper has come back from it.
+// Helper threads that wait for a round of jobs and take them next to the
+// main thread. A round ends when its last job is done: a helper the system
+// has not run by then finds none left, so a busy machine never makes the
+// main thread wait for a thread that has nothing to do.
+struct Round {
+    std::function<void(size_t)> job;
+    size_t count = 0, step = 1;
+    std::atomic<size_t> next{0}, done{0};
+    std::mutex m;
+    std::condition_variable finished;
+
+    void Work() {
+        for (;;) {
+            const size_t from = next.fetch_add(step, std::memory_order_relaxed);
+            if (from >= count) return;
+            const size_t to = std::min(count, from + step);
+            for (size_t i = from; i < to; i++) job(i);
+            if (done.fetch_add(to - from, std::memory_order_acq_rel) + (to - from) == count) {
+                std::lock_guard<std::mutex> lock(m);
+                finished.notify_all();
+            }
+        }
+    }
+};
+
 class Pool {
 public:
     ~Pool() {
@@ -26,25 +50,26 @@ public:
         delete threads_;
     }
 
-    void Run(int helpers, const std::function<void()>& work) {
+    void Run(int helpers, size_t count, size_t step, std::function<void(size_t)> job) {
         if (pid_ != ::getpid()) Forget();   // a forked child has none of them
         if (int(threads_->size()) != helpers) {
             Stop();
-            // A new helper waits for the round after the one that is over.
-            const uint64_t seen = round_;
-            for (int i = 0; i < helpers; i++) threads_->emplace_back([this, seen] { Loop(seen); });
+            for (int i = 0; i < helpers; i++) threads_->emplace_back([this] { Loop(); });
             pid_ = ::getpid();
         }
-        std::unique_lock<std::mutex> lock(m_);
-        work_ = &work;
-        pending_ = threads_->size();
-        round_++;
+        auto round = std::make_shared<Round>();
+        round->job = std::move(job);
+        round->count = count;
+        round->step = step;
+        {
+            std::lock_guard<std::mutex> lock(m_);
+            current_ = round;
+            serial_++;
+        }
         wake_.notify_all();
-        lock.unlock();
-        work();
-        lock.lock();
-        done_.wait(lock, [this] { return pending_ == 0; });
-        work_ = nullptr;
+        round->Work();
+        std::unique_lock<std::mutex> lock(round->m);
+        round->finished.wait(lock, [&] { return round->done.load(std::memory_order_acquire) == count; });
     }
 
     void Stop() {
@@ -56,21 +81,24 @@ public:
         wake_.notify_all();
         for (std::thread& t : *threads_) t.join();
         threads_->clear();
+        std::lock_guard<std::mutex> lock(m_);
         quit_ = false;
+        current_.reset();
     }
 
 private:
-    void Loop(uint64_t seen) {
+    void Loop() {
         std::unique_lock<std::mutex> lock(m_);
+        uint64_t seen = serial_;
         for (;;) {
-            wake_.wait(lock, [&] { return quit_ || round_ != seen; });
+            wake_.wait(lock, [&] { return quit_ || serial_ != seen; });
             if (quit_) return;
-            seen = round_;
-            const std::function<void()>* work = work_;
+            seen = serial_;
+            std::shared_ptr<Round> round = current_;
             lock.unlock();
-            (*work)();
+            round->Work();
+            round.reset();
             lock.lock();
-            if (--pending_ == 0) done_.notify_one();
         }
     }
 
@@ -83,10 +111,9 @@ private:
     std::vector<std::thread>* threads_ = new std::vector<std::thread>();
     pid_t pid_ = ::getpid();
     std::mutex m_;
-    std::condition_variable wake_, done_;
-    const std::function<void()>* work_ = nullptr;
-    size_t pending_ = 0;
-    uint64_t round_ = 0;
+    std::condition_variable wake_;
+    std::shared_ptr<Round> current_;
+    uint64_t serial_ = 0;
     bool quit_ = false;
 };
 
@@ -118,16 +145,7 @@ void CodeChunks(ChunkJob* jobs, size_t count, uint64_t limit) {
     // Jobs are taken a few at a time: tiles are coded faster than a shared
     // counter is passed between cores.
     const size_t step = std::max<size_t>(1, count / (size_t(threads) * 16));
-    std::atomic<size_t> next{0};
-    const std::function<void()> work = [&] {
-        for (;;) {
-            const size_t from = next.fetch_add(step, std::memory_order_relaxed);
-            if (from >= count) return;
-            const size_t to = std::min(count, from + step);
-            for (size_t i = from; i < to; i++) CodeOne(jobs[i], limit);
-        }
-    };
-    pool.Run(threads - 1, work);
+    pool.Run(threads - 1, count, step, [jobs, limit](size_t i) { CodeOne(jobs[i], limit); });
 }
 
 void StopCodingThreads() { pool.Stop(); }
