@@ -42,9 +42,20 @@ def median_time(f):
     return statistics.median(times)
 
 
-def inprocess_floor(d, inputs, outputs):
+def floor_time(d, outputs, action):
+    """Median time of action(), which writes floor-NAME for every output."""
     def once():
         t0 = time.perf_counter()
+        action()
+        t = time.perf_counter() - t0
+        for f in outputs:
+            os.remove(os.path.join(d, "floor-" + f))
+        return t
+    return median_time(once)
+
+
+def inprocess_floor(d, inputs, outputs):
+    def action():
         for f in inputs:
             with open(os.path.join(d, f), "rb") as fh:
                 while fh.read(1 << 20):
@@ -57,11 +68,7 @@ def inprocess_floor(d, inputs, outputs):
                     n = min(left, len(chunk))
                     fh.write(chunk[:n])
                     left -= n
-        t = time.perf_counter() - t0
-        for f in outputs:
-            os.remove(os.path.join(d, "floor-" + f))
-        return t
-    return median_time(once)
+    return floor_time(d, outputs, action)
 
 
 def cat_floor(d, inputs, outputs):
@@ -69,14 +76,7 @@ def cat_floor(d, inputs, outputs):
     for f, size in outputs.items():
         script += " && head -c %d /dev/zero > %s" % (size, shlex.quote("floor-" + f))
 
-    def once():
-        t0 = time.perf_counter()
-        subprocess.run(["sh", "-c", script], cwd=d, check=True)
-        t = time.perf_counter() - t0
-        for f in outputs:
-            os.remove(os.path.join(d, "floor-" + f))
-        return t
-    return median_time(once)
+    return floor_time(d, outputs, lambda: subprocess.run(["sh", "-c", script], cwd=d, check=True))
 
 
 def run_args(letter, pics, extra):

@@ -13,6 +13,16 @@ namespace {
 
 uint8_t Bl(const pc::XMSregs& r) { return uint8_t(r.bx & 0xFF); }
 
+// A driver function on one handle; a failure ends the run.
+pc::XMSregs HandleCall(uint8_t function, uint16_t handle) {
+    pc::XMSregs r;
+    r.ax = uint16_t(function << 8);
+    r.dx = handle;
+    XMSdriver(r, nullptr);
+    XMSerror(r.ax, Bl(r));
+    return r;
+}
+
 // KB a block of size bytes takes; moves are rounded up to even lengths, so
 // one byte more than the data is kept in reach.
 uint32_t BlockKB(int32_t size) { return (uint32_t(size) + 1 + 1023) / 1024; }
@@ -46,13 +56,7 @@ uint16_t XMSAllocate(int32_t size) {
     return r.dx;
 }
 
-void XMSFreeMem(uint16_t handle) {
-    pc::XMSregs r;
-    r.ax = pc::XMS_FREE << 8;
-    r.dx = handle;
-    XMSdriver(r, nullptr);
-    XMSerror(r.ax, Bl(r));
-}
+void XMSFreeMem(uint16_t handle) { HandleCall(pc::XMS_FREE, handle); }
 
 void XMSmove(uint16_t srchandle, uintptr_t srcoff, uint16_t desthandle, uintptr_t destoff, int32_t size) {
     XMSparms.bsize = (uint32_t(size) + 1) & ~uint32_t(1);
@@ -66,22 +70,9 @@ void XMSmove(uint16_t srchandle, uintptr_t srcoff, uint16_t desthandle, uintptr_
     XMSerror(r.ax, Bl(r));
 }
 
-uint8_t* XMSLock(uint16_t handle) {
-    pc::XMSregs r;
-    r.ax = pc::XMS_LOCK << 8;
-    r.dx = handle;
-    XMSdriver(r, nullptr);
-    XMSerror(r.ax, Bl(r));
-    return reinterpret_cast<uint8_t*>(r.address);
-}
+uint8_t* XMSLock(uint16_t handle) { return reinterpret_cast<uint8_t*>(HandleCall(pc::XMS_LOCK, handle).address); }
 
-void XMSUnlock(uint16_t handle) {
-    pc::XMSregs r;
-    r.ax = pc::XMS_UNLOCK << 8;
-    r.dx = handle;
-    XMSdriver(r, nullptr);
-    XMSerror(r.ax, Bl(r));
-}
+void XMSUnlock(uint16_t handle) { HandleCall(pc::XMS_UNLOCK, handle); }
 
 void XMSerror(uint16_t ax, uint8_t bl) {
     if (ax != 0) return;
