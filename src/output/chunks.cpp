@@ -92,11 +92,9 @@ void ItemSection(datakind k, const int32_t* offs, size_t entries) {
         constcomp += int32_t(font ? coded : coded + 4);
         if (k != SPRITEDATA) EscTest();
     };
-    for (int i = 0; i < num;) {
-        // The batch ends before an item that would stop the run; that one
-        // goes alone, so its stop comes where it always did.
-        BatchBegin();
-        int j = i;
+    // A batch ends before an item that would stop the run; that one goes
+    // alone, so its stop comes where it always did.
+    auto gather = [&](int j) {
         for (; j < num; j++) {
             int32_t length = offs[j + 1] - offs[j];
             if (length < 0 || length > compbufmax) break;
@@ -105,13 +103,9 @@ void ItemSection(datakind k, const int32_t* offs, size_t entries) {
             if (!font && munge && !MungeItem(k, j, room, length, false)) break;
             BatchAdd(room, length, true);
         }
-        if (j == i) {
-            put(i++, nullptr);
-            continue;
-        }
-        BatchCode();
-        for (const int first = i; i < j; i++) put(i, &BatchJob(size_t(i - first)));
-    }
+        return j;
+    };
+    CodeSection(num, gather, put);
     if (!font) SectionUncache();
     SectionTotals();
     NextCountLine();

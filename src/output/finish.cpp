@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <new>
 #include <string>
 
@@ -39,15 +40,26 @@ std::string grout;       // grname as the package is staged: where its bytes go
 constexpr size_t OUTBUFFER = 1 << 20;
 std::vector<uint8_t> pending;
 
-// The section writers' batches: items fetched into batchin, coded together
-// into batchout, written in their order. What is held coded and not yet
-// written stays within a batch: BATCHBYTES of items (or one item of up to
+// The section writers' batches: items fetched into in, coded together into
+// out, written in their order. Two of them: one is coded while the chunks
+// of the other are written and the items of the next are fetched. What is
+// held stays within the two: BATCHBYTES of items each (or one item of up to
 // compbufmax bytes), BATCHJOBS chunks.
 constexpr size_t BATCHBYTES = 1 << 20;
 constexpr size_t BATCHJOBS = 8192;
-std::vector<uint8_t> batchin, batchout;
-size_t batchused = 0;
-std::vector<ChunkJob> jobs;
+struct Batch {
+    std::vector<uint8_t> in, out;
+    size_t used = 0;
+    std::vector<ChunkJob> jobs;
+};
+Batch batches[2];
+Batch* filling = &batches[0];   // the batch BatchRoom and BatchAdd fill
+
+void FreeBatches() {
+    FinishChunks();
+    for (Batch& b : batches) b = Batch{};
+    filling = &batches[0];
+}
 
 // Chunks a kind takes: one per item, or one for a whole 8x8 tile set.
 uint32_t KindChunks(datakind k) {
@@ -241,21 +253,52 @@ uint32_t WriteChunk(const uint8_t* source, int32_t length, bool prefix, const ch
     return PutChunk(job, kind);
 }
 
-void BatchBegin() {
+namespace {
+
+void BatchBegin(Batch& b) {
     const size_t room = std::max(BATCHBYTES, size_t(compbufmax) + 2);
-    if (batchin.size() < room) batchin.resize(room);
-    batchused = 0;
-    jobs.clear();
+    if (b.in.size() < room) b.in.resize(room);
+    b.used = 0;
+    b.jobs.clear();
+    filling = &b;
 }
 
-bool BatchFull() { return jobs.size() >= BATCHJOBS; }
+void BatchStart(Batch& b) {
+    size_t room = 0;
+    for (const ChunkJob& job : b.jobs) room += job.skip ? 0 : ChunkRoom(job.length);
+    if (b.out.size() < room) b.out.resize(room);
+    room = 0;
+    for (ChunkJob& job : b.jobs) {
+        if (job.skip) continue;
+        job.out = b.out.data() + room;
+        room += ChunkRoom(job.length);
+    }
+    StartChunks(b.jobs.data(), b.jobs.size(), databuffer.size());
+}
+
+void BatchFinish() {
+    const double t0 = ProfileNow();
+    FinishChunks();
+    ProfileAdd("coding (waited for)", ProfileNow() - t0);
+}
+
+// Coding still under way when a stop leaves the section ends first: it
+// writes into the batches.
+struct CodingGuard {
+    ~CodingGuard() { FinishChunks(); }
+};
+
+}  // namespace
+
+bool BatchFull() { return filling->jobs.size() >= BATCHJOBS; }
 
 uint8_t* BatchRoom(int32_t length) {
     // Moves from the cache round up to even lengths.
     const size_t need = (size_t(length) + 2) & ~size_t(1);
-    if (BatchFull() || batchused + need > batchin.size()) return nullptr;
-    uint8_t* room = batchin.data() + batchused;
-    batchused += need;
+    Batch& b = *filling;
+    if (BatchFull() || b.used + need > b.in.size()) return nullptr;
+    uint8_t* room = b.in.data() + b.used;
+    b.used += need;
     return room;
 }
 
@@ -264,32 +307,47 @@ void BatchAdd(const uint8_t* source, int32_t length, bool prefix) {
     job.source = source;
     job.length = uint32_t(length);
     job.prefix = prefix;
-    jobs.push_back(job);
+    filling->jobs.push_back(job);
 }
 
 void BatchSkip() {
     ChunkJob job;
     job.skip = true;
-    jobs.push_back(job);
+    filling->jobs.push_back(job);
 }
 
-size_t BatchCode() {
-    size_t room = 0;
-    for (const ChunkJob& job : jobs) room += job.skip ? 0 : ChunkRoom(job.length);
-    if (batchout.size() < room) batchout.resize(room);
-    room = 0;
-    for (ChunkJob& job : jobs) {
-        if (job.skip) continue;
-        job.out = batchout.data() + room;
-        room += ChunkRoom(job.length);
+void CodeSection(int num, const std::function<int(int)>& gather, const std::function<void(int, ChunkJob*)>& put) {
+    CodingGuard guard;
+    Batch* cur = &batches[0];
+    Batch* next = &batches[1];
+    for (int i = 0; i < num;) {
+        BatchBegin(*cur);
+        int j = gather(i);
+        if (j == i) {
+            // Nothing before it: the item goes alone, with its stops.
+            put(i++, nullptr);
+            continue;
+        }
+        BatchStart(*cur);
+        for (;;) {
+            // The next batch is fetched, and this one written, while the
+            // helpers code.
+            int k = j;
+            if (j < num) {
+                BatchBegin(*next);
+                k = gather(j);
+            }
+            BatchFinish();
+            if (k > j) BatchStart(*next);
+            for (int n = i; n < j; n++) put(n, &cur->jobs[size_t(n - i)]);
+            i = j;
+            if (k == j) break;   // the section is done, or its next item goes alone
+            std::swap(cur, next);
+            j = k;
+        }
+        FinishChunks();
     }
-    const double t0 = ProfileNow();
-    CodeChunks(jobs.data(), jobs.size(), databuffer.size());
-    ProfileAdd("coding", ProfileNow() - t0);
-    return jobs.size();
 }
-
-ChunkJob& BatchJob(size_t i) { return jobs[i]; }
 
 void SetupFinish() {
     if (lumpactive) errout("You didn't ENDLUMP before ENDing your script!");
@@ -499,8 +557,7 @@ void FinishUp() {
         UpdateWindow();
         ProfilePhase("header, dictionary, information, .H and .EQU files");
         CloseReader();
-        std::vector<uint8_t>().swap(batchin);
-        std::vector<uint8_t>().swap(batchout);
+        FreeBatches();
         std::vector<uint8_t>().swap(lbmscreen);
         std::vector<uint8_t>().swap(databuffer);
         if (!leavetmp) DeleteTmpFiles();
@@ -544,10 +601,7 @@ void ResetOutput() {
     cachedlen = 0;
     grout.clear();
     std::vector<uint8_t>().swap(pending);
-    std::vector<uint8_t>().swap(batchin);
-    std::vector<uint8_t>().swap(batchout);
-    batchused = 0;
-    std::vector<ChunkJob>().swap(jobs);
+    FreeBatches();
     StopCodingThreads();
 }
 

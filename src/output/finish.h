@@ -1,6 +1,7 @@
 // The output stage: numbering, coding and writing every output file.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "core/kinds.h"
@@ -67,17 +68,18 @@ uint32_t PutChunk(ChunkJob& job, const char* kind);
 void AppendOut(const uint8_t* data, int32_t length);
 void FlushOut();
 
-// A batch of a section's chunks: BatchRoom gives room for an item's bytes
-// (nullptr when the batch is full), BatchAdd takes them as the next chunk,
-// BatchSkip marks a chunk with no bytes (a sparse tile); BatchCode codes them
-// all, side by side, and BatchJob(i) is the i-th for PutChunk.
-void BatchBegin();
+// The chunks 0 to num - 1 of a section, in batches coded side by side.
+// gather(from) fills a batch with the chunks from item from on (BatchRoom
+// gives room for an item's bytes, nullptr when the batch is full; BatchAdd
+// takes them as the next chunk; BatchSkip adds one with no bytes, a sparse
+// tile) and returns the item after its last one. It ends the batch before an
+// item that would stop the run: put(i, nullptr) then makes that item alone,
+// with its stops. put(i, job) writes item i from its coded job, in order.
+void CodeSection(int num, const std::function<int(int)>& gather, const std::function<void(int, ChunkJob*)>& put);
 bool BatchFull();
 uint8_t* BatchRoom(int32_t length);
 void BatchAdd(const uint8_t* source, int32_t length, bool prefix);
 void BatchSkip();
-size_t BatchCode();
-ChunkJob& BatchJob(size_t i);
 // Bytes HuffCompressHuge can return for these bytes, at most.
 uint32_t CodedBound(const uint8_t* data, uint32_t length);
 

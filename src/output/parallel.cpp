@@ -50,7 +50,7 @@ public:
         delete threads_;
     }
 
-    void Run(int helpers, size_t count, size_t step, std::function<void(size_t)> job) {
+    void Start(int helpers, size_t count, size_t step, std::function<void(size_t)> job) {
         if (pid_ != ::getpid()) Forget();   // a forked child has none of them
         if (int(threads_->size()) != helpers) {
             Stop();
@@ -67,13 +67,20 @@ public:
             serial_++;
         }
         wake_.notify_all();
+        started_ = round;
+    }
+
+    void Finish() {
+        if (!started_) return;
+        std::shared_ptr<Round> round = std::move(started_);
         round->Work();
         std::unique_lock<std::mutex> lock(round->m);
-        round->finished.wait(lock, [&] { return round->done.load(std::memory_order_acquire) == count; });
+        round->finished.wait(lock, [&] { return round->done.load(std::memory_order_acquire) == round->count; });
     }
 
     void Stop() {
         if (pid_ != ::getpid()) return Forget();
+        Finish();
         {
             std::lock_guard<std::mutex> lock(m_);
             quit_ = true;
@@ -113,6 +120,7 @@ private:
     std::mutex m_;
     std::condition_variable wake_;
     std::shared_ptr<Round> current_;
+    std::shared_ptr<Round> started_;   // the round Finish waits for
     uint64_t serial_ = 0;
     bool quit_ = false;
 };
@@ -134,18 +142,38 @@ void CodeOne(ChunkJob& job, uint64_t limit) {
     }
 }
 
+// Jobs StartChunks left for FinishChunks to code on this thread.
+ChunkJob* inlineJobs = nullptr;
+size_t inlineCount = 0;
+uint64_t inlineLimit = 0;
+
 }  // namespace
 
-void CodeChunks(ChunkJob* jobs, size_t count, uint64_t limit) {
+void StartChunks(ChunkJob* jobs, size_t count, uint64_t limit) {
+    FinishChunks();
     const int threads = RunThreads();
     if (threads <= 1 || count < 16) {
-        for (size_t i = 0; i < count; i++) CodeOne(jobs[i], limit);
+        inlineJobs = jobs;
+        inlineCount = count;
+        inlineLimit = limit;
         return;
     }
     // Jobs are taken a few at a time: tiles are coded faster than a shared
     // counter is passed between cores.
     const size_t step = std::max<size_t>(1, count / (size_t(threads) * 16));
-    pool.Run(threads - 1, count, step, [jobs, limit](size_t i) { CodeOne(jobs[i], limit); });
+    pool.Start(threads - 1, count, step, [jobs, limit](size_t i) { CodeOne(jobs[i], limit); });
+}
+
+void FinishChunks() {
+    for (size_t i = 0; i < inlineCount; i++) CodeOne(inlineJobs[i], inlineLimit);
+    inlineJobs = nullptr;
+    inlineCount = 0;
+    pool.Finish();
+}
+
+void CodeChunks(ChunkJob* jobs, size_t count, uint64_t limit) {
+    StartChunks(jobs, count, limit);
+    FinishChunks();
 }
 
 void StopCodingThreads() { pool.Stop(); }

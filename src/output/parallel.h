@@ -30,6 +30,12 @@ inline size_t ChunkRoom(uint32_t length) { return 4 + size_t(length) * 3 + 8; }
 // Codes every job, on RunThreads() threads (this one among them). Bounds over
 // limit are worked out exactly, so a chunk that may not fit is known.
 void CodeChunks(ChunkJob* jobs, size_t count, uint64_t limit);
+// The same in two steps, so this thread can do other work meanwhile:
+// StartChunks hands the jobs to the helper threads and returns at once,
+// FinishChunks codes what they have not taken and returns when every job is
+// done (on one thread all are coded there). One set of jobs at a time.
+void StartChunks(ChunkJob* jobs, size_t count, uint64_t limit);
+void FinishChunks();
 
 // The helper threads are ended (they start again when needed).
 void StopCodingThreads();

@@ -72,12 +72,15 @@ void PerTileSection(datakind k, bool cacheable, bool markerFirst) {
         }
         EscTest();
     };
-    for (int i = 0; i < num;) {
-        // The batch ends before a tile the file no longer has; that one goes
-        // alone and stops the run where it always did.
-        BatchBegin();
-        int j = i;
-        for (int32_t at = clen; j < num && !BatchFull(); j++) {
+    // A batch ends before a tile the file no longer has; that one goes
+    // alone and stops the run where it always did. The next batch is
+    // fetched before the last one is written, so its position runs ahead of
+    // clen, except after a tile that went alone.
+    int32_t at = 0;
+    int gathered = 0;
+    auto gather = [&](int j) {
+        if (j != gathered) at = clen;
+        for (; j < num && !BatchFull(); j++) {
             if (sparse[j]) {
                 BatchSkip();
                 continue;
@@ -88,13 +91,10 @@ void PerTileSection(datakind k, bool cacheable, bool markerFirst) {
             BatchAdd(room, s, false);
             at += s;
         }
-        if (j == i) {
-            put(i++, nullptr);
-            continue;
-        }
-        BatchCode();
-        for (const int first = i; i < j; i++) put(i, &BatchJob(size_t(i - first)));
-    }
+        gathered = j;
+        return j;
+    };
+    CodeSection(num, gather, put);
     allsparse = uint16_t(allsparse + spcount);
     if (cacheable) SectionUncache();
     SectionTotals();
