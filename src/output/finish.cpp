@@ -34,6 +34,7 @@ namespace {
 
 int16_t crow = 0;   // window row the current section reports on
 int32_t cachedlen = 0;   // bytes of the .TMP file the cached section copied
+const uint8_t* cachedat = nullptr;   // those bytes, the source block locked
 std::string grout;       // grname as the package is staged: where its bytes go
 
 // Graphics file bytes not yet written: they go at currentlen - pending.size().
@@ -49,7 +50,8 @@ constexpr size_t BATCHBYTES = 1 << 20;
 constexpr size_t BATCHJOBS = 8192;
 struct Batch {
     std::vector<uint8_t> in, out;
-    size_t used = 0;
+    size_t used = 0;    // of in
+    size_t bytes = 0;   // of the items, in in or in the cache
     std::vector<ChunkJob> jobs;
 };
 Batch batches[2];
@@ -167,11 +169,19 @@ void SectionCache(datakind k, int32_t nitems, bool prefix) {
     if (xmsok) {
         cprintf("       (XMS cache)");
         startlen = currentlen;
+        cachedat = XMSLock(xmsSource);
     }
+}
+
+const uint8_t* CachedItem(int32_t pos, int32_t length) {
+    if (!xmsok || !cachedat || pos < 0 || int64_t(pos) + length > cachedlen) return nullptr;
+    return cachedat + pos;
 }
 
 void SectionUncache() {
     FlushOut();
+    if (cachedat) XMSUnlock(xmsSource);
+    cachedat = nullptr;
     const double t0 = ProfileNow();
     FreeXMSbuffs(&xmsSource, &xmsDest, grout.c_str(), startlen, currentlen - startlen);
     ProfileAdd("XMS cache written out", ProfileNow() - t0);
@@ -258,7 +268,7 @@ namespace {
 void BatchBegin(Batch& b) {
     const size_t room = std::max(BATCHBYTES, size_t(compbufmax) + 2);
     if (b.in.size() < room) b.in.resize(room);
-    b.used = 0;
+    b.used = b.bytes = 0;
     b.jobs.clear();
     filling = &b;
 }
@@ -292,11 +302,16 @@ struct CodingGuard {
 
 bool BatchFull() { return filling->jobs.size() >= BATCHJOBS; }
 
+bool BatchTakes(int32_t length) {
+    const Batch& b = *filling;
+    return !BatchFull() && (b.jobs.empty() || b.bytes + size_t(length) <= BATCHBYTES);
+}
+
 uint8_t* BatchRoom(int32_t length) {
     // Moves from the cache round up to even lengths.
     const size_t need = (size_t(length) + 2) & ~size_t(1);
     Batch& b = *filling;
-    if (BatchFull() || b.used + need > b.in.size()) return nullptr;
+    if (!BatchTakes(length) || b.used + need > b.in.size()) return nullptr;
     uint8_t* room = b.in.data() + b.used;
     b.used += need;
     return room;
@@ -308,6 +323,7 @@ void BatchAdd(const uint8_t* source, int32_t length, bool prefix) {
     job.length = uint32_t(length);
     job.prefix = prefix;
     filling->jobs.push_back(job);
+    filling->bytes += size_t(length);
 }
 
 void BatchSkip() {
@@ -599,6 +615,7 @@ void ResetOutput() {
     vtab = 0;
     crow = 0;
     cachedlen = 0;
+    cachedat = nullptr;
     grout.clear();
     std::vector<uint8_t>().swap(pending);
     FreeBatches();
