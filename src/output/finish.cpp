@@ -259,6 +259,7 @@ uint32_t WriteChunk(const uint8_t* source, int32_t length, bool prefix, const ch
     job.length = uint32_t(length);
     job.prefix = prefix;
     job.out = databuffer.data();
+    job.room = databuffer.size();
     CodeChunks(&job, 1, databuffer.size());
     return PutChunk(job, kind);
 }
@@ -281,7 +282,8 @@ void BatchStart(Batch& b) {
     for (ChunkJob& job : b.jobs) {
         if (job.skip) continue;
         job.out = b.out.data() + room;
-        room += ChunkRoom(job.length);
+        job.room = ChunkRoom(job.length);
+        room += job.room;
     }
     StartChunks(b.jobs.data(), b.jobs.size(), databuffer.size());
 }

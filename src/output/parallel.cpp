@@ -127,19 +127,36 @@ private:
 
 Pool pool;
 
-void CodeOne(ChunkJob& job, uint64_t limit) {
-    if (job.skip) return;
-    const uint32_t pre = job.prefix ? 4 : 0;
-    // Codes are 24 bits at most: three bytes for each byte is the quick bound.
-    job.bound = uint64_t(job.length) * 3 + 1;
-    if (pre + job.bound + 4 > limit) job.bound = CodedBound(job.source, job.length);
-    if (pre + job.bound + 4 > limit) return;
+void Code(ChunkJob& job, uint32_t pre) {
     try {
         job.coded = HuffCompressHuge(job.source, job.length, job.out + pre);
     } catch (const HuffError& e) {
         job.failed = true;
         job.error = e;
     }
+}
+
+void CodeOne(ChunkJob& job, uint64_t limit) {
+    if (job.skip) return;
+    const uint32_t pre = job.prefix ? 4 : 0;
+    // Codes are 24 bits at most: three bytes for each byte is the quick bound.
+    job.bound = uint64_t(job.length) * 3 + 1;
+    if (pre + job.bound + 4 <= limit) {
+        Code(job, pre);
+        return;
+    }
+    if (job.room < ChunkRoom(job.length)) {
+        // Out has no room for the longest codes: the bound first.
+        job.bound = CodedBound(job.source, job.length);
+        if (pre + job.bound + 4 <= limit) Code(job, pre);
+        return;
+    }
+    // The bound counts the code bits, which coding counts too: the coded
+    // size is at least the bound less one byte. Only a chunk near the limit,
+    // or one the coder refused, needs the pass over its bytes.
+    Code(job, pre);
+    if (job.failed || pre + uint64_t(job.coded) + 1 + 4 > limit) job.bound = CodedBound(job.source, job.length);
+    else job.bound = job.coded;
 }
 
 // Jobs StartChunks left for FinishChunks to code on this thread.

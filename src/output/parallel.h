@@ -15,9 +15,11 @@ struct ChunkJob {
     uint32_t length = 0;
     bool prefix = false;     // the 4-byte length before the coded bytes
     bool skip = false;       // no chunk (a sparse tile): nothing coded
-    uint8_t* out = nullptr;  // ChunkRoom(length) bytes
-    // Results: the coded bytes without prefix, the bound WriteChunk checks
-    // (only worked out when the quick one is over limit), the coder's refusal.
+    uint8_t* out = nullptr;  // room bytes, ChunkRoom(length) or fewer
+    size_t room = 0;
+    // Results: the coded bytes without prefix, a bound that is over limit
+    // only when the one WriteChunk checks is (that one is worked out when a
+    // quicker one is over), the coder's refusal.
     uint32_t coded = 0;
     uint64_t bound = 0;
     bool failed = false;

@@ -124,5 +124,36 @@ TEST_F(Parallel, StopsComeWhereOneThreadHasThem) {
     }
 }
 
+// A chunk fits the output buffer exactly when its coded bound does, with
+// its prefix and the coder's 4 bytes, whether or not the bound is worked out.
+TEST_F(Parallel, OutputBufferLimitIsTheCodedBound) {
+    const std::vector<uint8_t> pic = Noise(990, 4);
+    auto arrange = [&] {
+        OutputTest::Fresh();
+        // Zeros everywhere else give the picture's bytes long codes.
+        OutputTest::AddExtern("ZERO.BIN", std::vector<uint8_t>(60000, 0));
+        OutputTest::AddPic(PICDATA, 1, 1, pic);
+    };
+    arrange();
+    uint32_t bound = 0;
+    ASSERT_EQ(Run([&] {
+                  SetupFinish();
+                  CreateOffsets();
+                  bound = CodedBound(pic.data(), uint32_t(pic.size()));
+              }).status,
+              -1);
+    ASSERT_GT(bound, pic.size());
+    for (int threads : {1, 7}) {
+        for (int over : {0, 1}) {   // bytes the buffer is short of
+            arrange();
+            threadCount = threads;
+            databuffer.assign(4 + bound + 4 - over, 0);
+            Result r = Finish();
+            const bool stopped = r.out.find("PIC is too big for the output buffer (compression)!") != std::string::npos;
+            EXPECT_EQ(stopped, over == 1) << threads << " threads, " << over << " over\n" << r.out;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace tilmak::outtest
