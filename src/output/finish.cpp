@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <new>
 #include <string>
 
@@ -49,7 +50,11 @@ std::vector<uint8_t> pending;
 constexpr size_t BATCHBYTES = 1 << 20;
 constexpr size_t BATCHJOBS = 8192;
 struct Batch {
-    std::vector<uint8_t> in, out;
+    std::vector<uint8_t> in;
+    // Room for the longest codes, of which the coded chunks take a part:
+    // not cleared, so the rest is never touched.
+    std::unique_ptr<uint8_t[]> out;
+    size_t outsize = 0;
     size_t used = 0;    // of in
     size_t bytes = 0;   // of the items, in in or in the cache
     std::vector<ChunkJob> jobs;
@@ -277,11 +282,14 @@ void BatchBegin(Batch& b) {
 void BatchStart(Batch& b) {
     size_t room = 0;
     for (const ChunkJob& job : b.jobs) room += job.skip ? 0 : ChunkRoom(job.length);
-    if (b.out.size() < room) b.out.resize(room);
+    if (b.outsize < room) {
+        b.out.reset(new uint8_t[room]);
+        b.outsize = room;
+    }
     room = 0;
     for (ChunkJob& job : b.jobs) {
         if (job.skip) continue;
-        job.out = b.out.data() + room;
+        job.out = b.out.get() + room;
         job.room = ChunkRoom(job.length);
         room += job.room;
     }
