@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "core/profile.h"
 #include "core/console.h"
 #include "core/location.h"
 #include "core/number.h"
@@ -327,6 +328,7 @@ void StartUp(int argc, char** argv, const RunDisplay& display) {
     if (!names) errout("Not enough memory for Name arrays!");
 
     FlushKeyboard();
+    ProfilePhase("start-up");
 }
 
 void ReadOptions(int argc, char** argv) {
@@ -383,6 +385,7 @@ void ResetProgram() {
     ResetStore();
     ResetHuffman();
     ResetRunFiles();
+    ResetProfile();
 }
 
 void ResetAll() {
