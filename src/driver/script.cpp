@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/location.h"
+#include "core/runfiles.h"
 #include "core/number.h"
 #include "core/settings.h"
 #include "core/stop.h"
@@ -145,6 +146,7 @@ void DoExtern() {
         SettleAppend();   // the counts are the writer's until then
         CountBytes(block.data(), uint32_t(length));
     }
+    RecordInput(host);
     NumMisc++;
 }
 

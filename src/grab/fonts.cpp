@@ -221,7 +221,7 @@ void GrabFont(grabtype gtype) {
     table[n + 1] = Data[d].offset + offset;
     Data[d].offset += offset;
     Data[d].num++;
-    CountAndAddData(kind);
+    CountAndAddData(d, kind);
 }
 
 }  // namespace tilmak

@@ -217,6 +217,7 @@ struct Writer {
     bool quit = false;
     std::vector<uint8_t> block;   // the spare buffer
     int32_t size = 0;
+    datakind kind = FONTDATA;
     std::string file;
     std::string fault;      // the stop the append came to, if any
     // Main thread only: the block's outcome is not yet known, and the place
@@ -229,7 +230,7 @@ bool writerOn = false;
 
 // The block counted and appended; the stop it comes to, if any.
 std::string DoBlock() {
-    CountBytes(writer.block.data(), static_cast<uint32_t>(writer.size));
+    CountForKind(writer.kind, writer.block.data(), static_cast<uint32_t>(writer.size));
     try {
         AppendBlock(writer.file, writer.block.data(), writer.size);
     } catch (const FileFault& f) {
@@ -274,12 +275,12 @@ std::string WaitForBlock() {
     return std::move(writer.fault);
 }
 
-// Counts and appends [0, offset) of the grab buffer to word.TMP, on the
-// writer thread when there is one.
-void CountAndAppend(const char* word) {
-    const std::string file = std::string(word) + ".TMP";
+// Counts [0, offset) of the grab buffer for kind k and appends it to
+// name.TMP, on the writer thread when there is one.
+void CountAndAppend(datakind k, const char* name) {
+    const std::string file = std::string(name) + ".TMP";
     if (!writerOn) {
-        CountBytes(databuffer.data(), static_cast<uint32_t>(offset));
+        CountForKind(k, databuffer.data(), static_cast<uint32_t>(offset));
         Stopping([&] { AppendBlock(file, databuffer.data(), offset); });
         offset = 0;
         return;
@@ -294,6 +295,7 @@ void CountAndAppend(const char* word) {
     {
         std::lock_guard<std::mutex> hold(writer.lock);
         writer.size = offset;
+        writer.kind = k;
         writer.file = file;
         writer.done = false;
         writer.handed = true;
@@ -320,12 +322,19 @@ void FlushData() {
     CheckFill();
     // Fonts are written by their grabber alone.
     if (type < TILE8TYPE || type > SPRITETYPE) errout("Tried to FLUSHDATA for a type not supported!");
-    CountAndAppend(typelist[type]);
+    CountAndAppend(newtype[type], typelist[type]);
 }
 
-void CountAndAddData(const char* name) {
+void CountAndAddData(datakind k, const char* name) {
     CheckFill();
-    CountAndAppend(name);
+    CountAndAppend(k, name);
+}
+
+void CountForKind(datakind k, const uint8_t* data, uint32_t length) {
+    uint32_t before[256];
+    std::memcpy(before, counts, sizeof before);
+    CountBytes(data, length);
+    for (int v = 0; v < 256; v++) kindcounts[k][v] += counts[v] - before[v];
 }
 
 void AddDataToFile(const char* name) {
@@ -386,11 +395,83 @@ int32_t filelen(const char* filename) {
     return Stopping([&] { return Length(ReadPath(filename), filename); });
 }
 
+
+namespace {
+
+// Reads at least this long skip the window.
+constexpr int32_t DIRECT = 32768;
+constexpr int32_t WINDOW = 1 << 20;
+
+struct Reader {
+    int fd = -1;
+    std::string name;
+    int32_t length = 0;
+    std::vector<uint8_t> window;
+    int32_t from = 0, have = 0;   // the window holds [from, from + have)
+} reader;
+
+// Up to size bytes at pos; fewer only at the end of the file.
+int32_t ReadSpan(int32_t pos, uint8_t* dest, int32_t size) {
+    int32_t done = 0;
+    while (done < size) {
+        ssize_t n = ::pread(reader.fd, dest + done, size_t(size - done), off_t(pos) + done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) FileError("read", reader.name, errno);
+        if (n == 0) break;
+        done += int32_t(n);
+    }
+    return done;
+}
+
+bool WindowRead(int32_t pos, int32_t length, uint8_t* dest) {
+    if (length <= 0) return true;
+    if (pos < 0 || int64_t(pos) + length > reader.length) return false;
+    if (pos >= reader.from && int64_t(pos) + length <= int64_t(reader.from) + reader.have) {
+        std::memcpy(dest, reader.window.data() + (pos - reader.from), size_t(length));
+        return true;
+    }
+    if (length >= DIRECT) return ReadSpan(pos, dest, length) == length;
+    if (reader.window.empty()) reader.window.resize(WINDOW);
+    reader.from = pos;
+    reader.have = ReadSpan(pos, reader.window.data(), WINDOW);
+    if (reader.have < length) return false;
+    std::memcpy(dest, reader.window.data(), size_t(length));
+    return true;
+}
+
+}  // namespace
+
+int32_t OpenReader(const char* filename) {
+    CloseReader();
+    reader.name = filename;
+    return Stopping([&] {
+        reader.fd = OpenToRead(ReadPath(filename), filename);
+        reader.length = reader.fd < 0 ? 0 : LengthOf(reader.fd, filename);
+        return reader.length;
+    });
+}
+
+bool ReadAt(int32_t pos, int32_t length, uint8_t* dest) {
+    return Stopping([&] { return WindowRead(pos, length, dest); });
+}
+
+void CloseReader() {
+    if (reader.fd >= 0) ::close(reader.fd);
+    reader.fd = -1;
+    reader.name.clear();
+    reader.length = reader.from = reader.have = 0;
+}
+
+const char* ReaderFile() { return reader.name.c_str(); }
+
 void ResetStore() {
     EndWriterThread();
     ResetCommit();
+    CloseReader();
+    std::vector<uint8_t>().swap(reader.window);
     offset = 0;
     databuffer.clear();
+    std::memset(kindcounts, 0, sizeof kindcounts);
     testfreespace = -1;
 }
 

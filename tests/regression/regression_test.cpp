@@ -3,6 +3,9 @@
 // output and folder, byte for byte (README.md in this folder).
 //
 //   regression_test                     compare (what ctest runs)
+//   regression_test --with=OPTION       compare, every run that has arguments
+//                                       given OPTION too ("--threads=7"): options
+//                                       that must not move a byte
 //   regression_test --record [NAME...]  write the recordings anew; a NAME
 //                                       ("demo-E" or "demo-E/L-OBJ") picks runs
 #include <gtest/gtest.h>
@@ -29,6 +32,7 @@ namespace fs = std::filesystem;
 const fs::path kRoot = fs::path(TILMAK_SOURCE_DIR) / "tests" / "regression";
 
 bool recording = false;
+std::vector<std::string> extraOptions;   // --with
 
 // A folder as relative path ("art/t8e.lbm") to bytes.
 using Tree = std::map<std::string, std::string>;
@@ -153,7 +157,6 @@ std::string Difference(const std::string& recorded, const std::string& now, bool
 struct RecordedRun {
     std::string name;   // "demo-E/L-OBJ"
     fs::path project, dir;
-    int threads = 0;    // run again with --threads=N; 0: as recorded
 };
 
 // What gtest and ctest show as the test's value.
@@ -169,22 +172,6 @@ std::vector<RecordedRun> Runs() {
                 runs.push_back({p.path().filename().string() + "/" + r.path().filename().string(), p.path(), r.path()});
     }
     std::sort(runs.begin(), runs.end(), [](const RecordedRun& a, const RecordedRun& b) { return a.name < b.name; });
-    return runs;
-}
-
-// Every run that has arguments once more with one thread, two and eight:
-// the recording holds for each.
-std::vector<RecordedRun> ThreadRuns() {
-    std::vector<RecordedRun> runs;
-    for (const RecordedRun& run : Runs()) {
-        if (Words(ReadBytes(run.dir / "cmd")).empty()) continue;
-        for (int n : {1, 2, 8}) {
-            RecordedRun r = run;
-            r.threads = n;
-            r.name += "/threads-" + std::to_string(n);
-            runs.push_back(r);
-        }
-    }
     return runs;
 }
 
@@ -263,12 +250,12 @@ class Recorded : public testing::TestWithParam<RecordedRun> {};
 
 TEST_P(Recorded, RunGivesTheRecording) {
     const RecordedRun& run = GetParam();
-    if (recording && run.threads) GTEST_SKIP() << "recorded without --threads";
 
     TempDir scratch;
     for (const auto& [name, bytes] : ReadTree(run.project / "in")) WriteBytes(fs::path(scratch.path()) / name, bytes);
     std::vector<std::string> args = Words(ReadBytes(run.dir / "cmd"));
-    if (run.threads) args.push_back("--threads=" + std::to_string(run.threads));
+    // Before the script's name, the last word; a run without arguments stays so.
+    if (!args.empty()) args.insert(args.end() - 1, extraOptions.begin(), extraOptions.end());
     RunResult r = RunTilmak(scratch.path(), args, ReadBytes(run.dir / "stdin"), 120);
     ASSERT_FALSE(r.timedOut) << run.name << ": tilmak did not end";
     ASSERT_GE(r.status, 0) << run.name << ": tilmak was killed by a signal\n" << r.err;
@@ -298,7 +285,6 @@ TEST_P(Recorded, RunGivesTheRecording) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Packages, Recorded, testing::ValuesIn(Runs()), TestName);
-INSTANTIATE_TEST_SUITE_P(Threads, Recorded, testing::ValuesIn(ThreadRuns()), TestName);
 // A checkout without recordings has nothing to run.
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(Recorded);
 
@@ -311,7 +297,12 @@ int main(int argc, char** argv) {
     std::vector<std::string> names;
     for (int i = 1; i < argc; i++) {
         if (std::strcmp(argv[i], "--record") == 0) recording = true;
+        else if (std::strncmp(argv[i], "--with=", 7) == 0) extraOptions.push_back(argv[i] + 7);
         else names.push_back(argv[i]);
+    }
+    if (recording && !extraOptions.empty()) {
+        std::fprintf(stderr, "regression_test: --with is for comparing only\n");
+        return 2;
     }
     if (!names.empty() && !recording) {
         std::fprintf(stderr, "regression_test: run names are for --record only\n");
