@@ -48,6 +48,25 @@ bool DictionaryValid(const huffnode* table);
 uint32_t HuffExpandSafe(const uint8_t* source, uint32_t sourcelen, uint8_t* dest, uint32_t length,
                         const huffnode* hufftable);
 
+// The table-driven decoder, for everything that expands chunks; the walk
+// above stays as the reference it is tested against. One lookup of the next
+// HUFFTABLEBITS bits gives up to four byte values; a code longer than the
+// bits left in a lookup is walked on bit by bit from the node it reached.
+constexpr int HUFFTABLEBITS = 11;
+struct HuffDecoder {
+    // Per entry: values in bits 0..31, bits used in 32..39, values in
+    // 40..47, node reached (254, the head, when no code is open) in 48..55.
+    uint64_t entry[1 << HUFFTABLEBITS];
+    huffnode node[256];   // the dictionary as read
+};
+// From a dictionary as it is written (children 0..510); a child past the
+// table throws DictionaryCorrupt.
+void MakeDecoder(const huffnode* dictionary, HuffDecoder& decoder);
+// Decodes like HuffExpandSafe: never reads past sourcelen, and returns the
+// bytes decoded, less than length when the source ran out.
+uint32_t HuffDecode(const HuffDecoder& decoder, const uint8_t* source, uint32_t sourcelen, uint8_t* dest,
+                    uint32_t length);
+
 // Start-up state: counts and code tables cleared.
 void ResetHuffman();
 

@@ -56,13 +56,19 @@ Bytes Code(const Bytes& data, uint32_t* reported) {
     return buf;
 }
 
+// Through the table decoder, checked against the walk it replaces.
 Bytes Decode(const Bytes& coded, size_t length) {
     huffnode table[256];
     std::memcpy(table, nodearray, sizeof table);
     OptimizeNodes(table);
-    Bytes out(length);
+    Bytes walked(length);
     Bytes src = coded;  // exact size: the decoder must not read past what it needs
-    HuffExpand(src.data(), out.data(), static_cast<uint32_t>(length), table);
+    HuffExpand(src.data(), walked.data(), static_cast<uint32_t>(length), table);
+    HuffDecoder decoder;
+    MakeDecoder(nodearray, decoder);
+    Bytes out(length);
+    EXPECT_EQ(HuffDecode(decoder, src.data(), uint32_t(src.size()), out.data(), uint32_t(length)), length);
+    EXPECT_EQ(out, walked);
     return out;
 }
 
