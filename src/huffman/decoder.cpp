@@ -12,12 +12,14 @@ namespace {
 constexpr uint16_t HEAD = 254;
 constexpr uint32_t TABLEMASK = (1u << HUFFTABLEBITS) - 1;
 
-constexpr uint64_t Entry(uint32_t values, uint32_t bits, uint32_t count, uint32_t node) {
-    return values | uint64_t(bits) << 32 | uint64_t(count) << 40 | uint64_t(node) << 48;
-}
-constexpr uint32_t BitsOf(uint64_t e) { return uint32_t(e >> 32) & 0xFF; }
-constexpr uint32_t CountOf(uint64_t e) { return uint32_t(e >> 40) & 0xFF; }
-constexpr uint32_t NodeOf(uint64_t e) { return uint32_t(e >> 48); }
+// The bits used sit lowest, so the window shifts by the entry itself. A
+// lookup that stores no value keeps the node it reached where the first
+// value would be.
+constexpr uint32_t Entry(uint32_t values, uint32_t bits, uint32_t count) { return bits | count << 6 | values << 8; }
+constexpr uint32_t BitsOf(uint32_t e) { return e & 63; }
+constexpr uint32_t CountOf(uint32_t e) { return (e >> 6) & 3; }
+constexpr uint32_t ValuesOf(uint32_t e) { return e >> 8; }
+constexpr uint32_t NodeOf(uint32_t e) { return CountOf(e) ? HEAD : (e >> 8) & 0xFF; }
 
 // The stream as the decoder reads it: a 64-bit window whose low `have` bits
 // are the next ones. Bits above `have` are 0 or already the stream's own,
@@ -76,18 +78,21 @@ void MakeDecoder(const huffnode* dictionary, HuffDecoder& decoder) {
     if (!DictionaryValid(dictionary)) throw HuffError{HuffError::DictionaryCorrupt};
     std::memcpy(decoder.node, dictionary, sizeof decoder.node);
     for (uint32_t index = 0; index <= TABLEMASK; index++) {
-        uint32_t node = HEAD, values = 0, count = 0, bits = 0;
-        while (bits < uint32_t(HUFFTABLEBITS) && count < 4) {
+        uint32_t node = HEAD, values = 0, count = 0, bits = 0, used = 0;
+        while (bits < uint32_t(HUFFTABLEBITS) && count < 3) {
             const uint16_t child = ((index >> bits) & 1) ? dictionary[node].bit1 : dictionary[node].bit0;
             bits++;
             if (child < 256) {
                 values |= uint32_t(child) << (8 * count++);
                 node = HEAD;
+                used = bits;
             } else {
                 node = child - 256u;
             }
         }
-        decoder.entry[index] = Entry(values, bits, count, node);
+        // A code the lookup could not finish is read again by the next one;
+        // only a code longer than the table is walked on from its node.
+        decoder.entry[index] = count ? Entry(values, used, count) : Entry(node, bits, 0);
     }
 }
 
@@ -97,29 +102,44 @@ uint32_t HuffDecode(const HuffDecoder& decoder, const uint8_t* source, uint32_t 
     uint32_t produced = 0;
     uint32_t node = HEAD;
     if (length == 0) return 0;
-    const uint64_t* table = decoder.entry;
-    // One lookup: its four value bytes are stored whole, so it needs room for four.
-    auto lookup = [&](uint64_t e) {
-        Put32LE(dest + produced, uint32_t(e));
-        produced += CountOf(e);
-        in.Drop(BitsOf(e));
-        node = NodeOf(e);
-    };
+    const uint32_t* table = decoder.entry;
     for (;;) {
-        in.Refill();
-        if (in.have >= 4 * HUFFTABLEBITS && length - produced >= 16) {
-            // Four lookups on one refill; a code left open ends the group.
-            lookup(table[in.window & TABLEMASK]);
-            if (node == HEAD) lookup(table[in.window & TABLEMASK]);
-            if (node == HEAD) lookup(table[in.window & TABLEMASK]);
-            if (node == HEAD) lookup(table[in.window & TABLEMASK]);
-        } else if (in.have >= uint32_t(HUFFTABLEBITS) && length - produced >= 4) {
-            lookup(table[in.window & TABLEMASK]);
-        } else {
-            break;   // the last bits or the last values
+        // While eight source bytes and room for four lookups are left, four
+        // lookups on one refill; the value bytes of a lookup are stored as
+        // one word. A lookup that stores nothing has reached a long code.
+        uint64_t window = in.window;
+        uint32_t have = in.have;
+        uint32_t e = 1u << 6;
+        while (sourcelen - in.pos >= 8 && length - produced >= 13) {
+            window |= Get64LE(source + in.pos) << have;
+            in.pos += (63 - have) >> 3;
+            have |= 56;
+            for (int k = 0; k < 4; k++) {
+                e = table[window & TABLEMASK];
+                Put32LE(dest + produced, ValuesOf(e));
+                produced += CountOf(e);
+                window >>= BitsOf(e);
+                have -= BitsOf(e);
+                if (CountOf(e) == 0) break;
+            }
+            if (CountOf(e) == 0) break;
         }
-        // A lookup leaves at most three values and an open code: room for one more.
-        if (node != HEAD && !Walk(decoder.node, in, node, dest, produced, length, false)) return produced;
+        in.window = window;
+        in.have = have;
+        if (CountOf(e) != 0) {
+            // Near the end of the source or of the values: one lookup at a
+            // time while a whole one is left, then bit by bit.
+            in.Refill();
+            if (in.have < uint32_t(HUFFTABLEBITS) || length - produced < 4) break;
+            e = table[in.window & TABLEMASK];
+            Put32LE(dest + produced, ValuesOf(e));
+            produced += CountOf(e);
+            in.Drop(BitsOf(e));
+        }
+        if (CountOf(e) == 0) {
+            node = NodeOf(e);
+            if (!Walk(decoder.node, in, node, dest, produced, length, false)) return produced;
+        }
         if (produced == length) return produced;
     }
     Walk(decoder.node, in, node, dest, produced, length, true);

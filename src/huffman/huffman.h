@@ -50,14 +50,12 @@ uint32_t HuffExpandSafe(const uint8_t* source, uint32_t sourcelen, uint8_t* dest
 
 // The table-driven decoder, for everything that expands chunks; the walk
 // above stays as the reference it is tested against. One lookup of the next
-// HUFFTABLEBITS bits gives up to four byte values; a code longer than the
-// bits left in a lookup is walked on bit by bit from the node it reached.
-constexpr int HUFFTABLEBITS = 11;
+// HUFFTABLEBITS bits gives up to three byte values; a code longer than the
+// table is walked on bit by bit from the node the lookup reached.
+constexpr int HUFFTABLEBITS = 12;
 struct HuffDecoder {
-    // Per entry: values in bits 0..31, bits used in 32..39, values in
-    // 40..47, node reached (254, the head, when no code is open) in 48..55.
-    uint64_t entry[1 << HUFFTABLEBITS];
-    huffnode node[256];   // the dictionary as read
+    uint32_t entry[1 << HUFFTABLEBITS];   // bits used, values, the values (or the node reached)
+    huffnode node[256];                   // the dictionary as read
 };
 // From a dictionary as it is written (children 0..510); a child past the
 // table throws DictionaryCorrupt.
