@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -96,11 +97,13 @@ Coded CodeAll(const Corpus& c) {
 
 void Coder(benchmark::State& state, const Corpus* c) {
     UseCodes(*c);
-    Bytes out(c->bytes * 3 + 8);
+    // One work buffer for every chunk, as the output stage codes them.
+    size_t largest = 0;
+    for (const Bytes& ch : c->chunks) largest = std::max(largest, ch.size());
+    Bytes out(largest * 3 + 8);
     for (auto _ : state) {
-        uint8_t* to = out.data();
-        for (const Bytes& ch : c->chunks) to += HuffCompressHuge(ch.data(), uint32_t(ch.size()), to);
-        benchmark::DoNotOptimize(to);
+        for (const Bytes& ch : c->chunks)
+            benchmark::DoNotOptimize(HuffCompressHuge(ch.data(), uint32_t(ch.size()), out.data()));
         benchmark::ClobberMemory();
     }
     state.counters["ratio"] = double(CodeAll(*c).bytes) / double(c->bytes);
@@ -166,19 +169,18 @@ void ZlibHuffmanOnly(benchmark::State& state, const Corpus* c) {
         state.SkipWithError("deflateInit2 failed");
         return;
     }
-    Bytes out(c->bytes * 2 + 64 * c->chunks.size());
+    size_t largest = 0;
+    for (const Bytes& ch : c->chunks) largest = std::max(largest, ch.size());
+    Bytes out(deflateBound(&z, uLong(largest)));
     for (auto _ : state) {
-        Bytef* to = out.data();
         for (const Bytes& ch : c->chunks) {
             deflateReset(&z);
             z.next_in = const_cast<Bytef*>(ch.data());
             z.avail_in = uInt(ch.size());
-            z.next_out = to;
-            z.avail_out = uInt(deflateBound(&z, uLong(ch.size())));
+            z.next_out = out.data();
+            z.avail_out = uInt(out.size());
             deflate(&z, Z_FINISH);
-            to = z.next_out;
         }
-        benchmark::DoNotOptimize(to);
         benchmark::ClobberMemory();
     }
     size_t coded = 0;

@@ -323,6 +323,26 @@ TEST(Huffman, ByteWithoutCodeIsRefused) {
     }
 }
 
+// Long inputs are coded four bytes a step; a byte without a code anywhere in
+// them is still the one reported, and nothing is written past the room.
+TEST(Huffman, ByteWithoutCodeInALongInputIsRefused) {
+    BuildFor(FromText("abc"));
+    const uint8_t codeless[] = {0, 7, 0xFF};
+    for (size_t at : {size_t(0), size_t(1), size_t(3), size_t(2001), size_t(4930), size_t(4999)}) {
+        Bytes in(5000);
+        for (size_t i = 0; i < in.size(); i++) in[i] = uint8_t("abc"[i % 3]);
+        in[at] = codeless[at % 3];
+        if (at + 9 < in.size()) in[at + 9] = 0x10;  // a later one is not the one reported
+        for (auto coder : {HuffCompress, HuffCompressHuge}) {
+            Bytes out(5000 * 3 / 8 + 5 + 16, 0xAA);
+            HuffError e = Refusal([&] { coder(in.data(), uint32_t(in.size()), out.data()); });
+            EXPECT_EQ(e.code, HuffError::NoCode) << at;
+            EXPECT_EQ(e.value, codeless[at % 3]) << at;
+            for (size_t i = out.size() - 16; i < out.size(); i++) ASSERT_EQ(out[i], 0xAA) << at;
+        }
+    }
+}
+
 TEST(Huffman, CountBytesAddsUp) {
     ResetHuffman();
     Bytes big(10000, 7);
