@@ -1,6 +1,8 @@
 // The table-driven decoder: the same bit stream as the walk in huffman.cpp,
-// several values per lookup.
+// several values per lookup, and long chunks as two halves at once.
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "core/littleendian.h"
 #include "huffman/huffman.h"
@@ -96,54 +98,195 @@ void MakeDecoder(const huffnode* dictionary, HuffDecoder& decoder) {
     }
 }
 
+namespace {
+
+// One decode: the bits, where its values go and how many it may store.
+struct Stream {
+    BitReader in;
+    uint8_t* dest;
+    uint32_t length;
+    uint32_t produced = 0;
+
+    uint64_t Consumed() const { return uint64_t(in.pos) * 8 - in.have; }
+    // Room for a group of four lookups (three values each, the word of the
+    // last reaching one byte further) on one refill of eight bytes.
+    bool CanGroup() const { return in.sourcelen - in.pos >= 8 && length - produced >= 13; }
+};
+
+void Store(Stream& s, uint32_t e) {
+    Put32LE(s.dest + s.produced, ValuesOf(e));
+    s.produced += CountOf(e);
+    s.in.Drop(BitsOf(e));
+}
+
+// The decode state in locals while lookups run: the values are stored
+// through a byte pointer, which could alias any member of a Stream.
+struct Lane {
+    const uint8_t* source;
+    uint8_t* dest;
+    uint64_t window;
+    uint32_t have, pos, produced;
+
+    explicit Lane(const Stream& s)
+        : source(s.in.source), dest(s.dest), window(s.in.window), have(s.in.have), pos(s.in.pos),
+          produced(s.produced) {}
+    void Back(Stream& s) const {
+        s.in.window = window;
+        s.in.have = have;
+        s.in.pos = pos;
+        s.produced = produced;
+    }
+    void Refill() {
+        window |= Get64LE(source + pos) << have;
+        pos += (63 - have) >> 3;
+        have |= 56;
+    }
+    // One lookup; its value bytes are stored as one word.
+    uint32_t Lookup(const uint32_t* table) {
+        const uint32_t e = table[window & TABLEMASK];
+        Put32LE(dest + produced, ValuesOf(e));
+        produced += CountOf(e);
+        window >>= BitsOf(e);
+        have -= BitsOf(e);
+        return e;
+    }
+};
+
+// Four lookups on one refill (CanGroup must hold). Returns the last entry:
+// one that stored nothing (CountOf 0) has reached a code longer than the table.
+uint32_t Group(Stream& s, const uint32_t* table) {
+    Lane l(s);
+    l.Refill();
+    uint32_t e = 0;
+    for (int k = 0; k < 4; k++) {
+        e = l.Lookup(table);
+        if (CountOf(e) == 0) break;
+    }
+    l.Back(s);
+    return e;
+}
+
+// Walks the code a lookup left open to its value; false when the source ends first.
+bool Finish(const HuffDecoder& d, Stream& s, uint32_t e) {
+    uint32_t node = NodeOf(e);
+    return Walk(d.node, s.in, node, s.dest, s.produced, s.length, false);
+}
+
+// One lookup (or a long code walked to its end) while a whole lookup and room
+// for its word are left. False, with nothing done, when not.
+bool Single(const HuffDecoder& d, Stream& s, bool& ended) {
+    s.in.Refill();
+    if (s.in.have < uint32_t(HUFFTABLEBITS) || s.length - s.produced < 4) return false;
+    const uint32_t e = d.entry[s.in.window & TABLEMASK];
+    Store(s, e);
+    if (CountOf(e) == 0 && !Finish(d, s, e)) ended = true;
+    return true;
+}
+
+// Decodes to the end of the source or of the values.
+uint32_t DecodeRest(const HuffDecoder& d, Stream& s) {
+    bool ended = false;
+    while (s.produced < s.length && !ended) {
+        if (s.CanGroup()) {
+            const uint32_t e = Group(s, d.entry);
+            if (CountOf(e) == 0 && !Finish(d, s, e)) break;
+        } else if (!Single(d, s, ended)) {
+            uint32_t node = HEAD;
+            Walk(d.node, s.in, node, s.dest, s.produced, s.length, true);
+            break;
+        }
+    }
+    return s.produced;
+}
+
+// Long chunks are decoded as two halves at once, the second into a scratch
+// buffer from the middle byte of the source on, as if a code began there:
+// two chains of lookups run side by side. Codes fall back into step soon
+// after a wrong start, so once the first half reaches the middle it meets a
+// position where the second half's decode stood between two codes, at the
+// head; from there on both decode the same bits the same way, and the
+// second half's values are the rest of the chunk. Returns false when no such
+// position turns up; the first half then goes on alone.
+constexpr uint32_t SPLITLENGTH = 4096;
+constexpr uint32_t SPLITSOURCE = 1024;
+constexpr uint32_t SPLITMAX = 1u << 24;   // the scratch buffer stays modest
+constexpr int MARKS = 64;                 // positions of the second half kept for the meeting
+
+bool DecodeSplit(const HuffDecoder& d, Stream& a, uint32_t& result) {
+    static thread_local std::vector<uint8_t> scratch;
+    if (scratch.size() < a.length + 16) scratch.resize(a.length + 16);
+    const uint32_t mid = a.in.sourcelen / 2;
+    const uint64_t midbit = uint64_t(mid) * 8;
+    Stream b{BitReader{a.in.source + mid, a.in.sourcelen - mid}, scratch.data(), a.length};
+    struct Mark {
+        uint64_t bit;       // position in the source
+        uint32_t produced;  // values of the second half before it
+    } marks[MARKS];
+    int nmarks = 0;
+    bool bended = false;
+    while (nmarks < MARKS) {
+        marks[nmarks++] = {midbit + b.Consumed(), b.produced};
+        if (!Single(d, b, bended) || bended) return false;
+    }
+    // Side by side while the first half is a group short of the first mark,
+    // and both have eight source bytes and room for a group.
+    const uint32_t* table = d.entry;
+    for (;;) {
+        if (!(a.Consumed() + 4 * HUFFTABLEBITS < midbit && a.CanGroup() && b.CanGroup())) break;
+        Lane la(a), lb(b);
+        const uint32_t alimit = uint32_t(std::min<uint64_t>(a.in.sourcelen - 8, (midbit - 4 * HUFFTABLEBITS) / 8));
+        const uint32_t blimit = b.in.sourcelen - 8;
+        const uint32_t aroom = a.length - 13, broom = b.length - 13;
+        uint32_t ea = 1u << 6, eb = 1u << 6;
+        // A position below alimit bytes keeps the first half a group short of the mark.
+        while (la.pos <= alimit && lb.pos <= blimit && la.produced <= aroom && lb.produced <= broom) {
+            la.Refill();
+            lb.Refill();
+            for (int k = 0; k < 4; k++) {
+                ea = la.Lookup(table);
+                eb = lb.Lookup(table);
+                if ((CountOf(ea) == 0) | (CountOf(eb) == 0)) break;
+            }
+            if ((CountOf(ea) == 0) | (CountOf(eb) == 0)) break;
+        }
+        la.Back(a);
+        lb.Back(b);
+        if (CountOf(ea) == 0 && !Finish(d, a, ea)) return false;
+        if (CountOf(eb) == 0 && !Finish(d, b, eb)) break;
+        if (CountOf(ea) != 0 && CountOf(eb) != 0) break;
+    }
+    while (a.Consumed() + 4 * HUFFTABLEBITS < midbit && a.CanGroup()) {
+        const uint32_t e = Group(a, d.entry);
+        if (CountOf(e) == 0 && !Finish(d, a, e)) return false;
+    }
+    // The first half one lookup at a time, looking for a mark at its position.
+    int m = 0;
+    bool aended = false;
+    for (;;) {
+        const uint64_t at = a.Consumed();
+        while (m < nmarks && marks[m].bit < at) m++;
+        if (m == nmarks) return false;
+        if (marks[m].bit == at) break;
+        if (!Single(d, a, aended) || aended) return false;
+    }
+    if (marks[m].produced > a.produced) return false;   // the second half may lack values
+    DecodeRest(d, b);
+    const uint32_t take = std::min(b.produced - marks[m].produced, a.length - a.produced);
+    std::memcpy(a.dest + a.produced, scratch.data() + marks[m].produced, take);
+    result = a.produced + take;
+    return true;
+}
+
+}  // namespace
+
 uint32_t HuffDecode(const HuffDecoder& decoder, const uint8_t* source, uint32_t sourcelen, uint8_t* dest,
                     uint32_t length) {
-    BitReader in{source, sourcelen};
-    uint32_t produced = 0;
-    uint32_t node = HEAD;
     if (length == 0) return 0;
-    const uint32_t* table = decoder.entry;
-    for (;;) {
-        // While eight source bytes and room for four lookups are left, four
-        // lookups on one refill; the value bytes of a lookup are stored as
-        // one word. A lookup that stores nothing has reached a long code.
-        uint64_t window = in.window;
-        uint32_t have = in.have;
-        uint32_t e = 1u << 6;
-        while (sourcelen - in.pos >= 8 && length - produced >= 13) {
-            window |= Get64LE(source + in.pos) << have;
-            in.pos += (63 - have) >> 3;
-            have |= 56;
-            for (int k = 0; k < 4; k++) {
-                e = table[window & TABLEMASK];
-                Put32LE(dest + produced, ValuesOf(e));
-                produced += CountOf(e);
-                window >>= BitsOf(e);
-                have -= BitsOf(e);
-                if (CountOf(e) == 0) break;
-            }
-            if (CountOf(e) == 0) break;
-        }
-        in.window = window;
-        in.have = have;
-        if (CountOf(e) != 0) {
-            // Near the end of the source or of the values: one lookup at a
-            // time while a whole one is left, then bit by bit.
-            in.Refill();
-            if (in.have < uint32_t(HUFFTABLEBITS) || length - produced < 4) break;
-            e = table[in.window & TABLEMASK];
-            Put32LE(dest + produced, ValuesOf(e));
-            produced += CountOf(e);
-            in.Drop(BitsOf(e));
-        }
-        if (CountOf(e) == 0) {
-            node = NodeOf(e);
-            if (!Walk(decoder.node, in, node, dest, produced, length, false)) return produced;
-        }
-        if (produced == length) return produced;
-    }
-    Walk(decoder.node, in, node, dest, produced, length, true);
-    return produced;
+    Stream a{BitReader{source, sourcelen}, dest, length};
+    uint32_t result = 0;
+    if (length >= SPLITLENGTH && length <= SPLITMAX && sourcelen >= SPLITSOURCE && DecodeSplit(decoder, a, result))
+        return result;
+    return DecodeRest(decoder, a);
 }
 
 }  // namespace tilmak

@@ -51,7 +51,8 @@ uint32_t HuffExpandSafe(const uint8_t* source, uint32_t sourcelen, uint8_t* dest
 // The table-driven decoder, for everything that expands chunks; the walk
 // above stays as the reference it is tested against. One lookup of the next
 // HUFFTABLEBITS bits gives up to three byte values; a code longer than the
-// table is walked on bit by bit from the node the lookup reached.
+// table is walked on bit by bit from the node the lookup reached. Long
+// chunks are decoded as two halves side by side that meet in the middle.
 constexpr int HUFFTABLEBITS = 12;
 struct HuffDecoder {
     uint32_t entry[1 << HUFFTABLEBITS];   // bits used, values, the values (or the node reached)

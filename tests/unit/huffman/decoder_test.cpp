@@ -149,9 +149,10 @@ TEST(HuffDecode, MatchesTheWalkOnArbitraryDictionaries) {
             for (uint16_t* c : {&dict[i].bit0, &dict[i].bit1})
                 *c = int(rng() % 100) < leafshare ? uint16_t(rng() % 256) : uint16_t(256 + rng() % 255);
         Decoders d(dict);
-        Bytes source(1 + rng() % 300);
+        // Long sources for long chunks: decoded in two halves that must meet.
+        Bytes source(t % 2 ? 1 + rng() % 300 : 1000 + rng() % 3000);
         for (auto& b : source) b = uint8_t(rng() % 4 ? rng() : 0);
-        for (uint32_t len : {1u, 3u, 17u, 100u, 4000u})
+        for (uint32_t len : {1u, 3u, 17u, 100u, 4000u, 4096u, 30000u})
             Same(d, source, uint32_t(source.size()), len, "dictionary " + std::to_string(t));
     }
 }
