@@ -55,7 +55,7 @@ uint32_t HuffExpandSafe(const uint8_t* source, uint32_t sourcelen, uint8_t* dest
 // chunks are decoded as two halves side by side that meet in the middle.
 constexpr int HUFFTABLEBITS = 12;
 struct HuffDecoder {
-    uint32_t entry[1 << HUFFTABLEBITS];   // bits used, values, the values (or the node reached)
+    uint32_t entry[1 << HUFFTABLEBITS];   // bits used (0..5), values (6..7), the values or the node reached (8..)
     huffnode node[256];                   // the dictionary as read
 };
 // From a dictionary as it is written (children 0..510); a child past the
