@@ -52,12 +52,15 @@ void Do_CGA_Screen(const uint8_t* buffer, const uint8_t* end, int compress, int 
         const uint8_t* b1 = src;            // plane 0
         const uint8_t* b2 = src + rowlen;   // plane 1
         uint8_t* dest = scrnmem + y * uint32_t(planes) * bpwidth;
-        for (uint32_t k = 0; k < bpwidth; k++) {
-            const uint8_t keep = k + 1 == bpwidth ? LastByteMask(width) : 0xFF;
-            const uint16_t v = uint16_t(kInterleave[b1[k] & keep] | kInterleave[b2[k] & keep] << 1);
+        // High byte first; the last byte column keeps only the pixels of the width.
+        auto put = [&dest](uint8_t p0, uint8_t p1) {
+            const uint16_t v = uint16_t(kInterleave[p0] | kInterleave[p1] << 1);
             *dest++ = uint8_t(v >> 8);
             *dest++ = uint8_t(v);
-        }
+        };
+        uint32_t k = 0;
+        for (; k + 1 < bpwidth; k++) put(b1[k], b2[k]);
+        if (k < bpwidth) put(b1[k] & LastByteMask(width), b2[k] & LastByteMask(width));
     }
 }
 
