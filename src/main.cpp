@@ -15,6 +15,7 @@ int main(int argc, char** argv) {
     tilmak::presenter::InstallConsole();
     tilmak::RunDisplay display;
     display.install = tilmak::presenter::InstallDisplay;
+    display.console = tilmak::presenter::InstallConsole;
     display.window = tilmak::presenter::windowBuilt;
     display.snapshots = tilmak::presenter::snapshotsBuilt;
     return tilmak::TilmakMain(argc, argv, display);

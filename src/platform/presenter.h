@@ -52,6 +52,9 @@ public:
     virtual bool ShowsDisplay() const { return false; }
     // The program ends: give back what was taken.
     virtual void Shutdown() {}
+    // One run of a watch ends and another may follow: what lasts the whole
+    // watch (the window) stays, the rest is given back as at the end.
+    virtual void RunEnd() { Shutdown(); }
 };
 
 constexpr int MAXPRESENTERS = 4;
@@ -77,5 +80,6 @@ void PresentSpeaker(bool on, int hz);
 bool PresentEvents(int waitMs);  // true while one of them takes keys
 bool PresentersShowDisplay();    // one of them shows the display
 void PresentShutdown();
+void PresentRunEnd();
 
 }  // namespace tilmak::pc

@@ -24,6 +24,7 @@ public:
     bool TakeEvents(int waitMs) override;
     bool ShowsDisplay() const override;
     void Shutdown() override;
+    void RunEnd() override {}  // open for the whole watch, showing each new grab
 
 private:
     struct Sdl;  // the window's SDL objects, only in window.cpp
