@@ -12,16 +12,15 @@ namespace tilmak {
 // Finds the first byte of the input that has no code and throws it (NoCode).
 [[noreturn]] void HuffNoCodeIn(const uint8_t* source, uint32_t length);
 
-// One pair of bytes of the loop below: codes them from the state (out, cur,
-// p) and advances it; a byte without a code throws.
+// Where the coded stream stands between two steps of the coder.
 struct CoderState {
     uint8_t* out;
     uint64_t cur;  // bits already in *out, below p
     uint32_t p;    // bit position in *out
 };
 
-// Codes length bytes into dest and returns the total number of bits. Each
-// byte's code is shifted to the bit position and OR-ed into the four bytes at
+// One step of the coder: two bytes coded from st, which moves on; a byte
+// without a code throws. Each byte's code is shifted to the bit position and OR-ed into the four bytes at
 // the current output byte; the current byte is kept in a register (its bits
 // above the position are always 0, as are the three bytes after it), so the
 // four bytes are written whole and never read back. A code is at most 24
@@ -58,6 +57,7 @@ constexpr uint32_t SHORTCODE = 14;
 constexpr uint32_t QUADINPUT = 512;    // the table of short codes pays from here
 constexpr uint32_t NOTSHORT = 1u << 31;
 
+// Codes length bytes into dest and returns the total number of bits.
 inline uint64_t HuffCodeBits(const uint8_t* source, uint32_t length, uint8_t* dest) {
     CoderState st{dest, 0, 0};
     const uint8_t* s = source;
