@@ -840,8 +840,8 @@ void Reader::CheckHeaderSource() {
     // Its tiles are counted with the empty ones, as NUMTILE8 and NUMTILE8M are.
     int64_t beyond = 0;
     if (!p.t8PerTile)
-        for (const char* count : {"NUMTILE8", "NUMTILE8M"}) {
-            auto it = p.h.defines.find(count);
+        for (const char* symbol : {"NUMTILE8", "NUMTILE8M"}) {
+            auto it = p.h.defines.find(symbol);
             if (it != p.h.defines.end() && it->second > 1) beyond += it->second - 1;
         }
     for (const Lump& l : p.h.lumps) {
