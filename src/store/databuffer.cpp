@@ -276,10 +276,13 @@ std::string WaitForBlock() {
 }
 
 // Counts [0, offset) of the grab buffer for kind k and appends it to
-// name.TMP, on the writer thread when there is one.
-void CountAndAppend(datakind k, const char* name) {
+// name.TMP; handed to the writer thread, when there is one, from inside a
+// grab only: anywhere else something is shown at once, and the block would
+// be waited for there.
+void CountAndAppend(datakind k, const char* name, bool inGrab) {
     const std::string file = std::string(name) + ".TMP";
-    if (!writerOn) {
+    if (!writerOn || !inGrab) {
+        SettleAppend();
         CountForKind(k, databuffer.data(), static_cast<uint32_t>(offset));
         Stopping([&] { AppendBlock(file, databuffer.data(), offset); });
         offset = 0;
@@ -304,6 +307,14 @@ void CountAndAppend(datakind k, const char* name) {
     offset = 0;
 }
 
+void Flush(bool inGrab) {
+    if (offset == 0) return;
+    CheckFill();
+    // Fonts are written by their grabber alone.
+    if (type < TILE8TYPE || type > SPRITETYPE) errout("Tried to FLUSHDATA for a type not supported!");
+    CountAndAppend(newtype[type], typelist[type], inGrab);
+}
+
 }  // namespace
 
 void BufferTooSmall() {
@@ -314,20 +325,14 @@ void BufferTooSmall() {
 void CheckBuffer() {
     if (offset > bufmax) BufferTooSmall();
     // A fifth of the buffer stays free for the next item.
-    if (offset > (bufmax / 5) * 4) FlushData();
+    if (offset > (bufmax / 5) * 4) Flush(true);
 }
 
-void FlushData() {
-    if (offset == 0) return;
-    CheckFill();
-    // Fonts are written by their grabber alone.
-    if (type < TILE8TYPE || type > SPRITETYPE) errout("Tried to FLUSHDATA for a type not supported!");
-    CountAndAppend(newtype[type], typelist[type]);
-}
+void FlushData() { Flush(false); }
 
 void CountAndAddData(datakind k, const char* name) {
     CheckFill();
-    CountAndAppend(k, name);
+    CountAndAppend(k, name, false);
 }
 
 void CountForKind(datakind k, const uint8_t* data, uint32_t length) {

@@ -19,12 +19,13 @@ void AddDataToFile(const char* name);    // "TILE16" -> TILE16.TMP
 // appended to name.TMP.
 void CountAndAddData(datakind k, const char* name);
 
-// With a writer thread the counting and appending of FlushData and
-// CountAndAddData run beside the main thread, one block at a time (a copy in
-// one spare buffer). What the block comes to is settled before anything more
-// is shown or stopped (pc::beforeShowing), at the next hand-over, and by
-// SettleAppend: a failed append stops the run with its message, located at
-// the line of its flush, with nothing shown since.
+// With a writer thread the counting and appending of a buffer that fills up
+// inside a grab (CheckBuffer) run beside the main thread, one block at a time
+// (a copy in one spare buffer); every other flush, where something is shown
+// at once, is the main thread's. What the block comes to is settled before
+// anything more is shown or stopped (pc::beforeShowing), at the next flush,
+// and by SettleAppend: a failed append stops the run with its message,
+// located at the line of its flush, with nothing shown since.
 void UseWriterThread(bool on);
 void SettleAppend();
 // Waits for the block in hand, its outcome dropped, and ends the thread.
