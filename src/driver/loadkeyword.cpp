@@ -12,6 +12,7 @@
 #include "driver/script.h"
 #include "grab/primitives.h"
 #include "platform/display.h"
+#include "platform/presenter.h"
 #include "screen/lbmload.h"
 #include "store/databuffer.h"
 
@@ -57,13 +58,17 @@ void LoadKeyword(const char* name, int16_t grabbed) {
     screenfile = ScreenFile{CurrentLBM, picname};
     CheckColourMap(format);
 
-    if (!noshow && !SkipToStart) pc::ClearGraphics(format);
+    // What nobody can see is not drawn; the random number is drawn all the
+    // same, and the colour chosen with it.
+    const bool seen = pc::DisplayWatched();
+    if (!noshow && !SkipToStart && seen) pc::ClearGraphics(format);
 
     if (MaskedType(type)) {
         char maskname[sizeof picname];
         BuildName(maskname, base + "M" + format + ".LBM");
         if (!noshow) {
-            int16_t colour = pc::PaintMaskBackground(format, uint16_t(std::rand() % 32768));
+            const uint16_t r = uint16_t(std::rand() % 32768);
+            int16_t colour = seen ? pc::PaintMaskBackground(format, r) : pc::MaskBackgroundColour(format, r);
             if (format == 'E') ScreenColor = colour;
         }
         maskscreen = LoadLBM(maskname, &CurrentLBM);

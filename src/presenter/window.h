@@ -23,6 +23,7 @@ public:
     void Speaker(bool on, int hz) override;
     bool TakeEvents(int waitMs) override;
     bool ShowsDisplay() const override;
+    bool ReadsDisplay() const override { return ShowsDisplay(); }  // closed, it never opens again
     void Shutdown() override;
 
 private:
