@@ -88,10 +88,7 @@ void SectionMarker() {
     currentlen += 4;
 }
 
-void SectionCounter(int i) {
-    gotoxy(44, crow);
-    cprintf("%d", i + 1);
-}
+void SectionCounter(int i) { CounterXY(44, crow, i + 1); }
 
 void SectionTotals() {
     gotoxy(30, crow);
