@@ -17,8 +17,10 @@ struct RunDisplay {
     // Called once the command line is read and checked, before the display
     // goes to graphics mode: installs the window and the snapshots it asks for.
     void (*install)() = nullptr;
-    bool window = false;     // the build holds the window
-    bool snapshots = false;  // and the PNG snapshots
+    // What the build holds, asked by --version alone (it loads the modules):
+    // the window, the PNG snapshots.
+    bool (*window)() = nullptr;
+    bool (*snapshots)() = nullptr;
 };
 
 // Runs the whole program as main does; returns the exit status.

@@ -33,4 +33,10 @@ private:
     std::string title_ = "TILMAK";
 };
 
+// What the window module (tilmak-window.so) holds: the window is made there,
+// with SDL2, and only a run that opens it loads the module.
+struct WindowModule {
+    pc::Presenter* (*make)(bool sound);
+};
+
 }  // namespace tilmak::presenter
