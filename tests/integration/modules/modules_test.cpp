@@ -60,15 +60,17 @@ TEST(Modules, TheWindowAndTheSnapshotsLoadTheirModules) {
     WriteFixture(plain, 'E');
     ASSERT_EQ(RunLogged(plain, TILMAK_EXE, "-E -F T.SCR", "SOURCE_DATE_EPOCH=0").status, 0);
     struct Case {
+        bool built;
         std::string args, env;
         std::vector<std::string> libs;
     } cases[] = {
-        {"-E -F --snapshots=shots T.SCR", "", {"tilmak-png.so", "libpng"}},
+        {TILMAK_SNAPSHOTS_BUILT, "-E -F --snapshots=shots T.SCR", "", {"tilmak-png.so", "libpng"}},
         // A desktop that isn't there: the module is loaded, the window can't open.
-        {"-E -F T.SCR", "DISPLAY=:987", {"tilmak-window.so", "libSDL2"}},
+        {TILMAK_WINDOW_BUILT, "-E -F T.SCR", "DISPLAY=:987", {"tilmak-window.so", "libSDL2"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args + " " + c.env);
+        if (!c.built) continue;
         TempDir dir;
         WriteFixture(dir, 'E');
         Ran r = RunLogged(dir, TILMAK_EXE, c.args, c.env + " SOURCE_DATE_EPOCH=0");
@@ -77,6 +79,7 @@ TEST(Modules, TheWindowAndTheSnapshotsLoadTheirModules) {
         for (const std::string& f : plain.Files())
             if (f.find(".txt") == std::string::npos && f.rfind("ld.", 0) != 0) EXPECT_EQ(dir.ReadText(f), plain.ReadText(f)) << f;
     }
+    if (!TILMAK_SNAPSHOTS_BUILT) return;
     TempDir dir;
     WriteFixture(dir, 'E');
     ASSERT_EQ(RunLogged(dir, TILMAK_EXE, "-E -F --snapshots=shots T.SCR").status, 0);
@@ -94,13 +97,16 @@ TEST(Modules, AMissingModuleIsAWarningAndTheRunGoesOn) {
     const std::string exe = bin / "tilmak";
     const std::string looked = "it is not installed (looked in " + bin.path() + ", ";
     struct Case {
+        bool built;
         std::string args, env, warning;
     } cases[] = {
-        {"-E -F --snapshots=shots T.SCR", "", "tilmak: warning: --snapshots needs tilmak-png.so: " + looked},
-        {"-E -F T.SCR", "DISPLAY=:987", "tilmak: warning: the window needs tilmak-window.so: " + looked},
+        {TILMAK_SNAPSHOTS_BUILT, "-E -F --snapshots=shots T.SCR", "",
+         "tilmak: warning: --snapshots needs tilmak-png.so: " + looked},
+        {TILMAK_WINDOW_BUILT, "-E -F T.SCR", "DISPLAY=:987", "tilmak: warning: the window needs tilmak-window.so: " + looked},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args + " " + c.env);
+        if (!c.built) continue;
         TempDir dir;
         WriteFixture(dir, 'E');
         Ran r = RunLogged(dir, exe, c.args, c.env);
@@ -118,6 +124,7 @@ TEST(Modules, AMissingModuleIsAWarningAndTheRunGoesOn) {
 // make install with DESTDIR: the installed tilmak finds its modules below
 // the staged prefix, relative to itself.
 TEST(Modules, InstalledWhereTheLoaderFindsThem) {
+    if (!TILMAK_SNAPSHOTS_BUILT) GTEST_SKIP() << "built without libpng";
     TempDir stage;
     int status = -1;
     std::string out = Shell("DESTDIR='" + stage.path() + "' '" TILMAK_CMAKE "' --install '" TILMAK_BUILD_DIR "' 2>&1", &status);
