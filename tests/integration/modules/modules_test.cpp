@@ -65,8 +65,10 @@ TEST(Modules, TheWindowAndTheSnapshotsLoadTheirModules) {
         std::vector<std::string> libs;
     } cases[] = {
         {TILMAK_SNAPSHOTS_BUILT, "-E -F --snapshots=shots T.SCR", "", {"tilmak-png.so", "libpng"}},
-        // A desktop that isn't there: the module is loaded, the window can't open.
-        {TILMAK_WINDOW_BUILT, "-E -F T.SCR", "DISPLAY=:987", {"tilmak-window.so", "libSDL2"}},
+        // A desktop that isn't there: the module is loaded, the window can't
+        // open. (Sanitizer builds: what SDL's desktop libraries keep is not
+        // the program's leak.)
+        {TILMAK_WINDOW_BUILT, "-E -F T.SCR", "DISPLAY=:987 ASAN_OPTIONS=detect_leaks=0", {"tilmak-window.so", "libSDL2"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args + " " + c.env);
