@@ -24,9 +24,19 @@ test: build
 demo: build
 	@bash examples/demo/run-demo.sh $(BUILD)
 
-# The README's layout pictures, drawn again into docs/.
+# The README's layout pictures and its page templates (EGA; of the masked
+# kinds the TILE16M mask page), drawn again into docs/.
+TEMPLATES := TILE8 ALT8 TILE16 ALT16 TILE32 ALT32 FONT
 docs: build
 	$(BUILD)/tools/layoutdoc docs
+	@mkdir -p $(BUILD)/templates
+	@for k in $(TEMPLATES) TILE16M; do \
+	  $(BUILD)/tilmak-template $$k -E --png $(BUILD)/templates/$$k >/dev/null || exit 1; \
+	done
+	@for k in $(TEMPLATES); do \
+	  mv $(BUILD)/templates/$${k}E.PNG docs/template-$$(echo $$k | tr A-Z a-z).png; \
+	done
+	@mv $(BUILD)/templates/TILE16MME.PNG docs/template-tile16m-mask.png
 
 bench: deps
 	cmake -S . -B $(BUILD)-bench $(CMAKEGEN) -DCMAKE_BUILD_TYPE=Release -DTILMAK_BENCH=ON -DTILMAK_TESTS=OFF

@@ -65,10 +65,10 @@ std::vector<uint8_t> Screen(int width, int height, int planes, bool pbm = false,
 }
 
 void WriteFixtures() {
-    // The example project's screens and data files: real pages of every kind.
+    // The example project's screens (IFF and PNG) and data files: real pages of every kind.
     std::error_code ec;
     for (const auto& e : fs::directory_iterator(TILMAK_DEMO_SCREENS, ec))
-        if (e.path().extension() == ".LBM") Fixture(e.path().filename(), test::ReadFile(e.path()));
+        if (e.path().extension() == ".LBM" || e.path().extension() == ".PNG") Fixture(e.path().filename(), test::ReadFile(e.path()));
     for (const char* f : {"PAL.BIN", "LEVEL1.MAP", "DEMO.SCR"})
         Fixture(f, test::ReadFile(std::string(TILMAK_SOURCE_DIR) + "/examples/demo/" + f));
     if (fixtures.size() < 10) {

@@ -19,7 +19,7 @@ ALLOWED = {
     "driver": ["output", "grab", "screen", "store", "huffman", "core", "platform"],
     "output": ["grab", "screen", "store", "huffman", "core", "platform"],
     "grab": ["screen", "store", "huffman", "core", "platform"],
-    "screen": ["store", "huffman", "core", "platform"],
+    "screen": ["store", "huffman", "core", "platform", "pngfile"],
     "store": ["huffman", "core", "platform"],
     "huffman": ["core/types.h", "core/littleendian.h"],
     "core": ["platform"],

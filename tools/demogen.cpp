@@ -4,6 +4,7 @@
 // Every page follows the grid the grabber walks: tile slots with their sparse
 // corner marks, a font page with width marks, pictures, masked pictures and
 // sprites with transparent rows, each with its mask screen where one is needed.
+// The title page is an indexed PNG, the buttons an RGBA PNG whose alpha is the mask.
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
@@ -12,6 +13,7 @@
 
 #include "core/pagerules.h"
 #include "support/ilbm_writer.h"
+#include "support/png_writer.h"
 
 using tilmak::test::IlbmOptions;
 using tilmak::test::MakeILBM;
@@ -67,18 +69,39 @@ std::vector<uint8_t> VgaPalette() {
     return pal;
 }
 
+// Colours as the adapter shows them, so other viewers see the same picture.
+std::vector<uint8_t> AdapterPalette(const Adapter& a) {
+    std::vector<uint8_t> pal = VgaPalette();
+    if (a.planes == 2) pal = {0, 0, 0, 85, 255, 255, 255, 85, 255, 255, 255, 255};
+    pal.resize(size_t(3) << a.planes);
+    return pal;
+}
+
 void Save(const std::string& dir, const std::string& name, const Adapter& a, Page& page, bool pbm) {
     IlbmOptions opt;
     opt.planes = a.planes;
     opt.compress = true;
     opt.pbm = pbm && a.planes == 8;
-    // Colours as the adapter shows them, so other viewers see the same picture.
-    std::vector<uint8_t> pal = VgaPalette();
-    if (a.planes == 2) pal = {0, 0, 0, 85, 255, 255, 255, 85, 255, 255, 255, 255};
-    pal.resize(size_t(3) << a.planes);
-    page.pic.palette = pal;
+    page.pic.palette = AdapterPalette(a);
     std::string path = dir + "/" + name + a.letter + ".LBM";
     tilmak::test::WriteFile(path, MakeILBM(page.pic, opt));
+}
+
+// The page as a PNG, as today's paint programs save it: indexed, or with a
+// mask RGBA in the adapter's colours, the mask's see-through colour (the
+// top one) as alpha 0, so LOAD needs no mask screen.
+void SavePng(const std::string& dir, const std::string& name, const Adapter& a, Page& page, const Page* mask) {
+    const std::vector<uint8_t> pal = AdapterPalette(a);
+    std::vector<uint8_t> png;
+    if (mask) {
+        std::vector<uint8_t> alpha(page.pic.pixels.size());
+        for (size_t i = 0; i < alpha.size(); i++) alpha[i] = mask->pic.pixels[i] == a.top() ? 0 : 255;
+        png = tilmak::test::ColourPNG(page.pic, pal, &alpha);
+    } else {
+        page.pic.palette = pal;
+        png = tilmak::test::IndexedPNG(page.pic, a.planes);
+    }
+    tilmak::test::WriteFile(dir + "/" + name + a.letter + ".PNG", png);
 }
 
 // The sparse marker: a line along the top row and down the left column of
@@ -179,7 +202,7 @@ void PicturePages(const std::string& dir, const Adapter& a) {
             int dx = x - 160, dy = y - 100;
             title.set(x, y, a.art((dx * dx + dy * dy) / 300 + (x / 40)));
         }
-    Save(dir, "TITLE", a, title, true);
+    SavePng(dir, "TITLE", a, title, nullptr);
 
     // BUTTONS: a rounded button with a transparent outside, for PICM.
     Page buttons, mask(a.top());
@@ -191,8 +214,7 @@ void PicturePages(const std::string& dir, const Adapter& a) {
                 mask.set(x, y, 0);
             }
         }
-    Save(dir, "BUTTONS", a, buttons, false);
-    Save(dir, "BUTTONSM", a, mask, false);
+    SavePng(dir, "BUTTONS", a, buttons, &mask);
 }
 
 // Two 16x32 figures whose top five rows are transparent, so the grabber

@@ -50,7 +50,7 @@ struct Slot {
 std::vector<Slot> Slots(const pagerules::TileGrid& g);
 
 // The slot that carries the empty-slot mark in every tile picture.
-constexpr int kMarkedSlot = 3;
+constexpr int kMarkedSlot = pagerules::kMarkedSlot;
 
 // The example of the font picture: where each character stands and how wide
 // its mark makes it, as the grabber has to find them.

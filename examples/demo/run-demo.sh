@@ -12,14 +12,17 @@ for letter in E V C; do
   dir="$out/$letter"
   mkdir -p "$dir"
   cp "$root"/examples/demo/DEMO.SCR "$root"/examples/demo/*.BIN "$root"/examples/demo/*.MAP "$dir/"
-  cp "$screens"/*"$letter".LBM "$dir/"
-  echo "== tilmak -$letter -F DEMO.SCR (in $dir)"
-  (cd "$dir" && "$bin/tilmak" -"$letter" -F DEMO.SCR </dev/null)
+  cp "$screens"/*"$letter".LBM "$screens"/*"$letter".PNG "$dir/"
+  # The RGBA PNG of the buttons is matched to the VGA colours of the other screens.
+  options=()
+  [ "$letter" = V ] && options=(--palette=TILESV.LBM)
+  echo "== tilmak -$letter -F ${options[*]} DEMO.SCR (in $dir)"
+  (cd "$dir" && "$bin/tilmak" -"$letter" -F "${options[@]}" DEMO.SCR </dev/null)
   if [ -x "$bin/tilmak-unpack" ]; then
     (cd "$dir" && "$bin/tilmak-unpack" verify . -"$letter" DEM)
     # VGA colours come from the screens' own palette (all pages share one).
     palette=()
-    [ "$letter" = V ] && palette=(--palette TITLEV.LBM)
+    [ "$letter" = V ] && palette=(--palette TILESV.LBM)
     (cd "$dir" && "$bin/tilmak-unpack" export . -"$letter" DEM --out "$dir/png" "${palette[@]}" >/dev/null)
     echo "PNG export: $dir/png"
   fi

@@ -29,6 +29,7 @@ void ResetSettings() {
     xmsFreeKB = XMSMAXKB;
     noWindow = false;
     snapshotDir.clear();
+    paletteFile.clear();
     soundOn = false;
     threadCount = 0;
 }

@@ -48,6 +48,7 @@ inline int32_t xmsFreeKB = XMSMAXKB;  // --xms=KB
 inline bool noWindow = false;       // --no-window: never open a window
 inline std::string snapshotDir;     // --snapshots=DIR: PNG of the display at every pause
 inline bool soundOn = false;        // --sound: play the speaker tone
+inline std::string paletteFile;     // --palette=FILE: the colours of VGA screens saved as RGB PNG
 // --threads=N: threads the run may use, 1 = all on one; 0 (the default) =
 // the cores available. The output files never depend on it.
 inline constexpr int THREADSMAX = 256;

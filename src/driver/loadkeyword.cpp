@@ -1,5 +1,6 @@
 // The LOAD keyword: the pause before a new screen, the screen and its mask
 // read into the adapter's layout, the display made ready for the grab.
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -12,6 +13,7 @@
 #include "driver/script.h"
 #include "grab/primitives.h"
 #include "platform/display.h"
+#include "platform/dosname.h"
 #include "platform/presenter.h"
 #include "screen/lbmload.h"
 #include "store/databuffer.h"
@@ -31,10 +33,29 @@ void BuildName(char* dest, const std::string& name) {
     std::memcpy(dest, name.data(), name.size());
 }
 
+// stem + ".LBM" into dest as LOAD has always named the screen; only when no
+// such file exists, the first of stem + ".IFF" and stem + ".PNG" that does.
+// When none exists, the .LBM name stays (the reader's stop is the one it
+// always was) and missing gets the names looked for.
+void ChooseName(char* dest, const std::string& stem, std::string& missing) {
+    BuildName(dest, stem + ".LBM");
+    missing.clear();
+    if (pc::FileExists(dest)) return;
+    for (const char* extension : {".IFF", ".PNG"}) {
+        BuildName(dest, stem + extension);
+        if (pc::FileExists(dest)) return;
+    }
+    BuildName(dest, stem + ".LBM");
+    std::string upper = stem;
+    for (char& c : upper) c = char(std::toupper(static_cast<unsigned char>(c)));
+    missing = "looked for '" + upper + ".LBM', '" + upper + ".IFF' and '" + upper + ".PNG'; none of them exists";
+}
+
 void CheckDepth(const ScreenFile& file) {
     const AdapterStruct& a = Adapter();
     if (file.lbm.planes == a.planes) return;
-    errout("The screen '" + file.name + "' isn't " + a.article + " " + a.name + " screen!");
+    errout("The screen '" + file.name + "' isn't " + a.article + " " + a.name + " screen!",
+           DepthHint(file.name, file.lbm.planes));
 }
 
 }  // namespace
@@ -47,14 +68,15 @@ void LoadKeyword(const char* name, int16_t grabbed) {
     std::string base = name;
     while (!base.empty() && (base.back() == '\r' || base.back() == '\n')) base.pop_back();
     base = path + base;
-    BuildName(picname, base + format + ".LBM");
+    std::string missing;
+    ChooseName(picname, base + format, missing);
 
     FlushData();
 
     std::vector<uint8_t>().swap(lbmscreen);
     std::vector<uint8_t>().swap(maskscreen);
     screenfile = maskfile = ScreenFile{};
-    lbmscreen = LoadLBM(picname, &CurrentLBM);
+    lbmscreen = LoadLBM(picname, &CurrentLBM, missing);
     screenfile = ScreenFile{CurrentLBM, picname};
     CheckColourMap(format);
 
@@ -65,14 +87,20 @@ void LoadKeyword(const char* name, int16_t grabbed) {
 
     if (MaskedType(type)) {
         char maskname[sizeof picname];
-        BuildName(maskname, base + "M" + format + ".LBM");
+        ChooseName(maskname, base + "M" + format, missing);
         if (!noshow) {
             const uint16_t r = uint16_t(std::rand() % 32768);
             int16_t colour = seen ? pc::PaintMaskBackground(format, r) : pc::MaskBackgroundColour(format, r);
             if (format == 'E') ScreenColor = colour;
         }
-        maskscreen = LoadLBM(maskname, &CurrentLBM);
-        maskfile = ScreenFile{CurrentLBM, maskname};
+        // No mask screen at all: the screen's own alpha, where it has one.
+        if (!missing.empty() && AlphaMask(maskscreen, &CurrentLBM)) {
+            maskfile = ScreenFile{CurrentLBM, picname};
+        } else {
+            if (!missing.empty()) missing += "; a PNG screen with alpha would serve as its own mask";
+            maskscreen = LoadLBM(maskname, &CurrentLBM, missing);
+            maskfile = ScreenFile{CurrentLBM, maskname};
+        }
     }
 
     if (!noshow) {

@@ -296,7 +296,8 @@ void RunScript() {
                 LoadKeyword(Column(6), grabbed);
                 place.loadLine = place.line;
                 place.screen = "'" + screenfile.name + "'";
-                if (!maskfile.name.empty()) place.screen += " and '" + maskfile.name + "'";
+                if (!maskfile.name.empty() && maskfile.name != screenfile.name)
+                    place.screen += " and '" + maskfile.name + "'";
                 globalmaxh = globaly = globalx = 0;
             } else if (Keyword("LUMP")) {
                 DoLump();

@@ -73,6 +73,7 @@ void Extensions() {
     StdPrintf("\t--no-window\t= never open a window for the graphics display\n");
     StdPrintf("\t--snapshots=<dir> = save the graphics display as PNG files in <dir>\n");
     StdPrintf("\t--sound\t\t= let the speaker sound\n");
+    StdPrintf("\t--palette=<file> = the VGA colours that RGB PNG screens are matched to\n");
     StdPrintf("\t--threads=<N>\t= threads to use, 1 for one (default: the cores)\n");
     StdPrintf("\t--strict\t= stop at the first warning about the script\n");
     StdPrintf("\t--warnings=no\t= no warnings about the script on standard error\n");
@@ -129,6 +130,12 @@ LongOptions ReadLongOptions(int argc, char** argv) {
                 threadCount = int(n);
             else
                 fault = "The option " + w + " needs a number of threads from 1 to " + std::to_string(THREADSMAX) + "!";
+        } else if (LongIs(w, "--palette=")) {
+            std::string v = w.substr(10);
+            if (v.empty())
+                fault = "The option --palette= needs the name of a palette file!";
+            else
+                paletteFile = v;
         } else if (LongIs(w, "--snapshots=")) {
             std::string v = w.substr(12);
             if (v.empty())

@@ -1,6 +1,6 @@
-// tilmak's pngfile.h: every function carried out by the PNG module, which is
-// loaded at the first call. Without the module a function fails as it does
-// on a file it cannot handle, with the reason in why.
+// tilmak's pngfile.h and pngread.h: every function carried out by the PNG
+// module, which is loaded at the first call. Without the module a function
+// fails as it does on a file it cannot handle, why naming the module.
 #include "platform/module.h"
 #include "pngfile/module.h"
 
@@ -15,7 +15,7 @@ namespace {
 const ModuleFunctions* Functions(std::string& why) {
     std::string fault;
     const ModuleFunctions* f = Module(&fault);
-    if (!f) why = "cannot be handled: " + fault;
+    if (!f) why = "needs " + pc::ModuleFile("png") + ": " + fault;
     return f;
 }
 
@@ -25,6 +25,17 @@ bool WritePngFile(const std::string& path, int width, int height, bool alpha, co
                   std::string& why) {
     const ModuleFunctions* f = Functions(why);
     return f && f->writePngFile(path, width, height, alpha, pixels, why);
+}
+
+bool WriteIndexedPngFile(const std::string& path, int width, int height, const std::vector<uint8_t>& palette,
+                         const uint8_t* pixels, std::string& why) {
+    const ModuleFunctions* f = Functions(why);
+    return f && f->writeIndexedPngFile(path, width, height, palette, pixels, why);
+}
+
+bool ReadPng(const uint8_t* data, size_t size, uint64_t maxBytes, PngImage& image, std::string& why) {
+    const ModuleFunctions* f = Functions(why);
+    return f && f->readPng(data, size, maxBytes, image, why);
 }
 
 }  // namespace tilmak::pngfile

@@ -15,6 +15,7 @@
 #include "core/stop.h"
 #include "platform/display.h"
 #include "platform/dosname.h"
+#include "pngfile/pngread.h"
 #include "store/databuffer.h"
 
 namespace tilmak {
@@ -80,18 +81,61 @@ std::string FirstBytes() {
     return s + ", not FORM: save the screen as an IFF ILBM or PBM file";
 }
 
+// HAM and Extra Half-Brite pixels are not colour numbers of the colour map:
+// HAM codes change the colour of the pixel before, EHB's top plane halves a
+// colour. An Amiga paint program says so in the CAMG chunk, anywhere before
+// the BODY.
+void CheckViewMode(uint64_t pos, uint64_t body) {
+    constexpr uint32_t HAM = 0x800, EHB = 0x80;
+    char tempstr[5];
+    for (; pos < body && pos + 8 <= startbuff.size(); pos += NextChunkID(startbuff.data() + pos)) {
+        GetChunkID(startbuff.data() + pos, tempstr);
+        if (std::strcmp(tempstr, "CAMG") != 0 || Get32(startbuff.data() + pos + 4) < 4 ||
+            pos + 12 > startbuff.size())
+            continue;
+        const uint32_t mode = Get32(startbuff.data() + pos + 8);
+        if (!(mode & (HAM | EHB))) return;
+        const bool ham = mode & HAM;
+        const std::string what = ham ? "HAM" : "Extra Half-Brite";
+        const std::string holds = ham ? "holds hold-and-modify codes, not colour numbers"
+                                      : "has colours 32 to 63 as halves of 0 to 31, which its colour map lacks";
+        errout("The ILBM screen '" + lbmname + "' is in " + what + " mode!",
+               "'" + lbmname + "' " + holds + "; save it again in plain colours (" +
+                   std::to_string(Adapter().colours) + " for " + Adapter().name + ") or as PNG");
+    }
+}
+
 }  // namespace
 
+std::string DepthHint(const std::string& file, int planes) {
+    const AdapterStruct& a = Adapter();
+    std::string s = "'" + file + "' has " + std::to_string(planes) + " bitplane" + (planes == 1 ? "" : "s") +
+                    " and " + a.article + " " + a.name + " screen has " + std::to_string(a.planes);
+    if (planes < a.planes)
+        return s + ": paint programs save only the planes the highest colour used needs; use colour " +
+               std::to_string(a.colours - 1) + " once where nothing is grabbed, or save the screen as PNG";
+    return s + ": save it in the " + a.name + "'s " + std::to_string(a.colours) +
+           " colours (README: Drawing your screens)";
+}
+
 void ScreenError(const std::string& tail) { errout("The ILBM screen '" + lbmname + "'" + tail); }
+
+const std::string& ScreenName() { return lbmname; }
+
+void KeepColourMap(const uint8_t* rgb, size_t bytes, int planes) {
+    colourmap.assign(rgb, rgb + std::min<size_t>(bytes, 48));
+    colourplanes = planes;
+}
 
 void CheckRows(int compress, int planes, uint16_t width) {
     if (compress != 0 && compress != 1)
         ScreenError(" uses compression type " + std::to_string(compress) + ". I only know 0 and 1!");
-    if (width % 8 != 0)
-        ScreenError(" is " + std::to_string(width) +
-                    " pixels wide. I only take widths that are a multiple of 8!");
+    // Rows are padded to whole bytes, and the padded width must still be a 16-bit one.
+    if (PaddedWidth(width) > 0xFFFF)
+        ScreenError(" is " + std::to_string(width) + " pixels wide. Padded to whole bytes, its rows would be " +
+                    std::to_string(PaddedWidth(width)) + " pixels, more than I can hold!");
     bool chunky = planes == 8 && std::strcmp(typestr, "PBM ") == 0;
-    uint32_t row = chunky ? width : uint32_t(planes) * PlaneRowBytes(width);
+    uint32_t row = chunky ? PbmRowBytes(width) : uint32_t(planes) * PlaneRowBytes(width);
     // Coded rows are decoded into the row buffer, and 8-plane ILBM rows are
     // built in a pixel buffer of the same size.
     bool buffered = compress == 1 || (planes == 8 && !chunky);
@@ -101,6 +145,9 @@ void CheckRows(int compress, int planes, uint16_t width) {
 }
 
 uint32_t PlaneRowBytes(uint16_t width) { return (uint32_t(width) + 15) / 16 * 2; }
+uint32_t PbmRowBytes(uint16_t width) { return (uint32_t(width) + 1) & ~1u; }
+uint32_t PaddedWidth(uint16_t width) { return (uint32_t(width) + 7) & ~7u; }
+uint8_t LastByteMask(uint16_t width) { return width % 8 ? uint8_t(0xFF00 >> (width % 8)) : 0xFF; }
 
 void GetChunkID(const uint8_t* buffer, char* tempstr) {
     std::memcpy(tempstr, buffer, 4);
@@ -113,7 +160,11 @@ uint64_t NextChunkID(const uint8_t* buffer) {
     return 8 + n + (n & 1);
 }
 
-uint32_t SetupLBM(char* filename) {
+namespace {
+
+// Completes the name in place (upper case, ".LBM" when it has no dot) and
+// reads the whole file into startbuff. missing: the hint when it doesn't exist.
+void ReadScreenFile(char* filename, std::string_view missing) {
     // The caller's buffer holds 64 bytes.
     size_t n = strnlen(filename, 63);
     filename[n] = 0;
@@ -127,14 +178,17 @@ uint32_t SetupLBM(char* filename) {
     }
     lbmname = filename;
 
-    if (!fits || !pc::FileExists(filename)) errout("The ILBM file '" + lbmname + "' doesn't exist!");
+    if (!fits || !pc::FileExists(filename)) errout("The ILBM file '" + lbmname + "' doesn't exist!", missing);
 
     int32_t len = filelen(filename);
     if (len <= 0 || !Allocate(startbuff, uint64_t(len)))
         errout("Not enough memory to load ILBM file! Size=" + std::to_string(len));
     // The size given, not 0: a file that grew since filelen must not pass the buffer.
     LoadFile(filename, startbuff.data(), 0, len);
+}
 
+// The form of the file in startbuff; the offset of "BMHD".
+uint32_t CheckForm() {
     // Identifiers that do not fit in the file count as different ones.
     char tempstr[5] = "";
     if (startbuff.size() >= 4) GetChunkID(startbuff.data(), tempstr);
@@ -150,8 +204,23 @@ uint32_t SetupLBM(char* filename) {
     return 12;
 }
 
-std::vector<uint8_t> LoadLBM(char* filename, LBMtype* thelbm) {
-    uint32_t p = SetupLBM(filename);
+}  // namespace
+
+uint32_t SetupLBM(char* filename) {
+    ReadScreenFile(filename, {});
+    return CheckForm();
+}
+
+std::vector<uint8_t> LoadLBM(char* filename, LBMtype* thelbm, std::string_view missing) {
+    ReadScreenFile(filename, missing);
+    DropAlphaMask();
+    // Read by what it holds, whatever its name says.
+    if (pngfile::IsPng(startbuff.data(), startbuff.size())) {
+        std::vector<uint8_t> file;
+        file.swap(startbuff);
+        return LoadPNG(file, thelbm);
+    }
+    uint32_t p = CheckForm();
     if (startbuff.size() < p + 19) ScreenError(" ends inside its BMHD chunk!");
     const uint8_t* bmhd = startbuff.data() + p;
     uint16_t width = Get16(bmhd + 8);
@@ -161,19 +230,21 @@ std::vector<uint8_t> LoadLBM(char* filename, LBMtype* thelbm) {
         errout("The ILBM screen '" + lbmname + "' is in STENCIL mode!\nGo back into DeluxePaint and turn it off!");
     int compress = bmhd[18];
 
-    thelbm->width = int16_t(width);
+    // The screen is held padded to whole bytes; the grabbers see the padded width.
+    thelbm->width = int16_t(PaddedWidth(width));
     thelbm->height = int16_t(height);
     thelbm->planes = int16_t(planes);
 
     // Taken in 64 bits: a product that would wrap in 32 is simply too large.
     std::vector<uint8_t> screen;
-    if (!Allocate(screen, uint64_t(width / 8) * height * uint64_t(planes)))
+    if (!Allocate(screen, uint64_t(PaddedWidth(width) / 8) * height * uint64_t(planes)))
         errout("Not enough memory for loading the ILBM screen '" + lbmname + "'!");
 
     uint64_t cmap = FindChunk(p, "CMAP");
     if (!cmap) ScreenError(" has no CMAP chunk!");
     uint64_t body = FindChunk(cmap, "BODY");
     if (!body) ScreenError(" has no BODY chunk behind its CMAP!");
+    CheckViewMode(p, body);
 
     const uint8_t* end = startbuff.data() + startbuff.size();
     const uint8_t* rows = startbuff.data() + body + 8;
@@ -199,7 +270,8 @@ std::vector<uint8_t> LoadLBM(char* filename, LBMtype* thelbm) {
             Do_MCGA_Screen(rows, end, compress, width, height, screen.data());
             break;
         default:
-            errout("This screen has " + std::to_string(planes) + " bitplanes. I don't unnerstand that sorta stuff.");
+            errout("This screen has " + std::to_string(planes) + " bitplanes. I don't unnerstand that sorta stuff.",
+                   DepthHint(lbmname, planes));
     }
 
     const uint64_t mapbytes = std::min<uint64_t>(Get32(startbuff.data() + cmap + 4), startbuff.size() - (cmap + 8));
@@ -267,6 +339,7 @@ void ResetScreen() {
     colourplanes = 0;
     lbmname.clear();
     lbmmemmax = LBMMEMMAX;
+    ResetPngScreens();
 }
 
 }  // namespace tilmak

@@ -142,5 +142,26 @@ TEST(ItemsRun, AMaskScreenOfTheScreensOwnLargeSizeIsTaken) {
     EXPECT_EQ(dir.Read("TILE16M.TMP").size(), 160u * 12);
 }
 
+TEST(ItemsRun, AScreenOfAnOddWidthIsGrabbedPaddedWithColour0) {
+    // A 380-pixel brush: the cell over pixels 376 to 383 holds its last four
+    // pixels and four of the padding; a cell past 383 is off the screen.
+    TempDir dir;
+    IlbmOptions opt;
+    opt.planes = 4;
+    opt.compress = true;
+    dir.Write("BRUSHE.LBM", MakeILBM(MakePicture(380, 16, 15), opt));
+    dir.Write("GAME.SCR", Lines({"BEGIN ABC", "START PIC", "LOAD BRUSH", "GRAB 47,1,1,1,EDGE", "END"}));
+    RunResult r = RunTilmak(dir.path(), {"-E", "-F", "-L", "GAME.SCR"});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(dir.Read("PIC.TMP"), std::vector<uint8_t>(32, 0xF0));
+
+    TempDir past;
+    past.Write("BRUSHE.LBM", MakeILBM(MakePicture(380, 16, 15), opt));
+    past.Write("GAME.SCR", Lines({"BEGIN ABC", "START PIC", "LOAD BRUSH", "GRAB 48,0,1,1,PAST", "END"}));
+    r = RunTilmak(past.path(), {"-E", "-F", "GAME.SCR"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("ERROR: The PIC 'PAST' reaches outside the screen!"), std::string::npos) << r.out;
+}
+
 }  // namespace
 }  // namespace tilmak::test

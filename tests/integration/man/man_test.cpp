@@ -3,36 +3,17 @@
 // them where man looks.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <cctype>
-#include <cstdio>
 #include <set>
 #include <string>
 
 #include "support/run_tilmak.h"
+#include "support/shell.h"
 
 namespace tilmak::test {
 namespace {
 
 const std::string kMan = std::string(TILMAK_SOURCE_DIR) + "/docs/man/";
-
-struct Ran {
-    int status;
-    std::string out;
-};
-
-// A shell command's exit status and standard output.
-Ran Shell(const std::string& cmd) {
-    FILE* f = popen(cmd.c_str(), "r");
-    if (!f) return {-1, ""};
-    std::string out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
-    const int st = pclose(f);
-    return {WIFEXITED(st) ? WEXITSTATUS(st) : -1, out};
-}
 
 // The page as a reader sees it, in plain characters, every run of blanks
 // and line ends one blank; a word broken after one of its hyphens is joined.
@@ -96,6 +77,9 @@ std::vector<Page> Pages() {
     std::vector<Page> pages = {{"tilmak.1", TILMAK_EXE}};
 #ifdef TILMAK_UNPACK_EXE
     pages.push_back({"tilmak-unpack.1", TILMAK_UNPACK_EXE});
+#endif
+#ifdef TILMAK_TEMPLATE_EXE
+    pages.push_back({"tilmak-template.1", TILMAK_TEMPLATE_EXE});
 #endif
     return pages;
 }

@@ -9,11 +9,14 @@
 #include <vector>
 
 #include "integration/presenter/presenter_support.h"
+#if TILMAK_SNAPSHOTS_BUILT
+#include "support/png_writer.h"
+#endif
 
 namespace tilmak::test {
 namespace {
 
-struct Ran {
+struct Logged {
     int status = -1;
     std::string err;    // standard error
     std::string loads;  // the dynamic loader's report of every file it mapped
@@ -21,8 +24,8 @@ struct Ran {
 
 // exe in dir with args (a shell word list), the loader telling every file it
 // maps into ld.PID files of the folder.
-Ran RunLogged(const TempDir& dir, const std::string& exe, const std::string& args, const std::string& env = "") {
-    Ran r;
+Logged RunLogged(const TempDir& dir, const std::string& exe, const std::string& args, const std::string& env = "") {
+    Logged r;
     Shell("cd '" + dir.path() + "' && env -u DISPLAY -u WAYLAND_DISPLAY " + env + " LD_DEBUG=files LD_DEBUG_OUTPUT=ld '" +
               exe + "' " + args + " </dev/null >out.txt 2>err.txt",
           &r.status);
@@ -35,7 +38,7 @@ Ran RunLogged(const TempDir& dir, const std::string& exe, const std::string& arg
     return r;
 }
 
-bool Maps(const Ran& r, const std::string& file) { return r.loads.find(file) != std::string::npos; }
+bool Maps(const Logged& r, const std::string& file) { return r.loads.find(file) != std::string::npos; }
 
 TEST(Modules, ARunThatShowsNothingMapsNeitherLibrary) {
     // A desktop with --no-window, -OFF on one, and no desktop at all.
@@ -45,7 +48,7 @@ TEST(Modules, ARunThatShowsNothingMapsNeitherLibrary) {
         SCOPED_TRACE(args + " " + env);
         TempDir dir;
         WriteFixture(dir, 'E');
-        Ran r = RunLogged(dir, TILMAK_EXE, args, env);
+        Logged r = RunLogged(dir, TILMAK_EXE, args, env);
         ASSERT_EQ(r.status, 0) << r.err;
         ASSERT_FALSE(r.loads.empty()) << "the loader reported nothing: " << r.err;
         for (const char* lib : {"libSDL2", "libpng", "tilmak-window.so", "tilmak-png.so"})
@@ -75,7 +78,7 @@ TEST(Modules, TheWindowAndTheSnapshotsLoadTheirModules) {
         if (!c.built) continue;
         TempDir dir;
         WriteFixture(dir, 'E');
-        Ran r = RunLogged(dir, TILMAK_EXE, c.args, c.env + " SOURCE_DATE_EPOCH=0");
+        Logged r = RunLogged(dir, TILMAK_EXE, c.args, c.env + " SOURCE_DATE_EPOCH=0");
         ASSERT_EQ(r.status, 0) << r.err;
         for (const std::string& lib : c.libs) EXPECT_TRUE(Maps(r, lib)) << lib << "\n" << r.loads;
         for (const std::string& f : plain.Files())
@@ -87,6 +90,25 @@ TEST(Modules, TheWindowAndTheSnapshotsLoadTheirModules) {
     ASSERT_EQ(RunLogged(dir, TILMAK_EXE, "-E -F --snapshots=shots T.SCR").status, 0);
     EXPECT_TRUE(dir.Exists("shots/0001-AE.png"));
 }
+
+#if TILMAK_SNAPSHOTS_BUILT
+// The fixture with its first screen a PNG file, which LOAD finds where the
+// .LBM is missing.
+void PngFixture(const TempDir& dir) {
+    WriteFixture(dir, 'E');
+    std::filesystem::remove(dir / "AE.LBM");
+    dir.Write("AE.PNG", IndexedPNG(MakePicture(320, 200, 1), 4));
+}
+
+TEST(Modules, APngScreenLoadsThePngModule) {
+    TempDir dir;
+    PngFixture(dir);
+    Logged r = RunLogged(dir, TILMAK_EXE, "-E -F T.SCR");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(Maps(r, "tilmak-png.so")) << r.loads;
+    EXPECT_TRUE(Maps(r, "libpng")) << r.loads;
+}
+#endif
 
 // A copy of tilmak with no module beside it and none installed.
 TEST(Modules, AMissingModuleIsAWarningAndTheRunGoesOn) {
@@ -111,13 +133,25 @@ TEST(Modules, AMissingModuleIsAWarningAndTheRunGoesOn) {
         if (!c.built) continue;
         TempDir dir;
         WriteFixture(dir, 'E');
-        Ran r = RunLogged(dir, exe, c.args, c.env);
+        Logged r = RunLogged(dir, exe, c.args, c.env);
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_NE(r.err.find(c.warning), std::string::npos) << r.err;
         EXPECT_NE(r.err.find("); the run goes on without it\n"), std::string::npos) << r.err;
         EXPECT_TRUE(dir.Exists("GFXEINFO.TST") || dir.Exists("GFXINFOE.TST")) << r.err;
         EXPECT_FALSE(dir.Exists("shots"));
     }
+#if TILMAK_SNAPSHOTS_BUILT
+    {
+        // A PNG screen can't be read without it: the run stops at its LOAD.
+        TempDir dir;
+        PngFixture(dir);
+        Logged r = RunLogged(dir, exe, "-E -F T.SCR");
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(dir.ReadText("out.txt").find("The PNG screen 'AE.PNG' needs tilmak-png.so: " + looked),
+                  std::string::npos)
+            << dir.ReadText("out.txt");
+    }
+#endif
     TempDir dir;
     RunLogged(dir, exe, "--version");
     EXPECT_NE(dir.ReadText("out.txt").find("; no window, no PNG snapshots)\n"), std::string::npos) << dir.ReadText("out.txt");
@@ -139,7 +173,7 @@ TEST(Modules, InstalledWhereTheLoaderFindsThem) {
     EXPECT_TRUE(std::filesystem::exists(modules / "tilmak-png.so")) << out;
     TempDir dir;
     WriteFixture(dir, 'E');
-    Ran r = RunLogged(dir, exe, "-E -F --snapshots=shots T.SCR");
+    Logged r = RunLogged(dir, exe, "-E -F --snapshots=shots T.SCR");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(Maps(r, (modules / "tilmak-png.so").lexically_normal().string())) << r.loads;
     EXPECT_TRUE(dir.Exists("shots/0001-AE.png"));

@@ -24,6 +24,16 @@ std::string Screen(int width = 320, int height = 200) {
     return std::string(b.begin(), b.end());
 }
 
+// A screen as a paint program saves it: the planes its colours need, and
+// chunks of its own before the CMAP.
+std::string Saved(int planes, std::vector<Chunk> chunks = {}) {
+    IlbmOptions o;
+    o.planes = planes;
+    o.beforeCMAP = std::move(chunks);
+    auto b = MakeILBM(MakePicture(320, 200, 1), o);
+    return std::string(b.begin(), b.end());
+}
+
 std::string LastLine(std::string s) {
     while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
     size_t at = s.find_last_of('\n');
@@ -63,11 +73,11 @@ TEST(Diagnostics, StopsSayWhere) {
          "T.SCR:3: error: YOU CAN'T 'START NOTHING'!\nSTART NOTHING\n", "'!"},
         {"the end of the script is no line", {"-E", "-F"}, "BEGIN X\r\nSTART PIC\r\n",
          "T.SCR: error: " + noEnd + "\n", noEnd},
-        {"a PNG saved under a screen's name", {"-E", "-F"}, "BEGIN X\r\nSTART PIC\r\nLOAD TITLE\r\nEND\r\n",
-         "T.SCR:3: error: This isn't an ILBM FORM format file!\nLOAD TITLE\n"
-         "T.SCR:3: note: 'TITLEE.LBM' begins with the bytes of a PNG image (89 50 4E 47), not FORM: save the "
-         "screen as an IFF ILBM or PBM file\n",
-         "This isn't an ILBM FORM format file!", {{"TITLEE.LBM", "\x89PNG\r\n\x1A\n...."}}},
+        {"a PNG saved under a screen's name is read as a PNG", {"-E", "-F"},
+         "BEGIN X\r\nSTART PIC\r\nLOAD TITLE\r\nEND\r\n",
+         "T.SCR:3: error: The PNG screen 'TITLEE.LBM' cannot be decoded: the file ends inside its data!\n"
+         "LOAD TITLE\n",
+         "the file ends inside its data!", {{"TITLEE.LBM", "\x89PNG\r\n\x1A\n...."}}},
         {"a BMP saved under a screen's name", {"-E", "-F"}, "BEGIN X\r\nSTART PIC\r\nLOAD TITLE\r\nEND\r\n",
          "T.SCR:3: error: This isn't an ILBM FORM format file!\nLOAD TITLE\n"
          "T.SCR:3: note: 'TITLEE.LBM' begins with the bytes of a BMP image (42 4D 36 00), not FORM: save the "
@@ -91,6 +101,42 @@ TEST(Diagnostics, StopsSayWhere) {
          "grabbing 300 chars! TOO MUCH!\nGRAB 300,8,0\n"
          "T.SCR:3: note: LOAD read 'FONTSE.LBM' here\n",
          "at ASCII 0 and grabbing 300 chars! TOO MUCH!", {{"FONTSE.LBM", Screen()}}},
+        {"fewer planes than the adapter's: the top colour or a PNG", {"-E", "-F"},
+         "BEGIN X\r\nSTART PIC\r\nLOAD TITLE\r\nEND\r\n",
+         "T.SCR:3: error: This screen has 3 bitplanes. I don't unnerstand that sorta stuff.\nLOAD TITLE\n"
+         "T.SCR:3: note: 'TITLEE.LBM' has 3 bitplanes and an EGA screen has 4: paint programs save only the "
+         "planes the highest colour used needs; use colour 15 once where nothing is grabbed, or save the screen "
+         "as PNG\n",
+         "This screen has 3 bitplanes. I don't unnerstand that sorta stuff.", {{"TITLEE.LBM", Saved(3)}}},
+        {"a CGA page of one plane", {"-C", "-F"}, "BEGIN X\r\nSTART PIC\r\nLOAD TITLE\r\nEND\r\n",
+         "T.SCR:3: error: This screen has 1 bitplanes. I don't unnerstand that sorta stuff.\nLOAD TITLE\n"
+         "T.SCR:3: note: 'TITLEC.LBM' has 1 bitplane and a CGA screen has 2: paint programs save only the "
+         "planes the highest colour used needs; use colour 3 once where nothing is grabbed, or save the screen "
+         "as PNG\n",
+         "This screen has 1 bitplanes. I don't unnerstand that sorta stuff.", {{"TITLEC.LBM", Saved(1)}}},
+        {"a CGA page on an EGA run", {"-E", "-F"}, "BEGIN X\r\nSTART PIC\r\nLOAD TITLE\r\nEND\r\n",
+         "T.SCR:3: error: The screen 'TITLEE.LBM' isn't an EGA screen!\nLOAD TITLE\n"
+         "T.SCR:3: note: 'TITLEE.LBM' has 2 bitplanes and an EGA screen has 4: paint programs save only the "
+         "planes the highest colour used needs; use colour 15 once where nothing is grabbed, or save the screen "
+         "as PNG\n",
+         "The screen 'TITLEE.LBM' isn't an EGA screen!", {{"TITLEE.LBM", Saved(2)}}},
+        {"more planes than the adapter's", {"-C", "-F"}, "BEGIN X\r\nSTART PIC\r\nLOAD TITLE\r\nEND\r\n",
+         "T.SCR:3: error: The screen 'TITLEC.LBM' isn't a CGA screen!\nLOAD TITLE\n"
+         "T.SCR:3: note: 'TITLEC.LBM' has 4 bitplanes and a CGA screen has 2: save it in the CGA's 4 colours "
+         "(README: Drawing your screens)\n",
+         "The screen 'TITLEC.LBM' isn't a CGA screen!", {{"TITLEC.LBM", Saved(4)}}},
+        {"a HAM8 screen", {"-V", "-F"}, "BEGIN X\r\nSTART PIC\r\nLOAD TITLE\r\nEND\r\n",
+         "T.SCR:3: error: The ILBM screen 'TITLEV.LBM' is in HAM mode!\nLOAD TITLE\n"
+         "T.SCR:3: note: 'TITLEV.LBM' holds hold-and-modify codes, not colour numbers; save it again in plain "
+         "colours (256 for VGA) or as PNG\n",
+         "The ILBM screen 'TITLEV.LBM' is in HAM mode!",
+         {{"TITLEV.LBM", Saved(8, {{"CAMG", {0, 0, 0x88, 0x04}}})}}},
+        {"an Extra Half-Brite screen", {"-E", "-F"}, "BEGIN X\r\nSTART PIC\r\nLOAD TITLE\r\nEND\r\n",
+         "T.SCR:3: error: The ILBM screen 'TITLEE.LBM' is in Extra Half-Brite mode!\nLOAD TITLE\n"
+         "T.SCR:3: note: 'TITLEE.LBM' has colours 32 to 63 as halves of 0 to 31, which its colour map lacks; save "
+         "it again in plain colours (16 for EGA) or as PNG\n",
+         "The ILBM screen 'TITLEE.LBM' is in Extra Half-Brite mode!",
+         {{"TITLEE.LBM", Saved(6, {{"CAMG", {0, 0, 0x00, 0x80}}})}}},
     };
     for (const StopCase& c : cases) {
         SCOPED_TRACE(c.what);

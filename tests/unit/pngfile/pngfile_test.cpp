@@ -71,6 +71,44 @@ TEST(PngFile, WrittenPixelsReadBack) {
     }
 }
 
+// Colour numbers stay the numbers, and the palette the one given: a paint
+// program opens the page in the adapter's colours.
+TEST(PngFile, IndexedPixelsAndPaletteReadBack) {
+    ScratchDir scratch;
+    for (int colours : {4, 16, 256}) {
+        SCOPED_TRACE(colours);
+        const int w = 7, h = 3;
+        std::vector<uint8_t> px = Noise(size_t(w) * h), palette = Noise(size_t(colours) * 3);
+        for (uint8_t& b : px) b = uint8_t(b % colours);
+        std::string why;
+        ASSERT_TRUE(pngfile::WriteIndexedPngFile("OUT.png", w, h, palette, px.data(), why)) << why;
+        FILE* f = std::fopen("OUT.png", "rb");
+        ASSERT_NE(f, nullptr);
+        png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+        png_infop info = png_create_info_struct(png);
+        png_init_io(png, f);
+        png_read_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
+        EXPECT_EQ(png_get_color_type(png, info), PNG_COLOR_TYPE_PALETTE);
+        EXPECT_EQ(png_get_bit_depth(png, info), 8);
+        png_colorp plte = nullptr;
+        int n = 0;
+        png_get_PLTE(png, info, &plte, &n);
+        std::vector<uint8_t> backPalette;
+        for (int i = 0; i < n; i++) backPalette.insert(backPalette.end(), {plte[i].red, plte[i].green, plte[i].blue});
+        std::vector<uint8_t> back;
+        png_bytepp rows = png_get_rows(png, info);
+        for (int y = 0; y < h; y++) back.insert(back.end(), rows[y], rows[y] + w);
+        png_destroy_read_struct(&png, &info, nullptr);
+        std::fclose(f);
+        EXPECT_EQ(backPalette, palette);
+        EXPECT_EQ(back, px);
+    }
+    std::string why;
+    const uint8_t px = 0;
+    EXPECT_FALSE(pngfile::WriteIndexedPngFile("NONE.png", 1, 1, {}, &px, why));
+    EXPECT_FALSE(std::filesystem::exists("NONE.png"));
+}
+
 TEST(PngFile, AFailedWriteLeavesNoPartialFile) {
     struct Case {
         const char* what;

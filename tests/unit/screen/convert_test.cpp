@@ -40,6 +40,42 @@ TEST_F(ConvertTest, EveryLayoutMatchesThePicture) {
         }
 }
 
+// Widths that are no multiple of 8 are held padded with colour 0, whatever
+// the file's rows carry past the width.
+TEST_F(ConvertTest, OddWidthsArePaddedWithColour0) {
+    struct Case {
+        int width, height, planes;
+        bool pbm;
+    } cases[] = {
+        {380, 6, 2, false}, {380, 6, 4, false}, {380, 6, 8, false}, {380, 6, 8, true},
+        {1, 3, 4, false},   {9, 3, 2, false},   {17, 2, 8, false},  {9, 3, 8, true},   {15, 4, 8, true},
+    };
+    for (const Case& c : cases)
+        for (bool compress : {false, true})
+            for (bool litter : {false, true}) {
+                SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " planes " << c.planes
+                                                << (c.pbm ? " PBM" : " ILBM") << " compress " << compress
+                                                << " litter " << litter);
+                Picture pic = Pattern(c.width, c.height, c.planes, unsigned(c.width));
+                IlbmOptions o = Opt(c.planes, compress, c.pbm);
+                // Litter: the file's rows hold colours past the width, in the
+                // bits of the last byte (ILBM) or the pad byte (PBM).
+                Picture written = pic;
+                if (litter) {
+                    written = MakePicture(c.pbm ? (c.width + 1) & ~1 : (c.width + 15) / 16 * 16, c.height,
+                                          uint8_t((1 << c.planes) - 1));
+                    for (int y = 0; y < c.height; y++)
+                        for (int x = 0; x < c.width; x++)
+                            written.pixels[size_t(y * written.width + x)] = pic.pixels[size_t(y * c.width + x)];
+                    o.headerWidth = c.width;
+                }
+                auto screen = Convert(MakeILBM(written, o));
+                EXPECT_EQ(screen, Expected(PaddedTo8(pic), c.planes));
+                EXPECT_EQ(CurrentLBM.width, (c.width + 7) / 8 * 8);
+                EXPECT_EQ(CurrentLBM.height, c.height);
+            }
+}
+
 TEST_F(ConvertTest, CgaRowOfColours2000And3333) {
     Picture pic = MakePicture(320, 200);
     const uint8_t first[8] = {2, 0, 0, 0, 3, 3, 3, 3};

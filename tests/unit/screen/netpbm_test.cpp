@@ -26,7 +26,9 @@ void Colour(int i, uint8_t* rgb) {
 TEST_F(NetpbmTest, PpmtoilbmScreens) {
     struct Case {
         int width, height, planes;
-    } cases[] = {{320, 200, 2}, {320, 200, 4}, {640, 350, 4}, {320, 200, 8}, {328, 9, 2}, {328, 9, 4}, {328, 9, 8}};
+    } cases[] = {{320, 200, 2}, {320, 200, 4}, {640, 350, 4}, {320, 200, 8}, {328, 9, 2}, {328, 9, 4}, {328, 9, 8},
+                 // Widths of no whole byte, read padded with colour 0.
+                 {380, 9, 2}, {380, 9, 4}, {380, 9, 8}, {17, 3, 4}};
     for (const Case& c : cases)
         for (bool compress : {false, true}) {
             SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " planes " << c.planes << " compress "
@@ -53,13 +55,25 @@ TEST_F(NetpbmTest, PpmtoilbmScreens) {
             Result r = Load("pic");
             ASSERT_TRUE(r.ok) << r.message;
             EXPECT_EQ(CurrentLBM.planes, c.planes);
-            EXPECT_EQ(r.screen, Expected(pic, c.planes));
+            EXPECT_EQ(r.screen, Expected(PaddedTo8(pic), c.planes));
+            EXPECT_EQ(CurrentLBM.width, (c.width + 7) / 8 * 8);
             if (c.planes == 8) {
                 uint8_t col[3];
                 Colour(200, col);
                 EXPECT_EQ(pc::dac[200][1], col[1] >> 2);
             }
         }
+}
+
+// ppmtoilbm -ham8 says HAM in its CAMG chunk, before the CMAP.
+TEST_F(NetpbmTest, PpmtoilbmHamIsRefused) {
+    std::vector<uint8_t> rgb(size_t(32) * 4 * 3);
+    for (size_t i = 0; i < rgb.size(); i++) rgb[i] = uint8_t(i * 7);
+    WritePPM("pic.ppm", 32, 4, rgb);
+    ASSERT_EQ(std::system("ppmtoilbm -quiet -ham8 pic.ppm > PIC.LBM"), 0) << "ppmtoilbm (netpbm) is needed";
+    Result r = Load("pic");
+    EXPECT_FALSE(r.ok);
+    EXPECT_NE(r.message.find("The ILBM screen 'PIC.LBM' is in HAM mode!"), std::string::npos) << r.message;
 }
 
 }  // namespace

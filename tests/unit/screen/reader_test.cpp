@@ -101,7 +101,36 @@ TEST_F(ReaderTest, EveryStopAndItsMessage) {
          S + " uses compression type 2. I only know 0 and 1!"},
         {"compression 255", Small(with([](IlbmOptions& o) { o.headerCompression = 255; })),
          S + " uses compression type 255. I only know 0 and 1!"},
-        {"width 36", MakeILBM(MakePicture(36, 2)), S + " is 36 pixels wide. I only take widths that are a multiple of 8!"},
+        {"padded width past 16 bits", Small(with([](IlbmOptions& o) { o.headerWidth = 65530; })),
+         S + " is 65530 pixels wide. Padded to whole bytes, its rows would be 65536 pixels, more than I can hold!"},
+        {"odd coded row too large", MakeILBM(MakePicture(2570, 1), with([](IlbmOptions& o) { o.compress = true; })),
+         S + " has rows of 1288 bytes. My row buffer only holds 1280!"},
+        {"odd coded PBM row too large",
+         MakeILBM(MakePicture(1281, 1), with([](IlbmOptions& o) { o.pbm = true, o.compress = true; })),
+         S + " has rows of 1282 bytes. My row buffer only holds 1280!"},
+        // The view mode of an Amiga paint program, anywhere before the BODY.
+        {"HAM", Small(with([](IlbmOptions& o) { o.beforeCMAP = {{"CAMG", {0, 0, 0x08, 0x00}}}; })),
+         S + " is in HAM mode!"},
+        {"HAM8 with hires and lace", MakeILBM(Pattern(32, 4, 8), with([](IlbmOptions& o) {
+             o.planes = 8;
+             o.beforeBODY = {{"CAMG", {0, 0, 0x88, 0x04}}};
+         })),
+         S + " is in HAM mode!"},
+        {"EHB", MakeILBM(Pattern(32, 4, 6), with([](IlbmOptions& o) {
+             o.planes = 6;
+             o.beforeCMAP = {{"CAMG", {0, 0, 0x00, 0x80}}};
+         })),
+         S + " is in Extra Half-Brite mode!"},
+        {"HAM before the planes", MakeILBM(Pattern(32, 4, 6), with([](IlbmOptions& o) {
+             o.planes = 6;
+             o.beforeCMAP = {{"CAMG", {0, 0, 0x08, 0x00}}};
+         })),
+         S + " is in HAM mode!"},
+        {"HAM after the walks", Small(with([](IlbmOptions& o) {
+             o.beforeCMAP = {{"CAMG", {0, 0, 0x08, 0x00}}};
+             o.writeBODY = false;
+         })),
+         S + " has no BODY chunk behind its CMAP!"},
         {"coded row too large", MakeILBM(big, with([](IlbmOptions& o) { o.compress = true; })),
          S + " has rows of 1288 bytes. My row buffer only holds 1280!"},
         {"8-plane row too large", MakeILBM(MakePicture(1296, 1), with([](IlbmOptions& o) { o.planes = 8; })),
@@ -132,6 +161,34 @@ TEST_F(ReaderTest, EveryStopAndItsMessage) {
         std::string out = Refuse(c.file);
         EXPECT_NE(out.find(c.message), std::string::npos) << out;
     }
+}
+
+// Only HAM and EHB refuse a screen: other view modes, a CAMG behind the BODY
+// and a CAMG too short to hold a mode are read past.
+TEST_F(ReaderTest, ViewModesThatAreColourNumbers) {
+    auto with = [](auto change) {
+        IlbmOptions o;
+        change(o);
+        return o;
+    };
+    struct Case {
+        const char* what;
+        IlbmOptions opt;
+    } cases[] = {
+        {"hires and lace", with([](IlbmOptions& o) { o.beforeCMAP = {{"CAMG", {0, 0, 0x80, 0x04}}}; })},
+        {"HAM behind the BODY", with([](IlbmOptions& o) { o.afterBODY = {{"CAMG", {0, 0, 0x08, 0x00}}}; })},
+        {"a CAMG of 2 bytes", with([](IlbmOptions& o) { o.beforeBODY = {{"CAMG", {0x08, 0x00}}}; })},
+    };
+    const Picture pic = Pattern(32, 4, 4);
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(Convert(MakeILBM(pic, c.opt)), Expected(pic, 4));
+    }
+    // A CAMG head at the very end of the file is not read past.
+    auto cut = MakeILBM(pic, with([](IlbmOptions& o) { o.writeBODY = false; }));
+    auto camg = ChunkBytes({"CAMG", {0, 0, 0x08, 0x00}});
+    cut.insert(cut.end(), camg.begin(), camg.begin() + 8);
+    EXPECT_NE(Refuse(cut).find("has no BODY chunk behind its CMAP!"), std::string::npos);
 }
 
 TEST_F(ReaderTest, MissingFile) {

@@ -83,6 +83,16 @@ inline std::vector<uint8_t> Expected(const Picture& pic, int planes) {
     return out;
 }
 
+// The picture with colour-0 columns added to the next multiple of 8, as the
+// reader holds a screen of any width.
+inline Picture PaddedTo8(const Picture& pic) {
+    Picture p = MakePicture((pic.width + 7) / 8 * 8, pic.height);
+    for (int y = 0; y < pic.height; y++)
+        for (int x = 0; x < pic.width; x++)
+            p.pixels[size_t(y * p.width + x)] = pic.pixels[size_t(y * pic.width + x)];
+    return p;
+}
+
 // A picture whose colours change often, with runs for the coder to find.
 inline Picture Pattern(int w, int h, int planes, unsigned seed = 1) {
     Picture p = MakePicture(w, h);
