@@ -15,6 +15,7 @@ int main(int argc, char** argv) {
     tilmak::presenter::InstallConsole();
     tilmak::RunDisplay display;
     display.install = tilmak::presenter::InstallDisplay;
+    display.console = tilmak::presenter::InstallConsole;
     display.window = tilmak::presenter::WindowHeld;
     display.snapshots = tilmak::presenter::SnapshotsHeld;
     return tilmak::TilmakMain(argc, argv, display);

@@ -204,16 +204,20 @@ void FlushKeyboard() {
 
 // -------------------------------------------------------------- lifecycle
 
-void ConsoleShutdown() {
+static void EndConsole(bool lastRun) {
     DrawCounter();
     pc::TextFinishLine();
     pc::SpeakerOff();
-    pc::PresentShutdown();
+    if (lastRun) pc::PresentShutdown();
+    else pc::PresentRunEnd();
     pc::CloseKeySource();
     std::fflush(stdout);
     // Below the screen the terminal has back.
     WriteHeldDiagnostics();
 }
+
+void ConsoleShutdown() { EndConsole(true); }
+void ConsoleEndRun() { EndConsole(false); }
 
 void ResetConsole() {
     pc::CloseKeySource();

@@ -36,10 +36,12 @@ void ConsoleStartup();
 
 // Restores the terminal; called by main on every exit.
 void ConsoleShutdown();
+// The same at the end of one run of a watch: the window stays open.
+void ConsoleEndRun();
 
 // The console's start-up state (text screen, keyboard, speaker; the
-// presenters stay installed, stopped), for tests; the next console call
-// starts it again.
+// presenters stay installed, stopped), for tests and for the next run of a
+// watch; the next console call starts it again.
 void ResetConsole();
 
 }  // namespace tilmak

@@ -66,6 +66,7 @@ void EnterLine(int line, std::string_view text) {
 }
 
 void ReportStop(std::string_view message, std::string_view hint) {
+    lastStop = StopRecord{true, OneLine(message), place.atEnd ? 0 : place.line, place.atEnd ? std::string() : place.text};
     std::string s;
     if (place.line > 0 || place.atEnd) {
         s = Located("error", message);
@@ -82,6 +83,7 @@ void ReportStop(std::string_view message, std::string_view hint) {
 void WarnRun(const std::string& message) { Emit("tilmak: warning: " + OneLine(message) + "\n"); }
 
 void Warn(const std::string& message) {
+    warningsFound++;
     if (strictRun) errout(message + " (--strict)");
     if (!warningsOn) return;
     Emit(Located("warning", message));
@@ -119,6 +121,8 @@ void ResetPlace() {
     heldDropped = 0;
     warningsOn = true;
     strictRun = false;
+    warningsFound = 0;
+    lastStop = StopRecord{};
 }
 
 }  // namespace tilmak

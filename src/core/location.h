@@ -21,6 +21,7 @@ struct ScriptPlace {
 inline ScriptPlace place;
 
 inline bool warningsOn = true;   // --warnings=no turns them off
+inline int warningsFound = 0;    // warnings of the run, shown or not
 inline bool strictRun = false;   // --strict: every warning stops the run
 // Standard error is the very terminal the display is drawn on: lines there
 // would scroll it and hide row 24, so they are held until the terminal is
@@ -40,6 +41,16 @@ void EnterLine(int line, std::string_view text);
 // line, the item and the screen it came from; outside any line
 // "tilmak: error: ..." and the hint, if one is given.
 void ReportStop(std::string_view message, std::string_view hint = {});
+
+// The stop the run ended with, as ReportStop was given it (one line), and
+// the script line it was at; for the summary of the run.
+struct StopRecord {
+    bool stopped = false;
+    std::string message;
+    int line = 0;          // 0 outside any line
+    std::string text;      // that line
+};
+inline StopRecord lastStop;
 
 // "SCRIPT:LINE: warning: ..." and the line; with --strict the run stops there.
 void Warn(const std::string& message);

@@ -32,6 +32,10 @@ void ResetSettings() {
     paletteFile.clear();
     soundOn = false;
     threadCount = 0;
+    outDir.clear();
+    depFile.clear();
+    summaryFile.clear();
+    watchMode = false;
 }
 
 int RunThreads() {

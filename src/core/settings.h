@@ -53,6 +53,11 @@ inline std::string paletteFile;     // --palette=FILE: the colours of VGA screen
 // the cores available. The output files never depend on it.
 inline constexpr int THREADSMAX = 256;
 inline int threadCount = 0;
+// For build systems and the edit-and-look loop.
+inline std::string outDir;       // --out=DIR: the package files go there
+inline std::string depFile;      // --depfile=FILE: what the package was made from
+inline std::string summaryFile;  // --summary=FILE: the run's result as JSON
+inline bool watchMode = false;   // --watch: run again when an input changes
 // The threads a run uses: threadCount, or the cores available when it is 0.
 int RunThreads();
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/location.h"
+#include "core/runfiles.h"
 #include "core/number.h"
 #include "core/settings.h"
 #include "core/stop.h"
@@ -143,6 +144,7 @@ void DoExtern() {
             errout("The external file '" + file + "' can't be read!");
         CountBytes(block.data(), uint32_t(length));
     }
+    RecordInput(host);
     NumMisc++;
 }
 

@@ -4,6 +4,7 @@
 #include "driver/startup.h"
 
 #include <cctype>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -15,23 +16,30 @@
 #include <string>
 #include <vector>
 
+#include "core/profile.h"
 #include "core/console.h"
 #include "core/location.h"
 #include "core/number.h"
+#include "core/runfiles.h"
 #include "core/settings.h"
 #include "core/state.h"
 #include "core/stop.h"
 #include "core/tmpfiles.h"
 #include "driver/script.h"
+#include "driver/summary.h"
+#include "driver/watch.h"
 #include "grab/items.h"
 #include "grab/primitives.h"
 #include "huffman/huffman.h"
 #include "output/finish.h"
 #include "platform/display.h"
 #include "platform/dosname.h"
+#include "platform/keyboard.h"
+#include "platform/signals.h"
 #include "screen/lbmload.h"
 #include "store/commit.h"
 #include "store/databuffer.h"
+#include "store/depfile.h"
 #include "store/xms.h"
 
 namespace tilmak {
@@ -77,6 +85,10 @@ void Extensions() {
     StdPrintf("\t--threads=<N>\t= threads to use, 1 for one (default: the cores)\n");
     StdPrintf("\t--strict\t= stop at the first warning about the script\n");
     StdPrintf("\t--warnings=no\t= no warnings about the script on standard error\n");
+    StdPrintf("\t--out=<dir>\t= write the package files into <dir>\n");
+    StdPrintf("\t--depfile=<file> = what the package was made from, for make\n");
+    StdPrintf("\t--summary=<file> = the result of the run as JSON\n");
+    StdPrintf("\t--watch\t\t= run again whenever a file the run read changes\n");
 }
 
 // The words that begin with "--": what they asked for, and the first fault.
@@ -130,6 +142,21 @@ LongOptions ReadLongOptions(int argc, char** argv) {
                 threadCount = int(n);
             else
                 fault = "The option " + w + " needs a number of threads from 1 to " + std::to_string(THREADSMAX) + "!";
+        } else if (LongIs(w, "--watch") && w.size() == 7) {
+            watchMode = true;
+        } else if (LongIs(w, "--out=")) {
+            std::string v = w.substr(6);
+            while (v.size() > 1 && v.back() == '/') v.pop_back();
+            if (v.empty())
+                fault = "The option --out= needs the name of a folder!";
+            else
+                outDir = v;
+        } else if (LongIs(w, "--depfile=") || LongIs(w, "--summary=")) {
+            std::string v = w.substr(10);
+            if (v.empty())
+                fault = "The option " + w + " needs the name of a file!";
+            else
+                (LongIs(w, "--depfile=") ? depFile : summaryFile) = v;
         } else if (LongIs(w, "--palette=")) {
             std::string v = w.substr(10);
             if (v.empty())
@@ -169,6 +196,11 @@ std::string OpeningHint(const std::string& host, std::error_code& ec) {
         return "there is no file '" + scriptname + "' (every word that is no option is taken as the script's name)";
     return "'" + scriptname + "' can't be read";
 }
+
+// How far start-up got: a run (no usage or --help text) gets a summary; a
+// run whose options were taken is watched.
+bool runBegun = false;
+bool optionsTaken = false;
 
 template <class T>
 bool Take(std::vector<T>& table, uint64_t count) {
@@ -242,12 +274,17 @@ void StartUp(int argc, char** argv, const RunDisplay& display) {
         Extensions();
         ExitProgram(0);
     }
+    runBegun = true;
     if (!locked.empty()) errout(locked);
     if (!lo.fault.empty()) errout(lo.fault);
+    std::error_code outEc;
+    if (!outDir.empty() && !std::filesystem::is_directory(outDir, outEc))
+        errout("The folder '" + outDir + "' of --out= doesn't exist!", "create it first; the package files go there");
 
     ReadOptions(argc, argv);
 
     const AdapterStruct& adapter = CheckOptions();
+    optionsTaken = true;
 
     if (bit) {
         if (cmpt8 && !Take(T8bit, 600)) errout("Not enough memory for BITARRAY for TILE8's!");
@@ -260,6 +297,7 @@ void StartUp(int argc, char** argv, const RunDisplay& display) {
     std::error_code ec;
     if (std::filesystem::is_regular_file(host, ec)) scriptfile = std::fopen(host.c_str(), "rb");
     if (!scriptfile) errout("Having problems opening " + scriptname + "!", OpeningHint(host, ec));
+    RecordInput(host);
 
     // The entry counts are taken in 32 bits: in 16, -PICS= of 16384 or more
     // would wrap round to tables smaller than the pictures they are to hold.
@@ -290,6 +328,7 @@ void StartUp(int argc, char** argv, const RunDisplay& display) {
     if (!names) errout("Not enough memory for Name arrays!");
 
     FlushKeyboard();
+    ProfilePhase("start-up");
 }
 
 void ReadOptions(int argc, char** argv) {
@@ -345,6 +384,8 @@ void ResetProgram() {
     ResetXMS();
     ResetStore();
     ResetHuffman();
+    ResetRunFiles();
+    ResetProfile();
 }
 
 void ResetAll() {
@@ -354,23 +395,68 @@ void ResetAll() {
     ResetConsole();
 }
 
-int TilmakMain(int argc, char** argv, const RunDisplay& display) {
+namespace {
+
+// One whole run, as a plain run is: its stops caught, the folder freed, the
+// terminal given back (the window stays while a watch goes on), the summary
+// written; its status.
+int RunOnce(int argc, char** argv, const RunDisplay& display, bool* watchOn) {
+    const auto started = std::chrono::steady_clock::now();
+    runBegun = optionsTaken = false;
+    RunEnd end;
     try {
         StartUp(argc, argv, display);
         RunScript();
     } catch (const ProgramExit& e) {
-        UnlockFolder();
-        ConsoleShutdown();
-        return e.status;
+        end.status = e.status;
     } catch (const std::exception& e) {
         // Nothing of the program throws these on purpose; end as a stop
         // does anyway, the .TMP files gone (the output stage has removed its
         // own temporaries already).
         DeleteTmpFiles();
-        UnlockFolder();
+        end.status = 1;
+        end.internal = e.what();
+    }
+    // The file of another run's package is that run's to write.
+    if (end.status != 0 && runBegun && !FolderTaken()) RemoveDepfile();
+    UnlockFolder();
+    // The first run decides whether there is a watch; the user ends it.
+    const bool watched = *watchOn || (watchMode && optionsTaken);
+    *watchOn = watched && !pc::StopRequested() && !(end.status != 0 && pc::EscSeen());
+    if (*watchOn)
+        ConsoleEndRun();
+    else
         ConsoleShutdown();
-        std::fprintf(stderr, "TILMAK: internal error: %s\n", e.what());
-        return 1;
+    if (!end.internal.empty()) std::fprintf(stderr, "TILMAK: internal error: %s\n", end.internal.c_str());
+    end.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    if (runBegun) WriteSummary(end);
+    if (watched) {
+        std::fputs((WatchLine(end) + "\n").c_str(), stderr);
+        std::fflush(stderr);
+    }
+    return end.status;
+}
+
+}  // namespace
+
+int TilmakMain(int argc, char** argv, const RunDisplay& display) {
+    bool watchOn = false;
+    for (bool first = true;; first = false) {
+        int status = RunOnce(argc, argv, display, &watchOn);
+        if (!watchOn) return status;
+        if (first)
+            std::fprintf(stderr, "tilmak: watching the %zu files the run read; Ctrl+C ends the watch\n",
+                         InputFiles().size());
+        if (!WaitForChange(status != 0)) {
+            ConsoleShutdown();
+            return 0;
+        }
+        // The next run starts as the first did: keys, terminal and presenters
+        // anew; a stop signal that came meanwhile still stops it.
+        const int stop = pc::stopSignal;
+        ResetConsole();
+        pc::stopSignal = stop;
+        if (display.console) display.console();
     }
 }
 

@@ -17,6 +17,9 @@ struct RunDisplay {
     // Called once the command line is read and checked, before the display
     // goes to graphics mode: installs the window and the snapshots it asks for.
     void (*install)() = nullptr;
+    // Installs the console's presenters and key source again, for the next
+    // run of a watch (the last run's were given back).
+    void (*console)() = nullptr;
     // What the build holds, asked by --version alone (it loads the modules):
     // the window, the PNG snapshots.
     bool (*window)() = nullptr;

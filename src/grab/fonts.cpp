@@ -219,7 +219,7 @@ void GrabFont(grabtype gtype) {
     }
 
     PutFontHeader(fheight);
-    CountBytes(databuffer.data(), uint32_t(offset));
+    CountForKind(d, databuffer.data(), uint32_t(offset));
 
     const uint16_t n = Data[d].num;
     table[n] = Data[d].offset;

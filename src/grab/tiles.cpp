@@ -124,7 +124,7 @@ void GrabTile(grabtype t) {
         Warn("every one of the " + std::to_string(n) + " slots of this " + typelist[t] + " GRAB is empty (" +
              std::to_string(empty) + " marked empty or off the page, " + std::to_string(blank) +
              " of colour 0 alone): no tile art was found where the grid expects it (README: Drawing your screens)");
-    CountBytes(databuffer.data(), uint32_t(offset));
+    CountForKind(d, databuffer.data(), uint32_t(offset));
     AddDataToFile(datakinds[d].word);
     Data[d].num = uint16_t(Data[d].num + n);
 }

@@ -34,6 +34,28 @@ void ItemTooBig(const char* kind) {
     errout(std::string(kind) + " is too big for the allocated buffer (compression)!");
 }
 
+// Puts picture or sprite i of kind k in the plane order of -X; false (or a
+// stop, when stop) when its table gives more bytes than it has.
+bool MungeItem(datakind k, int i, uint8_t* data, int32_t length, bool stop) {
+    uint16_t w, h;
+    if (k == PICDATA) w = PicTable[i].width, h = PicTable[i].height;
+    else if (k == PICMDATA) w = PicmTable[i].width, h = PicmTable[i].height;
+    else w = uint16_t(SpriteTable[i].width), h = uint16_t(SpriteTable[i].height);
+    // Masked items are a mask block and a data block; both get the
+    // plane order. Never reorder past the item's own bytes.
+    uint64_t need = uint64_t(w) * h * (datakinds[k].masked ? 2 : 1);
+    if (need > uint64_t(length)) {
+        if (!stop) return false;
+        errout(std::string(datakinds[k].word) + " is smaller than the size in its table; it can't be munged!");
+    }
+    if (!stop && w % 4) return false;   // the munging stops the run
+    if (!datakinds[k].masked)
+        VL_MungePic(data, w, h);
+    else
+        VL_MungeMaskedPic(data, w, h);
+    return true;
+}
+
 // One FONT, FONTM, PIC, PICM or SPRITE section.
 void ItemSection(datakind k, const int32_t* offs, size_t entries) {
     const char* kind = datakinds[k].word;
@@ -48,7 +70,9 @@ void ItemSection(datakind k, const int32_t* offs, size_t entries) {
     SectionText(30, "Compressing...");
     SectionMarker();
     if (!font) SectionCache(k, num, true);
-    for (int i = 0; i < num; i++) {
+    // Item i, from its job in the batch, or read and coded here when job is
+    // nullptr (then it makes every stop its item can make).
+    auto put = [&](int i, ChunkJob* job) {
         SectionCounter(i);
         int32_t length = offs[i + 1] - offs[i];
         // Fonts were never tested against the buffer; they are here, alike.
@@ -56,28 +80,39 @@ void ItemSection(datakind k, const int32_t* offs, size_t entries) {
         constlen += length;
         oldlen += length;
         fileoffs[uint16_t(Data[k].offset + i)] = currentlen;
-        FetchItem(k, offs[i], length);
-        if (!font && munge) {
-            uint16_t w, h;
-            if (k == PICDATA) w = PicTable[i].width, h = PicTable[i].height;
-            else if (k == PICMDATA) w = PicmTable[i].width, h = PicmTable[i].height;
-            else w = uint16_t(SpriteTable[i].width), h = uint16_t(SpriteTable[i].height);
-            // Masked items are a mask block and a data block; both get the
-            // plane order. Never reorder past the item's own bytes.
-            uint64_t need = uint64_t(w) * h * (datakinds[k].masked ? 2 : 1);
-            if (need > uint64_t(length)) {
-                errout(std::string(kind) + " is smaller than the size in its table; it can't be munged!");
-            }
-            if (!datakinds[k].masked)
-                VL_MungePic(lbmscreen.data(), w, h);
-            else
-                VL_MungeMaskedPic(lbmscreen.data(), w, h);
+        uint32_t coded;
+        if (job) {
+            coded = PutChunk(*job, kind);
+        } else {
+            FetchItem(k, offs[i], length);
+            if (!font && munge) MungeItem(k, i, lbmscreen.data(), length, true);
+            coded = WriteChunk(lbmscreen.data(), length, true, kind);
         }
-        uint32_t coded = WriteChunk(lbmscreen.data(), length, true, kind);
         // Fonts count the coded bytes alone, the others with their prefix.
         constcomp += int32_t(font ? coded : coded + 4);
         if (k != SPRITEDATA) EscTest();
-    }
+    };
+    // A batch ends before an item that would stop the run; that one goes
+    // alone, so its stop comes where it always did.
+    auto gather = [&](int j) {
+        for (; j < num; j++) {
+            int32_t length = offs[j + 1] - offs[j];
+            if (length < 0 || length > compbufmax) break;
+            // Items the cache holds are coded where they are, unless munged.
+            const uint8_t* cached = font || !munge ? CachedItem(offs[j], length) : nullptr;
+            if (cached) {
+                if (!BatchTakes(length)) break;
+                BatchAdd(cached, length, true);
+                continue;
+            }
+            uint8_t* room = BatchRoom(length);
+            if (!room || !ItemAt(k, offs[j], length, room)) break;
+            if (!font && munge && !MungeItem(k, j, room, length, false)) break;
+            BatchAdd(room, length, true);
+        }
+        return j;
+    };
+    CodeSection(num, gather, put);
     if (!font) SectionUncache();
     SectionTotals();
     NextCountLine();
@@ -135,6 +170,7 @@ void CompressSpecial() {
         WriteChunk(bytes.data(), int32_t(bytes.size()), true, specialchunks[which].symbol);
         start++;
     }
+    FlushOut();
 }
 
 void CompressFonts() {

@@ -2,13 +2,17 @@
 // header, dictionary and information files.
 #include "output/finish.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <new>
 #include <string>
 
 #include "core/console.h"
 #include "core/littleendian.h"
+#include "core/profile.h"
 #include "core/settings.h"
 #include "core/state.h"
 #include "core/stop.h"
@@ -16,12 +20,14 @@
 #include "core/tmpfiles.h"
 #include "huffman/huffman.h"
 #include "output/headers.h"
+#include "output/parallel.h"
 #include "platform/keyboard.h"
 #include "platform/presenter.h"
 #include "platform/signals.h"
 #include "platform/speaker.h"
 #include "store/commit.h"
 #include "store/databuffer.h"
+#include "store/depfile.h"
 #include "store/xms.h"
 
 namespace tilmak {
@@ -30,7 +36,38 @@ namespace {
 
 int16_t crow = 0;   // window row the current section reports on
 int32_t cachedlen = 0;   // bytes of the .TMP file the cached section copied
+const uint8_t* cachedat = nullptr;   // those bytes, the source block locked
 std::string grout;       // grname as the package is staged: where its bytes go
+
+// Graphics file bytes not yet written: they go at currentlen - pending.size().
+constexpr size_t OUTBUFFER = 1 << 20;
+std::vector<uint8_t> pending;
+
+// The section writers' batches: items fetched into in, coded together into
+// out, written in their order. Two of them: one is coded while the chunks
+// of the other are written and the items of the next are fetched. What is
+// held stays within the two: BATCHBYTES of items each (or one item of up to
+// compbufmax bytes), BATCHJOBS chunks.
+constexpr size_t BATCHBYTES = 1 << 20;
+constexpr size_t BATCHJOBS = 8192;
+struct Batch {
+    std::vector<uint8_t> in;
+    // Room for the longest codes, of which the coded chunks take a part:
+    // not cleared, so the rest is never touched.
+    std::unique_ptr<uint8_t[]> out;
+    size_t outsize = 0;
+    size_t used = 0;    // of in
+    size_t bytes = 0;   // of the items, in in or in the cache
+    std::vector<ChunkJob> jobs;
+};
+Batch batches[2];
+Batch* filling = &batches[0];   // the batch BatchRoom and BatchAdd fill
+
+void FreeBatches() {
+    FinishChunks();
+    for (Batch& b : batches) b = Batch{};
+    filling = &batches[0];
+}
 
 // Chunks a kind takes: one per item, or one for a whole 8x8 tile set.
 uint32_t KindChunks(datakind k) {
@@ -82,15 +119,33 @@ void SectionText(int column, const char* text) {
     cprintf("%s", text);
 }
 
+void AppendOut(const uint8_t* data, int32_t length) {
+    if (pending.size() + size_t(length) > OUTBUFFER) FlushOut();
+    if (size_t(length) >= OUTBUFFER) {
+        SaveFile(grout.c_str(), data, length, currentlen);
+    } else {
+        if (pending.capacity() < OUTBUFFER) pending.reserve(OUTBUFFER);
+        pending.insert(pending.end(), data, data + length);
+    }
+    currentlen += length;
+}
+
+void FlushOut() {
+    if (pending.empty()) return;
+    SaveFile(grout.c_str(), pending.data(), int32_t(pending.size()), currentlen - int32_t(pending.size()));
+    pending.clear();
+}
+
 void SectionMarker() {
     static const uint8_t marker[4] = {'!', 'Z', 'K', '!'};
-    SaveFile(grout.c_str(), marker, 4, currentlen);
-    currentlen += 4;
+    AppendOut(marker, 4);
 }
 
 void SectionCounter(int i) { CounterXY(44, crow, i + 1); }
 
 void SectionTotals() {
+    // The section is in the file when its totals show.
+    FlushOut();
     gotoxy(30, crow);
     cprintf("Compressed %lu to %lu.", (unsigned long)uint32_t(constlen), (unsigned long)uint32_t(constcomp));
     clreol();
@@ -101,30 +156,38 @@ void SectionCache(datakind k, int32_t nitems, bool prefix) {
     if (!xms) return;
     // The output block must take the section's largest coded output, which
     // for art that does not compress is more than its .TMP file.
+    // What the grab counted for the kind gives the coded size, without a
+    // pass over the file.
     const char* name = datakinds[k].tmpname;
     int32_t size = filelen(name);
     uint64_t bits = 0;
-    for (int32_t pos = 0; pos < size;) {
-        int32_t portion = size - pos < 32768 ? size - pos : 32768;
-        LoadFile(name, lbmscreen.data(), pos, portion);
-        for (int32_t j = 0; j < portion; j++) {
-            uint16_t b = huffbits[lbmscreen[j]];
-            bits += b ? b : 24;
-        }
-        pos += portion;
-    }
+    for (int v = 0; v < 256; v++) bits += uint64_t(kindcounts[k][v]) * (huffbits[v] ? huffbits[v] : 24);
     uint64_t room = bits / 8 + uint64_t(nitems) * (prefix ? 5 : 1);
     if (room > 0x7FFF0000) return;   // no driver has that much; write directly
+    FlushOut();
+    const double t0 = ProfileNow();
     xmsok = CheckXMSamount(name, &xmsSource, &xmsDest, int32_t(room));
+    ProfileAdd("XMS cache filled", ProfileNow() - t0);
     cachedlen = size;
     if (xmsok) {
         cprintf("       (XMS cache)");
         startlen = currentlen;
+        cachedat = XMSLock(xmsSource);
     }
 }
 
+const uint8_t* CachedItem(int32_t pos, int32_t length) {
+    if (!xmsok || !cachedat || pos < 0 || int64_t(pos) + length > cachedlen) return nullptr;
+    return cachedat + pos;
+}
+
 void SectionUncache() {
+    FlushOut();
+    if (cachedat) XMSUnlock(xmsSource);
+    cachedat = nullptr;
+    const double t0 = ProfileNow();
     FreeXMSbuffs(&xmsSource, &xmsDest, grout.c_str(), startlen, currentlen - startlen);
+    ProfileAdd("XMS cache written out", ProfileNow() - t0);
     xmsok = 0;
 }
 
@@ -138,19 +201,23 @@ void EscTest() {
     if (pc::KeyWaiting(&key) && key.scan == 1) Abort();
 }
 
+bool ItemAt(datakind k, int32_t pos, int32_t length, uint8_t* dest) {
+    if (length <= 0) return true;
+    if (xmsok) {
+        if (pos < 0 || int64_t(pos) + length > cachedlen) return false;
+        XMSmove(xmsSource, uintptr_t(pos), 0, reinterpret_cast<uintptr_t>(dest), length);
+        return true;
+    }
+    // The file is read front to back, opened once for the section.
+    const char* name = datakinds[k].tmpname;
+    if (std::strcmp(ReaderFile(), name) != 0) OpenReader(name);
+    return ReadAt(pos, length, dest);
+}
+
 void FetchItem(datakind k, int32_t pos, int32_t length) {
-    if (length <= 0) return;
     // A .TMP file removed or cut short since the grab would make chunks of
     // whatever the work buffer held before.
-    int64_t have;
-    if (xmsok) {
-        have = cachedlen;
-        if (int64_t(pos) + length <= have)
-            XMSmove(xmsSource, uintptr_t(pos), 0, reinterpret_cast<uintptr_t>(lbmscreen.data()), length);
-    } else {
-        have = LoadFile(datakinds[k].tmpname, lbmscreen.data(), pos, length);
-    }
-    if (int64_t(pos) + length > have) {
+    if (!ItemAt(k, pos, length, lbmscreen.data())) {
         errout(std::string("The temporary file '") + datakinds[k].tmpname +
                "' has lost the items grabbed into it!");
     }
@@ -165,33 +232,145 @@ uint32_t CodedBound(const uint8_t* data, uint32_t length) {
     return uint32_t(bits / 8 + 1);
 }
 
-uint32_t WriteChunk(const uint8_t* source, int32_t length, bool prefix, const char* kind) {
+uint32_t PutChunk(ChunkJob& job, const char* kind) {
     // Sections that do not look at the keyboard still heed a stop signal.
     if (pc::StopRequested()) Abort();
-    uint32_t pre = prefix ? 4 : 0;
+    uint32_t pre = job.prefix ? 4 : 0;
     // The coder clears up to 4 bytes past what it writes.
-    if (uint64_t(pre) + CodedBound(source, uint32_t(length)) + 4 > databuffer.size()) {
+    if (pre + job.bound + 4 > databuffer.size()) {
         errout(std::string(kind) + " is too big for the output buffer (compression)!");
     }
-    if (prefix) Put32LE(databuffer.data(), uint32_t(length));
-    uint32_t coded = 0;
-    try {
-        coded = HuffCompressHuge(source, uint32_t(length), databuffer.data() + pre);
-    } catch (const HuffError& e) {
-        HuffmanStop(e);
-    }
-    int32_t w = int32_t(coded + pre);
+    if (job.failed) HuffmanStop(job.error);
+    if (job.prefix) Put32LE(job.out, job.length);
+    int32_t w = int32_t(job.coded + pre);
     if (xmsok) {
         int32_t at = currentlen - startlen;
         if (int64_t(at) + ((w + 1) & ~1) > xmsDestRoom) {
             errout(std::string(kind) + " chunks don't fit their XMS cache block!");
         }
-        XMSmove(0, reinterpret_cast<uintptr_t>(databuffer.data()), xmsDest, uintptr_t(at), w);
+        XMSmove(0, reinterpret_cast<uintptr_t>(job.out), xmsDest, uintptr_t(at), w);
+        currentlen += w;
     } else {
-        SaveFile(grout.c_str(), databuffer.data(), w, currentlen);
+        AppendOut(job.out, w);
     }
-    currentlen += w;
-    return coded;
+    return job.coded;
+}
+
+uint32_t WriteChunk(const uint8_t* source, int32_t length, bool prefix, const char* kind) {
+    ChunkJob job;
+    job.source = source;
+    job.length = uint32_t(length);
+    job.prefix = prefix;
+    job.out = databuffer.data();
+    job.room = databuffer.size();
+    CodeChunks(&job, 1, databuffer.size());
+    return PutChunk(job, kind);
+}
+
+namespace {
+
+void BatchBegin(Batch& b) {
+    const size_t room = std::max(BATCHBYTES, size_t(compbufmax) + 2);
+    if (b.in.size() < room) b.in.resize(room);
+    b.used = b.bytes = 0;
+    b.jobs.clear();
+    filling = &b;
+}
+
+void BatchStart(Batch& b) {
+    size_t room = 0;
+    for (const ChunkJob& job : b.jobs) room += job.skip ? 0 : ChunkRoom(job.length);
+    if (b.outsize < room) {
+        b.out.reset(new uint8_t[room]);
+        b.outsize = room;
+    }
+    room = 0;
+    for (ChunkJob& job : b.jobs) {
+        if (job.skip) continue;
+        job.out = b.out.get() + room;
+        job.room = ChunkRoom(job.length);
+        room += job.room;
+    }
+    StartChunks(b.jobs.data(), b.jobs.size(), databuffer.size());
+}
+
+void BatchFinish() {
+    const double t0 = ProfileNow();
+    FinishChunks();
+    ProfileAdd("coding (waited for)", ProfileNow() - t0);
+}
+
+// Coding still under way when a stop leaves the section ends first: it
+// writes into the batches.
+struct CodingGuard {
+    ~CodingGuard() { FinishChunks(); }
+};
+
+}  // namespace
+
+bool BatchFull() { return filling->jobs.size() >= BATCHJOBS; }
+
+bool BatchTakes(int32_t length) {
+    const Batch& b = *filling;
+    return !BatchFull() && (b.jobs.empty() || b.bytes + size_t(length) <= BATCHBYTES);
+}
+
+uint8_t* BatchRoom(int32_t length) {
+    // Moves from the cache round up to even lengths.
+    const size_t need = (size_t(length) + 2) & ~size_t(1);
+    Batch& b = *filling;
+    if (!BatchTakes(length) || b.used + need > b.in.size()) return nullptr;
+    uint8_t* room = b.in.data() + b.used;
+    b.used += need;
+    return room;
+}
+
+void BatchAdd(const uint8_t* source, int32_t length, bool prefix) {
+    ChunkJob job;
+    job.source = source;
+    job.length = uint32_t(length);
+    job.prefix = prefix;
+    filling->jobs.push_back(job);
+    filling->bytes += size_t(length);
+}
+
+void BatchSkip() {
+    ChunkJob job;
+    job.skip = true;
+    filling->jobs.push_back(job);
+}
+
+void CodeSection(int num, const std::function<int(int)>& gather, const std::function<void(int, ChunkJob*)>& put) {
+    CodingGuard guard;
+    Batch* cur = &batches[0];
+    Batch* next = &batches[1];
+    for (int i = 0; i < num;) {
+        BatchBegin(*cur);
+        int j = gather(i);
+        if (j == i) {
+            // Nothing before it: the item goes alone, with its stops.
+            put(i++, nullptr);
+            continue;
+        }
+        BatchStart(*cur);
+        for (;;) {
+            // The next batch is fetched, and this one written, while the
+            // helpers code.
+            int k = j;
+            if (j < num) {
+                BatchBegin(*next);
+                k = gather(j);
+            }
+            BatchFinish();
+            if (k > j) BatchStart(*next);
+            for (int n = i; n < j; n++) put(n, &cur->jobs[size_t(n - i)]);
+            i = j;
+            if (k == j) break;   // the section is done, or its next item goes alone
+            std::swap(cur, next);
+            j = k;
+        }
+        FinishChunks();
+    }
 }
 
 void SetupFinish() {
@@ -293,7 +472,7 @@ void CreateGraphFiles() {
 
     const std::string head = NewName(headname);
     std::remove(head.c_str());
-    FILE* f = IsFolder(headname) ? nullptr : std::fopen(head.c_str(), "wb");
+    FILE* f = IsFolder(OutPath(headname)) ? nullptr : std::fopen(head.c_str(), "wb");
     if (!f) {
         errout(std::string("Couldn't create '") + headname + "!");
     }
@@ -387,19 +566,26 @@ void FinishUp() {
     // The new package is written under temporary names and takes the older
     // one's place only when it is whole: a run that stops on the way, by its
     // own stop or any other exception, leaves the older package as it was.
+    ProfilePhase("grab");
     BeginPackage();
     try {
         SetupFinish();
         CreateOffsets();
+        ProfilePhase("dictionary and chunk numbers");
         CompressSpecial();
         CompressData();
         CompressMisc();
+        ProfilePhase("chunks");
         CreateGraphFiles();
         CreateHeaders();
         UpdateWindow();
+        ProfilePhase("header, dictionary, information, .H and .EQU files");
+        CloseReader();
+        FreeBatches();
         std::vector<uint8_t>().swap(lbmscreen);
         std::vector<uint8_t>().swap(databuffer);
         if (!leavetmp) DeleteTmpFiles();
+        ProfilePhase(".TMP removal");
         CreateOBJs();
         // A stop signal from here on waits for the renames, and then no
         // longer stops anything: the package is complete.
@@ -407,6 +593,7 @@ void FinishUp() {
         if (pc::StopRequested()) Abort();
         CommitPackage(headname);
         pc::HoldStopSignals(false);
+        WriteDepfile();
     } catch (const ProgramExit&) {
         pc::HoldStopSignals(false);
         DiscardPackage();
@@ -420,6 +607,8 @@ void FinishUp() {
         throw;
     }
     UnlockFolder();
+    ProfilePhase("object modules and commit");
+    ProfileReport();
     gotoxy(1, 23);
     pc::FlushTypeAhead();
     pc::SpeakerOff();
@@ -435,7 +624,11 @@ void ResetOutput() {
     vtab = 0;
     crow = 0;
     cachedlen = 0;
+    cachedat = nullptr;
     grout.clear();
+    std::vector<uint8_t>().swap(pending);
+    FreeBatches();
+    StopCodingThreads();
 }
 
 }  // namespace tilmak

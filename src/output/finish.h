@@ -1,9 +1,11 @@
 // The output stage: numbering, coding and writing every output file.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "core/kinds.h"
+#include "output/parallel.h"
 
 namespace tilmak {
 
@@ -50,12 +52,39 @@ void SectionTotals();                            // "Compressed %lu to %lu."
 // without the 4-byte prefix. Prints the cache line and sets startlen.
 void SectionCache(datakind k, int32_t nitems, bool prefix);
 void SectionUncache();                           // FreeXMSbuffs for the section
+// The cached section's item bytes where the cache holds them, to be read
+// only; nullptr when the section is not cached or the cache has not them.
+const uint8_t* CachedItem(int32_t pos, int32_t length);
 void EscTest();                                  // Esc waiting: "Aborted!"
-// Item bytes at pos of data index k's .TMP file into the work buffer.
+// Item bytes at pos of data index k's .TMP file (or its cache) into dest,
+// which has room for length + 1; false when the file no longer has them.
+bool ItemAt(datakind k, int32_t pos, int32_t length, uint8_t* dest);
+// The same into the work buffer; a file that lost them stops the run.
 void FetchItem(datakind k, int32_t pos, int32_t length);
 // Codes length bytes (from the work buffer, or a table) into a chunk at currentlen (with
 // the length prefix when prefix); returns the coded bytes without prefix.
 uint32_t WriteChunk(const uint8_t* source, int32_t length, bool prefix, const char* kind);
+// The chunk of a coded job at currentlen, with the stops WriteChunk makes.
+uint32_t PutChunk(ChunkJob& job, const char* kind);
+// Bytes for the graphics file at currentlen, buffered; FlushOut writes them
+// (SectionTotals does, and so does the cache before it takes a section).
+void AppendOut(const uint8_t* data, int32_t length);
+void FlushOut();
+
+// The chunks 0 to num - 1 of a section, in batches coded side by side.
+// gather(from) fills a batch with the chunks from item from on (BatchRoom
+// gives room for an item's bytes, nullptr when the batch is full; BatchAdd
+// takes them, or bytes elsewhere that stay put while the section lasts, when
+// BatchTakes says they fit, as the next chunk; BatchSkip adds one with no
+// bytes, a sparse tile) and returns the item after its last one. It ends the batch before an
+// item that would stop the run: put(i, nullptr) then makes that item alone,
+// with its stops. put(i, job) writes item i from its coded job, in order.
+void CodeSection(int num, const std::function<int(int)>& gather, const std::function<void(int, ChunkJob*)>& put);
+bool BatchFull();
+bool BatchTakes(int32_t length);
+uint8_t* BatchRoom(int32_t length);
+void BatchAdd(const uint8_t* source, int32_t length, bool prefix);
+void BatchSkip();
 // Bytes HuffCompressHuge can return for these bytes, at most.
 uint32_t CodedBound(const uint8_t* data, uint32_t length);
 

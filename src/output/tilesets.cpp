@@ -48,23 +48,59 @@ void PerTileSection(datakind k, bool cacheable, bool markerFirst) {
     }
     if (cacheable) SectionCache(k, num, false);
     uint16_t size = datakinds[k].graphlen[gmode];
-    for (int i = 0; i < num; i++) {
+    auto stored = [&](int i) { return StoredUnmasked(k, i) ? datakinds[datakinds[k].plain].graphlen[gmode] : size; };
+    // Tile i, from its job in the batch, or read and coded here when job is
+    // nullptr (then a file that lost it stops the run).
+    auto put = [&](int i, ChunkJob* job) {
         SectionCounter(i);
         int32_t& entry = fileoffs[uint16_t(Data[k].offset + i)];
         if (sparse[i]) {
             entry = -1;
             spcount++;
         } else {
-            int32_t s = StoredUnmasked(k, i) ? datakinds[datakinds[k].plain].graphlen[gmode] : size;
+            int32_t s = stored(i);
             constlen += s;
             oldlen += s;
             entry = currentlen;
-            FetchItem(k, clen, s);
-            constcomp += int32_t(WriteChunk(lbmscreen.data(), s, false, kind));
+            if (job) {
+                constcomp += int32_t(PutChunk(*job, kind));
+            } else {
+                FetchItem(k, clen, s);
+                constcomp += int32_t(WriteChunk(lbmscreen.data(), s, false, kind));
+            }
             clen += s;
         }
         EscTest();
-    }
+    };
+    // A batch ends before a tile the file no longer has; that one goes
+    // alone and stops the run where it always did. The next batch is
+    // fetched before the last one is written, so its position runs ahead of
+    // clen, except after a tile that went alone.
+    int32_t at = 0;
+    int gathered = 0;
+    auto gather = [&](int j) {
+        if (j != gathered) at = clen;
+        for (; j < num && !BatchFull(); j++) {
+            if (sparse[j]) {
+                BatchSkip();
+                continue;
+            }
+            int32_t s = stored(j);
+            // Tiles the cache holds are coded where they are.
+            const uint8_t* bytes = CachedItem(at, s);
+            if (bytes && !BatchTakes(s)) break;
+            if (!bytes) {
+                uint8_t* room = BatchRoom(s);
+                if (!room || !ItemAt(k, at, s, room)) break;
+                bytes = room;
+            }
+            BatchAdd(bytes, s, false);
+            at += s;
+        }
+        gathered = j;
+        return j;
+    };
+    CodeSection(num, gather, put);
     allsparse = uint16_t(allsparse + spcount);
     if (cacheable) SectionUncache();
     SectionTotals();

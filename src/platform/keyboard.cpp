@@ -165,14 +165,24 @@ static void Gather() {
 
 // A stop signal is an Esc that no read or flush takes away.
 static constexpr Key STOPKEY = {27, 1};
+static bool escSeen = false;
+
+static Key Seen(Key k) {
+    if (k.scan == 1) escSeen = true;
+    return k;
+}
+
+bool EscSeen() { return escSeen; }
 
 bool KeyWaiting(Key* key) {
     Gather();
     if (StopRequested()) {
+        escSeen = true;
         if (key) *key = STOPKEY;
         return true;
     }
     if (head == tail) return false;
+    Seen(buffer[head]);
     if (key) *key = buffer[head];
     return true;
 }
@@ -185,11 +195,11 @@ void FlushTypeAhead() {
 Key ReadKey() {
     Key k;
     Gather();
-    if (StopRequested()) return STOPKEY;
-    if (TakeKey(&k)) return k;
+    if (StopRequested()) return Seen(STOPKEY);
+    if (TakeKey(&k)) return Seen(k);
     PresentUpdate(true);
     for (;;) {
-        if (StopRequested()) return STOPKEY;
+        if (StopRequested()) return Seen(STOPKEY);
         bool live = windowOpen;
         if (keySource == KEYS_TERMINAL && keyFd >= 0 && !inputEnded) {
             live = true;
@@ -208,7 +218,7 @@ Key ReadKey() {
             }
         }
         windowOpen = PresentEvents(keySource == KEYS_NONE || inputEnded ? 20 : 0);
-        if (TakeKey(&k)) return k;
+        if (TakeKey(&k)) return Seen(k);
         if (!live && !windowOpen) return PLAINKEY;  // nobody can press a key: go on
     }
 }
@@ -232,6 +242,7 @@ void CloseKeySource() {
 void ResetKeyboard() {
     CloseKeySource();
     stopSignal = 0;
+    escSeen = false;
     head = tail = 0;
     inputEnded = false;
     termBytes.clear();

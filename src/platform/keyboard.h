@@ -16,6 +16,9 @@ bool KeyWaiting(Key* key);   // peek without removing
 Key ReadKey();               // wait for a key; with no source left, a plain key
 void FlushTypeAhead();       // head pointer = tail pointer
 void PushKey(Key key);       // a key source (or a test) puts a key in the buffer
+// An Esc was seen waiting or read since the last reset: the user asked the
+// run to stop (a watch ends with it).
+bool EscSeen();
 
 // Where keys come from besides a window.
 //  KEYS_TERMINAL: the terminal in raw mode; keys typed at any time wait in

@@ -117,4 +117,8 @@ void PresentShutdown() {
     Tell([](Presenter& p) { p.Shutdown(); });
 }
 
+void PresentRunEnd() {
+    Tell([](Presenter& p) { p.RunEnd(); });
+}
+
 }  // namespace tilmak::pc

@@ -55,6 +55,9 @@ public:
     virtual bool ReadsDisplay() const { return true; }
     // The program ends: give back what was taken.
     virtual void Shutdown() {}
+    // One run of a watch ends and another may follow: what lasts the whole
+    // watch (the window) stays, the rest is given back as at the end.
+    virtual void RunEnd() { Shutdown(); }
 };
 
 constexpr int MAXPRESENTERS = 4;
@@ -84,5 +87,6 @@ bool PresentersShowDisplay();    // one of them shows the display
 // drawing (and keeps every other state as it would have).
 bool DisplayWatched();
 void PresentShutdown();
+void PresentRunEnd();
 
 }  // namespace tilmak::pc

@@ -1,7 +1,8 @@
 #include "platform/xmsdriver.h"
 
+#include <sys/mman.h>
+
 #include <cstring>
-#include <vector>
 
 namespace tilmak::pc {
 
@@ -11,13 +12,34 @@ bool installed = false;
 uint32_t totalKB = 0;
 uint32_t calls = 0;
 uint32_t allocations = 0;
-std::vector<uint8_t> blocks[XMS_MAXHANDLES + 1];   // index = handle; 0 unused
+// A block is memory mapped for it, never cleared or touched by us: pages
+// nothing is moved into cost nothing.
+struct Block {
+    uint8_t* bytes = nullptr;
+    size_t size = 0;
+    int locks = 0;   // a locked block stays where it is and cannot be freed
+};
+
+bool Map(Block& b, size_t size) {
+    b.size = size;
+    if (size == 0) return true;
+    void* p = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) return false;
+    b.bytes = static_cast<uint8_t*>(p);
+    return true;
+}
+
+void Unmap(Block& b) {
+    if (b.bytes) ::munmap(b.bytes, b.size);
+    b = Block{};
+}
+Block blocks[XMS_MAXHANDLES + 1];   // index = handle; 0 unused
 bool used[XMS_MAXHANDLES + 1];
 
 uint32_t FreeNow() {
     uint32_t inuse = 0;
     for (int h = 1; h <= XMS_MAXHANDLES; h++)
-        if (used[h]) inuse += uint32_t(blocks[h].size() / 1024);
+        if (used[h]) inuse += uint32_t(blocks[h].size / 1024);
     return totalKB - inuse;
 }
 
@@ -31,9 +53,9 @@ bool ValidHandle(uint16_t h) { return h >= 1 && h <= XMS_MAXHANDLES && used[h]; 
 // Where a move reads or writes; nullptr when the range leaves its block.
 uint8_t* Address(uint16_t handle, uintptr_t off, uint32_t size) {
     if (handle == 0) return reinterpret_cast<uint8_t*>(off);
-    std::vector<uint8_t>& b = blocks[handle];
-    if (off > b.size() || size > b.size() - off) return nullptr;
-    return b.data() + off;
+    Block& b = blocks[handle];
+    if (off > b.size || size > b.size - off) return nullptr;
+    return b.bytes + off;
 }
 
 void Driver(XMSregs& r, const XMSmoveStruct* parms) {
@@ -53,7 +75,7 @@ void Driver(XMSregs& r, const XMSmoveStruct* parms) {
         while (h <= XMS_MAXHANDLES && used[h]) h++;
         if (h > XMS_MAXHANDLES) return Fail(r, XMS_NOHANDLES);
         if (r.dx > FreeNow()) return Fail(r, XMS_OUTOFMEMORY);
-        blocks[h].assign(size_t(r.dx) * 1024, 0);
+        if (!Map(blocks[h], size_t(r.dx) * 1024)) return Fail(r, XMS_OUTOFMEMORY);
         used[h] = true;
         allocations++;
         r.ax = 1;
@@ -62,8 +84,9 @@ void Driver(XMSregs& r, const XMSmoveStruct* parms) {
     }
     case XMS_FREE:
         if (!ValidHandle(r.dx)) return Fail(r, XMS_BADHANDLE);
+        if (blocks[r.dx].locks) return Fail(r, XMS_LOCKED);
         used[r.dx] = false;
-        std::vector<uint8_t>().swap(blocks[r.dx]);
+        Unmap(blocks[r.dx]);
         r.ax = 1;
         return;
     case XMS_MOVE: {
@@ -79,6 +102,18 @@ void Driver(XMSregs& r, const XMSmoveStruct* parms) {
         r.ax = 1;
         return;
     }
+    case XMS_LOCK:
+        if (!ValidHandle(r.dx)) return Fail(r, XMS_BADHANDLE);
+        blocks[r.dx].locks++;
+        r.address = reinterpret_cast<uintptr_t>(blocks[r.dx].bytes);
+        r.ax = 1;
+        return;
+    case XMS_UNLOCK:
+        if (!ValidHandle(r.dx)) return Fail(r, XMS_BADHANDLE);
+        if (!blocks[r.dx].locks) return Fail(r, XMS_NOTLOCKED);
+        blocks[r.dx].locks--;
+        r.ax = 1;
+        return;
     default:
         return Fail(r, XMS_NOTIMPLEMENTED);
     }
@@ -88,7 +123,7 @@ void Driver(XMSregs& r, const XMSmoveStruct* parms) {
 
 void XMSInstall(uint32_t kb) {
     for (int h = 0; h <= XMS_MAXHANDLES; h++) {
-        std::vector<uint8_t>().swap(blocks[h]);
+        Unmap(blocks[h]);
         used[h] = false;
     }
     installed = kb > 0;

@@ -9,6 +9,7 @@ namespace tilmak::pc {
 // The registers of a driver call: function in AH, answer in AX, BL, DX.
 struct XMSregs {
     uint16_t ax = 0, bx = 0, dx = 0;
+    uintptr_t address = 0;   // a lock's answer: the block's address (DX:BX on the PC)
 };
 
 // The extended-memory move structure. A handle of 0 means conventional
@@ -26,11 +27,12 @@ using XMSentry = void (*)(XMSregs& regs, const XMSmoveStruct* parms);
 // Driver functions (AH) and error codes (BL).
 enum : uint8_t {
     XMS_QUERYFREE = 0x08, XMS_ALLOCATE = 0x09, XMS_FREE = 0x0A, XMS_MOVE = 0x0B,
+    XMS_LOCK = 0x0C, XMS_UNLOCK = 0x0D,
 };
 enum : uint8_t {
     XMS_NOTIMPLEMENTED = 0x80, XMS_OUTOFMEMORY = 0xA0, XMS_NOHANDLES = 0xA1, XMS_BADHANDLE = 0xA2,
     XMS_BADSRCHANDLE = 0xA3, XMS_BADSRCOFFSET = 0xA4, XMS_BADDESTHANDLE = 0xA5,
-    XMS_BADDESTOFFSET = 0xA6, XMS_BADLENGTH = 0xA7,
+    XMS_BADDESTOFFSET = 0xA6, XMS_BADLENGTH = 0xA7, XMS_NOTLOCKED = 0xAA, XMS_LOCKED = 0xAB,
 };
 
 inline constexpr int XMS_MAXHANDLES = 32;

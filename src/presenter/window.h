@@ -25,6 +25,7 @@ public:
     bool ShowsDisplay() const override;
     bool ReadsDisplay() const override { return ShowsDisplay(); }  // closed, it never opens again
     void Shutdown() override;
+    void RunEnd() override {}  // open for the whole watch, showing each new grab
 
 private:
     struct Sdl;  // the window's SDL objects, only in window.cpp

@@ -11,6 +11,7 @@
 #include <new>
 
 #include "core/location.h"
+#include "core/runfiles.h"
 #include "core/settings.h"
 #include "core/stop.h"
 #include "platform/display.h"
@@ -179,6 +180,7 @@ void ReadScreenFile(char* filename, std::string_view missing) {
     lbmname = filename;
 
     if (!fits || !pc::FileExists(filename)) errout("The ILBM file '" + lbmname + "' doesn't exist!", missing);
+    RecordInput(pc::HostPath(filename));
 
     int32_t len = filelen(filename);
     if (len <= 0 || !Allocate(startbuff, uint64_t(len)))

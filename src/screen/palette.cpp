@@ -5,6 +5,7 @@
 #include <sstream>
 #include <string>
 
+#include "core/runfiles.h"
 #include "core/stop.h"
 #include "platform/dosname.h"
 #include "pngfile/pngread.h"
@@ -100,6 +101,7 @@ struct PaletteFile {
 std::vector<uint8_t> ReadPaletteFile(const std::string& name) {
     PaletteFile f{name, {}};
     if (!pc::FileExists(name)) f.Stop(" doesn't exist!");
+    RecordInput(pc::HostPath(name));
     const int32_t len = filelen(name.c_str());
     if (len <= 0) f.Stop(" is empty!");
     if (uint32_t(len) > lbmmemmax) f.Stop(" is too large for a palette!");

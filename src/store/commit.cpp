@@ -8,10 +8,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <vector>
 
+#include "core/runfiles.h"
+#include "core/settings.h"
 #include "core/stop.h"
 #include "core/tmpfiles.h"
 
@@ -29,8 +32,10 @@ std::vector<std::string> staged;   // output names, in the order first written
 
 // The journal: the head line, one output name a line, the end line. A list
 // without its end line was cut short while it was written; then no rename
-// had begun.
+// had begun. A package written into another folder (--out) has that folder,
+// absolute, on a line after the head: the next run may have another.
 constexpr char JOURNALHEAD[] = "TILMAK COMMIT\n";
+constexpr char JOURNALFOLDER[] = "FOLDER ";
 constexpr char JOURNALEND[] = "END\n";
 
 std::string Folder() {
@@ -152,31 +157,41 @@ void FinishCommit() {
     const size_t head = sizeof JOURNALHEAD - 1, tail = sizeof JOURNALEND - 1;
     if (text.compare(0, head, JOURNALHEAD) == 0 && text.size() >= head + tail && EndsWith(text, JOURNALEND)) {
         std::string names = text.substr(head, text.size() - head - tail);
+        std::string in;
+        const size_t mark = sizeof JOURNALFOLDER - 1;
+        if (names.compare(0, mark, JOURNALFOLDER) == 0) {
+            size_t nl = names.find('\n');
+            if (nl == names.npos) nl = names.size();
+            in = names.substr(mark, nl - mark) + "/";
+            names.erase(0, nl + 1);
+        }
         for (size_t at = 0; at < names.size();) {
             size_t nl = names.find('\n', at);
             if (nl == names.npos) nl = names.size();
             std::string name = names.substr(at, nl - at);
             at = nl + 1;
-            std::string temp = name + NEWSUFFIX;
-            if (PlainName(name) && Exists(temp)) (void)::rename(temp.c_str(), name.c_str());
+            if (!PlainName(name)) continue;
+            std::string temp = in + name + NEWSUFFIX;
+            if (Exists(temp)) (void)::rename(temp.c_str(), (in + name).c_str());
         }
     }
     ClearJournal();
 }
 
 // Temporary package files of runs that never got to their commit.
-void RemoveLeftovers() {
+void RemoveLeftovers(const std::string& where) {
     // readdir, not std::filesystem: its iterator ends the program when it
     // runs out of memory, where this ends the run with the stop of every
     // other allocation.
     std::vector<std::string> names;
-    DIR* dir = ::opendir(".");
+    const std::string in = where == "." ? std::string() : where + "/";
+    DIR* dir = ::opendir(where.c_str());
     if (!dir) return;
     try {
         while (const dirent* e = ::readdir(dir)) {
             std::string name = e->d_name;
-            if (name.size() > std::strlen(NEWSUFFIX) && EndsWith(name, NEWSUFFIX) && !IsFolder(name))
-                names.push_back(name);
+            if (name.size() > std::strlen(NEWSUFFIX) && EndsWith(name, NEWSUFFIX) && !IsFolder(in + name))
+                names.push_back(in + name);
         }
     } catch (...) {
         ::closedir(dir);
@@ -193,7 +208,8 @@ std::string LockFolder() {
     std::string stop = TakeLock();
     if (folder == FOLDER_OURS) {
         FinishCommit();
-        RemoveLeftovers();
+        RemoveLeftovers(".");
+        if (!outDir.empty()) RemoveLeftovers(outDir);
     }
     return stop;
 }
@@ -214,15 +230,17 @@ void BeginPackage() {
     staged.clear();
 }
 
+std::string OutPath(const std::string& name) { return outDir.empty() ? name : outDir + "/" + name; }
+
 std::string NewName(const std::string& name) {
-    if (!staging) return name;
+    if (!staging) return OutPath(name);
     if (std::find(staged.begin(), staged.end(), name) == staged.end()) staged.push_back(name);
-    return name + NEWSUFFIX;
+    return OutPath(name) + NEWSUFFIX;
 }
 
 std::string ReadNew(const std::string& name) {
-    if (staging && std::find(staged.begin(), staged.end(), name) != staged.end()) return name + NEWSUFFIX;
-    return name;
+    if (staging && std::find(staged.begin(), staged.end(), name) != staged.end()) return OutPath(name) + NEWSUFFIX;
+    return OutPath(name);
 }
 
 std::string ShownName(const std::string& name) {
@@ -243,10 +261,10 @@ void CommitPackage(const std::string& last) {
     // grabbed) keeps what it held.
     std::vector<std::string> present;
     for (const std::string& n : order)
-        if (Exists(n + NEWSUFFIX)) present.push_back(n);
+        if (Exists(OutPath(n) + NEWSUFFIX)) present.push_back(n);
     for (const std::string& n : present)
-        if (IsFolder(n)) {
-            errout("Couldn't create '" + n + "': " + std::strerror(EISDIR) + "!");
+        if (IsFolder(OutPath(n))) {
+            errout("Couldn't create '" + OutPath(n) + "': " + std::strerror(EISDIR) + "!");
         }
     // The output stage run on its own (tests) has not locked the folder yet.
     if (folder == FOLDER_FREE) {
@@ -255,20 +273,32 @@ void CommitPackage(const std::string& last) {
     }
 
     std::string list = JOURNALHEAD;
+    if (!outDir.empty()) {
+        std::error_code ec;
+        std::filesystem::path in = std::filesystem::absolute(outDir, ec);
+        list += std::string(JOURNALFOLDER) + (ec ? outDir : in.lexically_normal().string()) + "\n";
+    }
     std::vector<std::string> temps;
     for (const std::string& n : present) {
         list += n + "\n";
-        temps.push_back(n + NEWSUFFIX);
+        temps.push_back(OutPath(n) + NEWSUFFIX);
     }
+    // What will be in place, in the package's order (the graphics file
+    // first; the header is renamed last).
+    std::vector<std::string> placed;
+    for (const std::string& n : staged)
+        if (std::find(present.begin(), present.end(), n) != present.end())
+            placed.push_back(std::filesystem::path(OutPath(n)).lexically_normal().string());
     list += JOURNALEND;
     // Nothing from here to the end of the renames can fail but a rename.
     journalled = WriteJournal(list);
     for (size_t i = 0; i < present.size(); i++) {
-        if (::rename(temps[i].c_str(), present[i].c_str()) != 0) {
-            errout("Couldn't replace '" + present[i] + "': " + std::strerror(errno) + "!");
+        if (::rename(temps[i].c_str(), OutPath(present[i]).c_str()) != 0) {
+            errout("Couldn't replace '" + OutPath(present[i]) + "': " + std::strerror(errno) + "!");
         }
     }
     ClearJournal();
+    SetOutputFiles(std::move(placed));
     staging = false;
     staged.clear();
 }
@@ -276,9 +306,28 @@ void CommitPackage(const std::string& last) {
 void DiscardPackage() {
     // Renames under way are finished by the next run, which needs the files.
     if (!journalled && !FolderTaken())
-        for (const std::string& n : staged) (void)::unlink((n + NEWSUFFIX).c_str());
+        for (const std::string& n : staged) (void)::unlink((OutPath(n) + NEWSUFFIX).c_str());
     staging = false;
     staged.clear();
+}
+
+int WriteWhole(const std::string& name, const std::string& text) {
+    const std::string temp = name + NEWSUFFIX;
+    errno = 0;
+    std::FILE* f = std::fopen(temp.c_str(), "wb");
+    bool done = f && std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    int err = errno;
+    if (f && std::fclose(f) != 0 && done) {
+        done = false;
+        err = errno;
+    }
+    if (done && std::rename(temp.c_str(), name.c_str()) != 0) {
+        done = false;
+        err = errno;
+    }
+    if (done) return 0;
+    (void)::unlink(temp.c_str());
+    return err ? err : EIO;
 }
 
 void ResetCommit() {

@@ -25,6 +25,11 @@ bool FolderTaken();
 // Frees the lock and removes the lock file, unless it still lists renames.
 void UnlockFolder();
 
+// Where output file name goes: in the --out folder when one is given, else
+// in the current one. The package's own names (in its object modules) stay
+// the names without folder.
+std::string OutPath(const std::string& name);
+
 // From here to CommitPackage or DiscardPackage, NewName stages the files.
 void BeginPackage();
 // The name to write the new bytes of output file name to: its temporary name
@@ -37,10 +42,16 @@ std::string ShownName(const std::string& name);
 // A folder stands where the file name is to go.
 bool IsFolder(const std::string& name);
 // Every staged file that was written into place, last the last; a stop
-// (errout) when one cannot be.
+// (errout) when one cannot be. Each one put in place is recorded
+// (core/runfiles.h).
 void CommitPackage(const std::string& last);
 // Removes the staged files; the older package stays as it was.
 void DiscardPackage();
+
+// A file of this build's own (the dependency file, the summary) written
+// whole or not at all: under a temporary name, then renamed over name.
+// 0, or the errno of what failed.
+int WriteWhole(const std::string& name, const std::string& text);
 
 // No lock, nothing staged (for tests).
 void ResetCommit();

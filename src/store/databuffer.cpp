@@ -121,10 +121,17 @@ void CheckBuffer() {
 void FlushData() {
     if (offset == 0) return;
     CheckFill();
-    CountBytes(databuffer.data(), static_cast<uint32_t>(offset));
+    CountForKind(newtype[type], databuffer.data(), static_cast<uint32_t>(offset));
     // Fonts are written by their grabber alone.
     if (type < TILE8TYPE || type > SPRITETYPE) errout("Tried to FLUSHDATA for a type not supported!");
     AddDataToFile(typelist[type]);
+}
+
+void CountForKind(datakind k, const uint8_t* data, uint32_t length) {
+    uint32_t before[256];
+    std::memcpy(before, counts, sizeof before);
+    CountBytes(data, length);
+    for (int v = 0; v < 256; v++) kindcounts[k][v] += counts[v] - before[v];
 }
 
 void AddDataToFile(const char* name) {
@@ -212,10 +219,75 @@ int32_t LoadFile(const char* filename, uint8_t* buffer, int32_t fileoffset, int3
 
 int32_t filelen(const char* filename) { return Length(ReadPath(filename), filename); }
 
+namespace {
+
+// Reads at least this long skip the window.
+constexpr int32_t DIRECT = 32768;
+constexpr int32_t WINDOW = 1 << 20;
+
+struct Reader {
+    int fd = -1;
+    std::string name;
+    int32_t length = 0;
+    std::vector<uint8_t> window;
+    int32_t from = 0, have = 0;   // the window holds [from, from + have)
+} reader;
+
+// Up to size bytes at pos; fewer only at the end of the file.
+int32_t ReadSpan(int32_t pos, uint8_t* dest, int32_t size) {
+    int32_t done = 0;
+    while (done < size) {
+        ssize_t n = ::pread(reader.fd, dest + done, size_t(size - done), off_t(pos) + done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) FileError("read", reader.name, errno);
+        if (n == 0) break;
+        done += int32_t(n);
+    }
+    return done;
+}
+
+}  // namespace
+
+int32_t OpenReader(const char* filename) {
+    CloseReader();
+    reader.name = filename;
+    reader.fd = OpenToRead(ReadPath(filename), filename);
+    reader.length = reader.fd < 0 ? 0 : LengthOf(reader.fd, filename);
+    return reader.length;
+}
+
+bool ReadAt(int32_t pos, int32_t length, uint8_t* dest) {
+    if (length <= 0) return true;
+    if (pos < 0 || int64_t(pos) + length > reader.length) return false;
+    if (pos >= reader.from && int64_t(pos) + length <= int64_t(reader.from) + reader.have) {
+        std::memcpy(dest, reader.window.data() + (pos - reader.from), size_t(length));
+        return true;
+    }
+    if (length >= DIRECT) return ReadSpan(pos, dest, length) == length;
+    if (reader.window.empty()) reader.window.resize(WINDOW);
+    reader.from = pos;
+    reader.have = ReadSpan(pos, reader.window.data(), WINDOW);
+    if (reader.have < length) return false;
+    std::memcpy(dest, reader.window.data(), size_t(length));
+    return true;
+}
+
+void CloseReader() {
+    if (reader.fd >= 0) ::close(reader.fd);
+    reader.fd = -1;
+    reader.name.clear();
+    reader.length = reader.from = reader.have = 0;
+}
+
+const char* ReaderFile() { return reader.name.c_str(); }
+
 void ResetStore() {
     ResetCommit();
+    CloseReader();
+    std::vector<uint8_t>().swap(reader.window);
     offset = 0;
     databuffer.clear();
+    std::memset(kindcounts, 0, sizeof kindcounts);
     testfreespace = -1;
 }
 

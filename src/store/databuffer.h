@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/kinds.h"
+
 namespace tilmak {
 
 inline std::vector<uint8_t> databuffer;  // bufmax bytes, allocated at start-up
@@ -14,6 +16,12 @@ void CheckBuffer();
 void FlushData();
 void AddDataToFile(const char* name);    // "TILE16" -> TILE16.TMP
 
+// The bytes each kind's .TMP file received, by value: once the dictionary is
+// built they give a section's coded size without reading the file again.
+inline uint32_t kindcounts[NUMKINDS][256];
+// CountBytes for bytes going to data index k's .TMP file, kept per kind too.
+void CountForKind(datakind k, const uint8_t* data, uint32_t length);
+
 // Files that cannot be opened, created, positioned, written or read stop the
 // run through errout with the file's name and the system's reason. Only a
 // file that does not exist reads as length 0 (LoadFile, filelen). Names to
@@ -23,6 +31,16 @@ void SaveFile(const char* filename, const uint8_t* buffer, int32_t size, int32_t
 int32_t LoadFile(const char* filename, uint8_t* buffer, int32_t offset, int32_t size);
 int32_t filelen(const char* filename);
 // The eleven temporary files and their removal: core/tmpfiles.h.
+
+// A file read front to back, as the output stage reads a .TMP file: opened
+// once, small reads served from one reused window, large ones read straight
+// into the caller's buffer. OpenReader returns the file's length (0 when it
+// does not exist); ReadAt copies length bytes at pos into dest and is false
+// when the file ends before them. Opening another file closes the last one.
+int32_t OpenReader(const char* filename);
+bool ReadAt(int32_t pos, int32_t length, uint8_t* dest);
+void CloseReader();
+const char* ReaderFile();   // the file open, "" when none
 
 // Tests: when 0 or more, the free bytes SaveFile sees instead of asking the
 // file system.

@@ -11,9 +11,17 @@ namespace tilmak {
 
 namespace {
 
-constexpr int32_t PORTION = 32768;
-
 uint8_t Bl(const pc::XMSregs& r) { return uint8_t(r.bx & 0xFF); }
+
+// A driver function on one handle; a failure ends the run.
+pc::XMSregs HandleCall(uint8_t function, uint16_t handle) {
+    pc::XMSregs r;
+    r.ax = uint16_t(function << 8);
+    r.dx = handle;
+    XMSdriver(r, nullptr);
+    XMSerror(r.ax, Bl(r));
+    return r;
+}
 
 // KB a block of size bytes takes; moves are rounded up to even lengths, so
 // one byte more than the data is kept in reach.
@@ -48,13 +56,7 @@ uint16_t XMSAllocate(int32_t size) {
     return r.dx;
 }
 
-void XMSFreeMem(uint16_t handle) {
-    pc::XMSregs r;
-    r.ax = pc::XMS_FREE << 8;
-    r.dx = handle;
-    XMSdriver(r, nullptr);
-    XMSerror(r.ax, Bl(r));
-}
+void XMSFreeMem(uint16_t handle) { HandleCall(pc::XMS_FREE, handle); }
 
 void XMSmove(uint16_t srchandle, uintptr_t srcoff, uint16_t desthandle, uintptr_t destoff, int32_t size) {
     XMSparms.bsize = (uint32_t(size) + 1) & ~uint32_t(1);
@@ -67,6 +69,10 @@ void XMSmove(uint16_t srchandle, uintptr_t srcoff, uint16_t desthandle, uintptr_
     XMSdriver(r, &XMSparms);
     XMSerror(r.ax, Bl(r));
 }
+
+uint8_t* XMSLock(uint16_t handle) { return reinterpret_cast<uint8_t*>(HandleCall(pc::XMS_LOCK, handle).address); }
+
+void XMSUnlock(uint16_t handle) { HandleCall(pc::XMS_UNLOCK, handle); }
 
 void XMSerror(uint16_t ax, uint8_t bl) {
     if (ax != 0) return;
@@ -94,24 +100,22 @@ int16_t CheckXMSamount(const char* filename, uint16_t* source, uint16_t* dest, i
     *source = XMSAllocate(size + 1);
     *dest = XMSAllocate(destroom + 1);
     xmsDestRoom = int32_t(BlockKB(destroom) * 1024);
-    uint8_t* work = lbmscreen.data();
-    for (int32_t pos = 0; pos < size;) {
-        int32_t portion = size - pos < PORTION ? size - pos : PORTION;
-        LoadFile(filename, work, pos, portion);
-        XMSmove(0, reinterpret_cast<uintptr_t>(work), *source, uintptr_t(pos), portion);
-        pos += portion;
-    }
+    // The file is read straight into the block; one cut short meanwhile
+    // leaves the rest of it unset, as a short read did.
+    uint8_t* block = XMSLock(*source);
+    OpenReader(filename);
+    ReadAt(0, size, block);
+    CloseReader();
+    XMSUnlock(*source);
     return 1;
 }
 
 void FreeXMSbuffs(uint16_t* source, uint16_t* dest, const char* filename, int32_t start, int32_t size) {
     if (!xms || (*source == 0 && *dest == 0)) return;
-    uint8_t* work = lbmscreen.data();
-    for (int32_t pos = 0; pos < size;) {
-        int32_t portion = size - pos < PORTION ? size - pos : PORTION;
-        XMSmove(*dest, uintptr_t(pos), 0, reinterpret_cast<uintptr_t>(work), portion);
-        SaveFile(filename, work, portion, start + pos);
-        pos += portion;
+    // Written from where the block is, in one piece.
+    if (size > 0) {
+        SaveFile(filename, XMSLock(*dest), size, start);
+        XMSUnlock(*dest);
     }
     XMSFreeMem(*source);
     XMSFreeMem(*dest);

@@ -72,6 +72,27 @@ void ListPackage(const Package& p, std::ostream& out) {
         << (f.graph ? f.graph->size() : 0) << " bytes\n";
 }
 
+// For programs that check a loader against this reader: a chunk that could
+// not be decoded has "?" for its decoded size.
+bool ListChunks(const Package& p, const std::string& dataFile, std::ostream& out) {
+    std::ofstream data;
+    if (!dataFile.empty()) data.open(dataFile, std::ios::binary);
+    for (const Chunk& c : p.chunks) {
+        if (c.sparse) {
+            out << c.number << " -1 0 0 s\n";
+            continue;
+        }
+        out << c.number << " " << c.offset << " " << c.coded << " ";
+        if (c.decoded) out << c.decodedLen;
+        else out << "?";
+        out << (IsTile(c.kind) ? " -\n" : " p\n");
+        if (data.is_open() && c.decoded)
+            data.write(reinterpret_cast<const char*>(c.data.data()), std::streamsize(c.data.size()));
+    }
+    if (!dataFile.empty() && !(data.is_open() && data.good())) return false;
+    return true;
+}
+
 // ---------------------------------------------------------------- munging
 
 // Width and height (bytes, rows) of a picture or sprite chunk from its table.
@@ -420,6 +441,7 @@ static const char* const usage =
     "usage: tilmak-unpack list   [DIR] [-C|-E|-V] [EXT] [-X]\n"
     "       tilmak-unpack verify [DIR] [-C|-E|-V] [EXT] [-X] [--tmp[=TMPDIR]]\n"
     "       tilmak-unpack export [DIR] [-C|-E|-V] [EXT] [-X] --out OUTDIR [--palette FILE.LBM]\n"
+    "       tilmak-unpack chunks [DIR] [-C|-E|-V] [EXT] [--data FILE]\n"
     "       tilmak-unpack --help | --version\n"
     "DIR is the folder of the package (default: the current one); the adapter letter\n"
     "and the extension are needed only when it holds several packages. -X reads a\n"
@@ -435,6 +457,9 @@ static const char* const details =
     "            font, a sheet per page of every tile kind (the tiles where they\n"
     "            sat on the page, twice as large, with their numbers), the external\n"
     "            data files, and manifest.json listing every chunk\n"
+    "  chunks    for programs: one line per chunk, its number, offset, coded\n"
+    "            bytes (without the length prefix), decoded bytes and flags\n"
+    "            (p: a length prefix, s: sparse, -: neither)\n"
     "Options:\n"
     "  -C, -E, -V          the adapter letter of the package\n"
     "  EXT                 the extension of the package (BEGIN's)\n"
@@ -442,6 +467,8 @@ static const char* const details =
     "  --tmp[=TMPDIR]      verify: compare every item with the .TMP files a run\n"
     "                      with -L left in TMPDIR (default: DIR)\n"
     "  --out OUTDIR        export: the folder to write into\n"
+    "  --data FILE         chunks: write the decoded bytes of every chunk, one after\n"
+    "                      the other in chunk order, into FILE\n"
     "  --palette FILE.LBM  export: the VGA colours of an ILBM or PBM screen\n"
     "                      (CGA and EGA use the adapter's own)\n"
     "  --help, -h          this text\n"
@@ -455,7 +482,7 @@ namespace {
 
 // The command line, read.
 struct UnpackArgs {
-    std::string cmd, dir = ".", ext, outDir, palette, tmpDir;
+    std::string cmd, dir = ".", ext, outDir, palette, tmpDir, dataFile;
     bool haveDir = false, tmp = false, munged = false;
     char adapter = 0;
 };
@@ -482,7 +509,7 @@ int ReadWords(const std::vector<std::string>& args, std::ostream& out, std::ostr
         else if (a == "-X" || a == "-x") u.munged = true;
         else if (a == "--tmp") u.tmp = true;
         else if (a.rfind("--tmp=", 0) == 0) u.tmp = true, u.tmpDir = a.substr(6);
-        else if (value("--out", u.outDir) || value("--palette", u.palette)) {
+        else if (value("--out", u.outDir) || value("--palette", u.palette) || value("--data", u.dataFile)) {
         } else if (a == "--help") {
             out << usage << details;
             return 0;
@@ -520,7 +547,7 @@ int ReadArgs(const std::vector<std::string>& args, std::ostream& out, std::ostre
         return 0;
     }
     u.cmd = args[0];
-    if (u.cmd != "list" && u.cmd != "verify" && u.cmd != "export") {
+    if (u.cmd != "list" && u.cmd != "verify" && u.cmd != "export" && u.cmd != "chunks") {
         err << "tilmak-unpack: unknown command '" << u.cmd << "'\n" << usage;
         return 2;
     }
@@ -535,6 +562,10 @@ int ReadArgs(const std::vector<std::string>& args, std::ostream& out, std::ostre
     }
     if (u.cmd != "export" && (!u.outDir.empty() || !u.palette.empty())) {
         err << "tilmak-unpack: --out and --palette belong to export\n";
+        return 2;
+    }
+    if (u.cmd != "chunks" && !u.dataFile.empty()) {
+        err << "tilmak-unpack: --data belongs to chunks\n";
         return 2;
     }
     return GO_ON;
@@ -576,11 +607,16 @@ int UnpackMain(const std::vector<std::string>& args, std::ostream& out, std::ost
     }
     files.munged = u.munged;
     Package p = ReadPackage(std::move(files), u.cmd == "verify");
-    UnmungeItems(p);
+    // chunks gives the bytes as a game's loader expands them, in plane order.
+    if (u.cmd != "chunks") UnmungeItems(p);
     if (u.tmp) CompareTmp(p, u.tmpDir.empty() ? u.dir : u.tmpDir);
 
     int status = p.faults.empty() ? 0 : 1;
     if (u.cmd == "list") ListPackage(p, out);
+    if (u.cmd == "chunks" && !ListChunks(p, u.dataFile, out)) {
+        err << "tilmak-unpack: " << u.dataFile << ": cannot be written\n";
+        status = 1;
+    }
     if (u.cmd == "export") {
         Palette pal;
         if (!ReadPalette(p, u, pal, err)) return 1;

@@ -17,6 +17,11 @@ int UnpackMain(const std::vector<std::string>& args, std::ostream& out, std::ost
 // The listing of a read package, one line per chunk and the totals per kind.
 void ListPackage(const Package& p, std::ostream& out);
 
+// One line per chunk on out: number, offset, coded and decoded bytes, flags;
+// with a file name, the decoded bytes of every chunk in order into it. False
+// when the file cannot be written.
+bool ListChunks(const Package& p, const std::string& dataFile, std::ostream& out);
+
 // Items of a VGA package built with -X back in linear order (in place).
 void UnmungeItems(Package& p);
 

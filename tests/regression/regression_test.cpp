@@ -3,6 +3,9 @@
 // output and folder, byte for byte (README.md in this folder).
 //
 //   regression_test                     compare (what ctest runs)
+//   regression_test --with=OPTION       compare, every run that has arguments
+//                                       given OPTION too ("--threads=7"): options
+//                                       that must not move a byte
 //   regression_test --record [NAME...]  write the recordings anew; a NAME
 //                                       ("demo-E" or "demo-E/L-OBJ") picks runs
 #include <gtest/gtest.h>
@@ -29,6 +32,7 @@ namespace fs = std::filesystem;
 const fs::path kRoot = fs::path(TILMAK_SOURCE_DIR) / "tests" / "regression";
 
 bool recording = false;
+std::vector<std::string> extraOptions;   // --with
 
 // A folder as relative path ("art/t8e.lbm") to bytes.
 using Tree = std::map<std::string, std::string>;
@@ -249,7 +253,10 @@ TEST_P(Recorded, RunGivesTheRecording) {
 
     TempDir scratch;
     for (const auto& [name, bytes] : ReadTree(run.project / "in")) WriteBytes(fs::path(scratch.path()) / name, bytes);
-    RunResult r = RunTilmak(scratch.path(), Words(ReadBytes(run.dir / "cmd")), ReadBytes(run.dir / "stdin"), 120);
+    std::vector<std::string> args = Words(ReadBytes(run.dir / "cmd"));
+    // Before the script's name, the last word; a run without arguments stays so.
+    if (!args.empty()) args.insert(args.end() - 1, extraOptions.begin(), extraOptions.end());
+    RunResult r = RunTilmak(scratch.path(), args, ReadBytes(run.dir / "stdin"), 120);
     ASSERT_FALSE(r.timedOut) << run.name << ": tilmak did not end";
     ASSERT_GE(r.status, 0) << run.name << ": tilmak was killed by a signal\n" << r.err;
     const Tree after = ReadTree(scratch.path());
@@ -290,7 +297,12 @@ int main(int argc, char** argv) {
     std::vector<std::string> names;
     for (int i = 1; i < argc; i++) {
         if (std::strcmp(argv[i], "--record") == 0) recording = true;
+        else if (std::strncmp(argv[i], "--with=", 7) == 0) extraOptions.push_back(argv[i] + 7);
         else names.push_back(argv[i]);
+    }
+    if (recording && !extraOptions.empty()) {
+        std::fprintf(stderr, "regression_test: --with is for comparing only\n");
+        return 2;
     }
     if (!names.empty() && !recording) {
         std::fprintf(stderr, "regression_test: run names are for --record only\n");

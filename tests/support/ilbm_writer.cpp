@@ -190,4 +190,13 @@ std::vector<uint8_t> ReadFile(const std::string& path) {
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
 }
 
+std::vector<uint8_t> NoiseScreen(uint32_t seed) {
+    Picture p = MakePicture(320, 200);
+    for (uint8_t& px : p.pixels) {
+        seed = seed * 1103515245u + 12345u;
+        px = uint8_t((seed >> 16) & 15);
+    }
+    return MakeILBM(p);
+}
+
 }  // namespace tilmak::test

@@ -60,6 +60,8 @@ struct IlbmOptions {
 
 // The whole file, from "FORM" on.
 std::vector<uint8_t> MakeILBM(const Picture& pic, const IlbmOptions& opt = {});
+// A 320x200 EGA screen of colours from a random-number sequence: another seed, other bytes.
+std::vector<uint8_t> NoiseScreen(uint32_t seed);
 
 // ByteRun1 code of one row, in the usual packer's form (runs of 3 or more
 // become repeat codes, never the 128 no-op).

@@ -89,14 +89,7 @@ bool AtAPause(TilmakProcess& run, const TempDir&) { return run.WaitingForKey(); 
 
 // ------------------------------------------------------------ fixtures
 
-std::vector<uint8_t> Screen(uint32_t seed) {
-    Picture p = MakePicture(320, 200);
-    for (uint8_t& px : p.pixels) {
-        seed = seed * 1103515245u + 12345u;
-        px = uint8_t((seed >> 16) & 15);
-    }
-    return MakeILBM(p);
-}
+std::vector<uint8_t> Screen(uint32_t seed) { return NoiseScreen(seed); }
 
 // Pause 1 ends the PIC section, PIC.TMP written; pause 2 ends the TILE16 one.
 const std::string kPausing = "BEGIN INT\r\nSTART PIC\r\nLOAD ART\r\nGRAB 0,0,8,8,ONE\r\nSTART TILE16\r\n"

@@ -180,6 +180,31 @@ TEST_F(Window, EscAborts) {
     EXPECT_FALSE(dir.Exists("PIC.TMP"));
 }
 
+// A watch keeps its window from run to run, the same one showing each new
+// grab; Esc typed into it while the watch waits ends the watch (status 0).
+TEST_F(Window, StaysOpenAcrossTheRunsOfAWatch) {
+    Start("-E -F --watch T.SCR");
+    auto runs = [&] {
+        std::string out = dir.ReadText("out.txt");
+        size_t n = 0;
+        for (size_t at = out.find(" ok: "); at != std::string::npos; at = out.find(" ok: ", at + 1)) n++;
+        return n;
+    };
+    auto waitForRuns = [&](size_t n) {
+        for (int i = 0; i < 100 && runs() < n; i++) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        return runs();
+    };
+    ASSERT_EQ(waitForRuns(1), 1u) << dir.ReadText("out.txt");
+    const std::string first = window;
+    dir.Write("AE.LBM.new", FixtureScreen('E'));
+    std::filesystem::rename(dir / "AE.LBM.new", dir / "AE.LBM");
+    ASSERT_EQ(waitForRuns(2), 2u) << dir.ReadText("out.txt");
+    std::string now = Shell(X() + "timeout 5 xdotool search --name '^TILMAK' 2>/dev/null");
+    EXPECT_EQ(now, first + "\n");
+    Key("Escape");
+    EXPECT_EQ(WaitForEnd(), 0) << dir.ReadText("out.txt");
+}
+
 TEST_F(Window, NoWindowWithOffOrNoWindow) {
     for (const char* args : {"-E -OFF T.SCR", "-E --no-window T.SCR"}) {
         std::filesystem::remove(dir / "rc.txt");

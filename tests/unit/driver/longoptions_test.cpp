@@ -78,5 +78,37 @@ TEST(LongOptions, ValuesAreChecked) {
     }
 }
 
+// The folder and file names of the build options are host names, as typed;
+// an empty one is refused before the script. (--watch, which would wait
+// here, is run by the integration tests.)
+TEST(LongOptions, BuildFileNames) {
+    struct Case {
+        const char* word;
+        std::string out, dep, summary;
+        bool watch;
+        bool ran;
+    } cases[] = {
+        {"--out=.", ".", "", "", false, true},
+        {"--out=./", ".", "", "", false, true},
+        {"--out=/", "/", "", "", false, true},
+        {"--depfile=Gfx.d", "", "Gfx.d", "", false, true},
+        {"--SUMMARY=run.json", "", "", "run.json", false, true},
+        {"--out=", "", "", "", false, false},
+        {"--depfile=", "", "", "", false, false},
+        {"--summary=", "", "", "", false, false},
+        {"--watches", "", "", "", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.word);
+        InProcess run;
+        EXPECT_EQ(run.RunScript("BEGIN X\r\n", {c.word}), 1);   // no END
+        EXPECT_EQ(outDir, c.out);
+        EXPECT_EQ(depFile, c.dep);
+        EXPECT_EQ(summaryFile, c.summary);
+        EXPECT_EQ(watchMode, c.watch);
+        EXPECT_EQ(begin, c.ran ? 1 : 0);
+    }
+}
+
 }  // namespace
 }  // namespace tilmak::test

@@ -98,7 +98,7 @@ public:
 
     // Appends bytes to the .TMP file of data index k, counted as a grab does.
     static void AddTmp(int k, const std::vector<uint8_t>& bytes) {
-        CountBytes(bytes.data(), uint32_t(bytes.size()));
+        CountForKind(datakind(k), bytes.data(), uint32_t(bytes.size()));
         AppendAll(datakinds[k].tmpname, bytes);
     }
 

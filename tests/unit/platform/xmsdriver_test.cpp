@@ -90,5 +90,34 @@ TEST(XmsDriver, MovesChecked) {
     EXPECT_EQ(std::memcmp(back, buf, 8), 0);
 }
 
+// A locked block is at the address the lock gives and cannot be freed until
+// it is unlocked as often as it was locked.
+TEST(XmsDriver, LockGivesTheBlockAndHoldsIt) {
+    pc::XMSInstall(8);
+    uint16_t h = Call(pc::XMS_ALLOCATE, 1).dx;
+    uint8_t buf[4] = {7, 6, 5, 4};
+    pc::XMSmoveStruct m{4, 0, reinterpret_cast<uintptr_t>(buf), h, 100};
+    ASSERT_EQ(Call(pc::XMS_MOVE, 0, &m).ax, 1);
+    XMSregs lock = Call(pc::XMS_LOCK, h);
+    ASSERT_EQ(lock.ax, 1);
+    EXPECT_EQ(std::memcmp(reinterpret_cast<const uint8_t*>(lock.address) + 100, buf, 4), 0);
+    EXPECT_EQ(Call(pc::XMS_LOCK, h).address, lock.address);
+    struct Step {
+        uint8_t fn;
+        uint8_t error;   // 0: accepted
+    } steps[] = {
+        {pc::XMS_FREE, pc::XMS_LOCKED}, {pc::XMS_UNLOCK, 0}, {pc::XMS_FREE, pc::XMS_LOCKED},
+        {pc::XMS_UNLOCK, 0},            {pc::XMS_UNLOCK, pc::XMS_NOTLOCKED}, {pc::XMS_FREE, 0},
+        {pc::XMS_LOCK, pc::XMS_BADHANDLE},
+    };
+    for (const Step& s : steps) {
+        XMSregs r = Call(s.fn, h);
+        EXPECT_EQ(r.ax, s.error ? 0 : 1) << int(s.fn);
+        if (s.error) {
+            EXPECT_EQ(r.bx & 0xFF, s.error) << int(s.fn);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace tilmak

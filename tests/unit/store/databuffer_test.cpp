@@ -93,8 +93,13 @@ TEST_F(Store, FlushGoesToTheFileOfItsDataIndex) {
         EXPECT_EQ(FileBytes(file), bytes) << file;
         total += bytes.size();
     }
-    // Every byte written was counted, once.
+    // Every byte written was counted, once, and for the kind of its file.
     EXPECT_EQ(CountTotal(), total);
+    for (const KindStruct& k : datakinds) {
+        uint32_t byvalue[256] = {};
+        for (uint8_t b : want[k.tmpname]) byvalue[b]++;
+        EXPECT_EQ(0, std::memcmp(byvalue, kindcounts[&k - datakinds], sizeof byvalue)) << k.tmpname;
+    }
 }
 
 TEST_F(Store, AppendCreateAndEmptyFileCreatedAnew) {

@@ -82,8 +82,8 @@ TEST_F(XmsModule, WithoutDriverNothingIsCalled) {
     EXPECT_EQ(pc::XMSCalls(), 0u);
 }
 
-// A 40000-byte file: two blocks of 40 KB, filled in portions of 32768 and
-// 7232 bytes. The free memory is compared in the KB the blocks take, so 79 KB
+// A 40000-byte file: two blocks of 40 KB, the file read straight into the
+// first (locked while it is). The free memory is compared in the KB the blocks take, so 79 KB
 // (enough bytes for twice the file, not for two 40 KB blocks) falls back to
 // the files instead of failing the second allocation.
 TEST_F(XmsModule, FortyThousandByteFile) {
@@ -108,7 +108,7 @@ TEST_F(XmsModule, FortyThousandByteFile) {
             continue;
         }
         EXPECT_EQ(pc::XMSFreeKB(), 0u);            // 40 KB each
-        EXPECT_EQ(pc::XMSCalls(), 1u + 2u + 2u);   // query, two allocations, two portions
+        EXPECT_EQ(pc::XMSCalls(), 1u + 2u + 2u);   // query, two allocations, lock and unlock
         std::vector<uint8_t> back(40000);
         XMSmove(s, 0, 0, reinterpret_cast<uintptr_t>(back.data()), 40000);
         EXPECT_EQ(back, bytes);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 
 #include "grab/munge.h"
@@ -106,6 +107,34 @@ TEST(Tool, VerifyAndItsFaults) {
     r = Unpack({"list"});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("EGAGRAPH.TST"), std::string::npos) << r.err;
+}
+
+// The listing for programs: a line a chunk, and the decoded bytes in order.
+TEST(Tool, ChunksForPrograms) {
+    test::ScratchDir dir;
+    WritePackage(test::BuildPackage(Plan()));
+    const Outcome r = Unpack({"chunks", "--data", "all.bin"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::istringstream lines(r.out);
+    std::vector<std::string> flags;
+    std::vector<uint32_t> at;
+    uint32_t n, coded, decoded, total = 0;
+    int64_t off;
+    std::string flag;
+    while (lines >> n >> off >> coded >> decoded >> flag) {
+        EXPECT_EQ(n, flags.size());
+        EXPECT_EQ(off < 0, flag == "s") << r.out;
+        flags.push_back(flag);
+        at.push_back(total);
+        total += decoded;
+    }
+    // The picture table, the font, the picture, the tiles around the empty slot, the data.
+    EXPECT_EQ(flags, (std::vector<std::string>{"p", "p", "p", "-", "s", "-", "p"})) << r.out;
+    std::ifstream in("all.bin", std::ios::binary);
+    const std::vector<uint8_t> all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(all.size(), total);
+    EXPECT_EQ(std::vector<uint8_t>(all.begin() + at[5], all.begin() + at[5] + 128), Pattern(128, 2));
+    EXPECT_EQ(std::vector<uint8_t>(all.end() - 3, all.end()), (std::vector<uint8_t>{1, 2, 3}));
 }
 
 // A package without its graphics file never holds, not even one without
@@ -380,6 +409,7 @@ TEST(Tool, CommandLineAndFolderErrors) {
         {{"list", "--bogus"}, 2, "unknown option"},
         {{"export"}, 2, "needs --out"},
         {{"list", "--out=x"}, 2, "belong to export"},
+        {{"list", "--data=x"}, 2, "belongs to chunks"},
         {{"list"}, 1, "no package"},
         {{"list", "-V", "ABC"}, 1, "for the adapter letter V with the extension ABC"},
         // A folder that is not there: the word may be an extension too.

@@ -1,0 +1,104 @@
+/* tlkload: reads a TILMAK package in a game.
+ *
+ * C89 and the C library only, so that a 16-bit DOS compiler takes it as
+ * well as today's. It allocates nothing: the package record, the header
+ * buffer and every output buffer are the caller's. A damaged file gives an
+ * error code, never a read or a write outside a buffer.
+ *
+ * A package is four files, named by the adapter letter and the extension of
+ * the script's BEGIN line (E and DEM here): EGAGRAPH.DEM (the coded chunks),
+ * EGAHEAD.DEM (their offsets), EGADICT.DEM (the Huffman dictionary) and
+ * GFXINFOE.DEM (46 bytes: which chunks are tiles; a tile chunk carries no
+ * length of its own, so the loader needs it and the adapter letter).
+ */
+#ifndef TLKLOAD_H
+#define TLKLOAD_H
+
+#include <stdio.h>
+
+/* Pointer qualifier of the graphics, header and output buffers. On a 16-bit
+ * compiler in the large model, define it as huge for chunks over 64 KB. */
+#ifndef TLK_FAR
+#define TLK_FAR
+#endif
+
+/* Bytes the loader reads from a file at a time (in the package record). */
+#ifndef TLK_BUFSIZE
+#define TLK_BUFSIZE 512
+#endif
+
+#define TLK_OK     0
+#define TLK_EARG   1   /* a null pointer, an adapter letter not C, E or V, a name too long */
+#define TLK_EOPEN  2   /* a package file cannot be opened */
+#define TLK_EREAD  3   /* a package file cannot be read */
+#define TLK_EDICT  4   /* the dictionary is no tree over the 256 byte values */
+#define TLK_EINFO  5   /* the information file does not describe the chunks */
+#define TLK_EHEAD  6   /* the header's offsets do not fit the graphics file */
+#define TLK_ERANGE 7   /* no chunk of that number */
+#define TLK_ESMALL 8   /* a buffer of the caller's is too small */
+#define TLK_ECHUNK 9   /* the chunk's coded bytes are damaged */
+
+/* One chunk, as tlk_chunk finds it. */
+typedef struct {
+    long offset;    /* in the graphics file (of the length prefix when there is one); -1 sparse */
+    long coded;     /* coded bytes, the length prefix not counted */
+    long expanded;  /* bytes it expands to; 0 for a sparse tile */
+    int sparse;     /* an empty tile slot: no bytes at all */
+    int prefixed;   /* a 4-byte expanded length stands before the coded bytes */
+} tlk_info;
+
+/* An open package. Its fields are the loader's; read them through the calls. */
+typedef struct {
+    unsigned short node[255][2];   /* the dictionary: bit0 and bit1 child of every node */
+    unsigned short info[23];       /* the information file */
+    char adapter;
+    int entry;                     /* 3 or 4 bytes a header entry */
+    const unsigned char TLK_FAR *head;
+    long numchunks;
+    long graphlen;
+    const unsigned char TLK_FAR *graph;   /* the graphics file in memory, or 0 */
+    FILE *file;                           /* or open */
+    long first[14];    /* first chunk of every section, in file order; [13] the count */
+    int t8pertile;     /* 8x8 tiles one chunk each (-T8), not one chunk a set */
+    int bitarrays;     /* masked tiles may be stored without their mask (-BIT) */
+    long setlen[2];    /* expanded bytes of the TILE8 and TILE8M sets, -1 not known yet */
+    long bufpos;       /* file offset of buf[0], -1 none */
+    unsigned buflen;
+    unsigned char buf[TLK_BUFSIZE];
+} tlk_package;
+
+/* Opens the package in the folder dir ("" for the current one, else ending
+ * in its separator, "ART\\" or "art/"), adapter 'C', 'E' or 'V', extension
+ * ext. The header file is read into headbuf. When headsize is too small for
+ * it (or headbuf is 0) the result is TLK_ESMALL and *headneed holds the bytes
+ * it takes, so that the caller can find room and call again. The graphics
+ * file stays open until tlk_close. */
+int tlk_open_files(tlk_package *p, const char *dir, char adapter, const char *ext,
+                   unsigned char TLK_FAR *headbuf, long headsize, long *headneed);
+
+/* Opens a package whose files the caller holds in memory. The header and the
+ * graphics file are used in place and must stay while the package is open;
+ * the dictionary and the information file are copied. */
+int tlk_open_buffers(tlk_package *p, char adapter,
+                     const unsigned char TLK_FAR *head, long headlen,
+                     const unsigned char *dict, long dictlen,
+                     const unsigned char *info, long infolen,
+                     const unsigned char TLK_FAR *graph, long graphlen);
+
+/* Chunks in the package (the header's entries but the last). */
+long tlk_count(const tlk_package *p);
+
+/* Offset, coded and expanded length of chunk n, and whether it is sparse. */
+int tlk_chunk(tlk_package *p, long n, tlk_info *c);
+
+/* Expands chunk n into dest, which must hold its expanded length (tlk_chunk);
+ * a sparse tile writes nothing. */
+int tlk_expand(tlk_package *p, long n, unsigned char TLK_FAR *dest, long destsize);
+
+/* Closes the graphics file of tlk_open_files. */
+void tlk_close(tlk_package *p);
+
+/* The error code in words. */
+const char *tlk_error(int code);
+
+#endif

@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# The C loader on the example project's package built with the options given:
+# every chunk as tilmak-unpack reads it, then damaged copies.
+# Usage: check.sh TLKTEST BUILDDIR SOURCEDIR LETTER [tilmak options...]
+set -eu
+tlktest=$1 build=$2 src=$3 letter=$4
+shift 4
+out=$(mktemp -d)
+trap 'rm -rf "$out"' EXIT
+bash "$src/tests/loader/package.sh" "$out" "$letter" "$build" "$src" "$@"
+"$tlktest" check "$out" "$letter" DEM "$out/chunks.txt" "$out/chunks.bin"
+"$tlktest" damage "$out" "$letter" DEM
