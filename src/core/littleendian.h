@@ -23,6 +23,11 @@ inline void Put32LE(uint8_t* p, uint32_t v) {
     std::memcpy(p, &v, 4);
 }
 
+inline void Put64LE(uint8_t* p, uint64_t v) {
+    if constexpr (std::endian::native != std::endian::little) v = __builtin_bswap64(v);
+    std::memcpy(p, &v, 8);
+}
+
 inline void Append16LE(std::vector<uint8_t>& to, uint16_t v) {
     to.push_back(uint8_t(v));
     to.push_back(uint8_t(v >> 8));
@@ -32,6 +37,14 @@ inline void Append16LE(std::vector<uint8_t>& to, uint16_t v) {
 inline uint32_t GetLE(const uint8_t* p, size_t bytes) {
     uint32_t v = 0;
     for (size_t i = bytes; i-- > 0;) v = (v << 8) | p[i];
+    return v;
+}
+
+// One load: the decoder takes eight bytes of the stream at a time.
+inline uint64_t Get64LE(const uint8_t* p) {
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    if constexpr (std::endian::native != std::endian::little) v = __builtin_bswap64(v);
     return v;
 }
 

@@ -48,6 +48,24 @@ bool DictionaryValid(const huffnode* table);
 uint32_t HuffExpandSafe(const uint8_t* source, uint32_t sourcelen, uint8_t* dest, uint32_t length,
                         const huffnode* hufftable);
 
+// The table-driven decoder, for everything that expands chunks; the walk
+// above stays as the reference it is tested against. One lookup of the next
+// HUFFTABLEBITS bits gives up to three byte values; a code longer than the
+// table is walked on bit by bit from the node the lookup reached. Long
+// chunks are decoded as two halves side by side that meet in the middle.
+constexpr int HUFFTABLEBITS = 12;
+struct HuffDecoder {
+    uint32_t entry[1 << HUFFTABLEBITS];   // bits used (0..5), values (6..7), the values or the node reached (8..)
+    huffnode node[256];                   // the dictionary as read
+};
+// From a dictionary as it is written (children 0..510); a child past the
+// table throws DictionaryCorrupt.
+void MakeDecoder(const huffnode* dictionary, HuffDecoder& decoder);
+// Decodes like HuffExpandSafe: never reads past sourcelen, and returns the
+// bytes decoded, less than length when the source ran out.
+uint32_t HuffDecode(const HuffDecoder& decoder, const uint8_t* source, uint32_t sourcelen, uint8_t* dest,
+                    uint32_t length);
+
 // Start-up state: counts and code tables cleared.
 void ResetHuffman();
 

@@ -283,30 +283,58 @@ std::vector<uint8_t> LoadLBM(char* filename, LBMtype* thelbm, std::string_view m
     return screen;
 }
 
+namespace {
+
+// Copies of 16 bytes a step for the runs that are not the row's last: the
+// bytes a step puts past the run lie where later runs of the row write, so
+// what the row buffer holds in the end is the same as with exact copies.
+constexpr uint32_t STEP = 16;
+
+void CopySteps(uint8_t* to, const uint8_t* from, uint32_t n) {
+    for (uint32_t i = 0; i < n; i += STEP) std::memcpy(to + i, from + i, STEP);
+}
+
+void FillSteps(uint8_t* to, uint8_t value, uint32_t n) {
+    uint8_t block[STEP];
+    std::memset(block, value, STEP);
+    for (uint32_t i = 0; i < n; i += STEP) std::memcpy(to + i, block, STEP);
+}
+
+}  // namespace
+
 const uint8_t* Decompress(const uint8_t* buffer, const uint8_t* end, uint8_t* unpacked, uint32_t bpwidth,
                           int planes) {
     uint32_t out = 0;   // bytes of the row so far, kept or dropped
     auto room = [&](uint32_t n) { return out >= uint32_t(ROWBUFSIZE) ? 0u : std::min(n, ROWBUFSIZE - out); };
     for (int pass = 0; pass < planes; pass++) {
         uint32_t count = 0;
+        // The least the row will hold behind out once every pass is full.
+        const uint64_t later = uint64_t(planes - 1 - pass) * bpwidth;
         do {
             if (buffer >= end) return nullptr;
             uint8_t c = *buffer++;
-            if (c < 128) {
-                uint32_t n = c + 1u;
-                if (uint32_t(end - buffer) < n) return nullptr;
-                if (uint32_t k = room(n)) std::memcpy(unpacked + out, buffer, k);
-                buffer += n;
-                out += n;
-                count += n;
-            } else if (c > 128) {
-                uint32_t n = 257u - c;
-                if (buffer >= end) return nullptr;
-                if (uint32_t k = room(n)) std::memset(unpacked + out, *buffer, k);
-                buffer++;
-                out += n;
-                count += n;
+            if (c == 128) continue;
+            const bool literal = c < 128;
+            const uint32_t n = literal ? c + 1u : 257u - c;
+            const uint32_t read = literal ? n : 1;
+            if (uint32_t(end - buffer) < read) return nullptr;
+            const uint64_t rest = later + (count < bpwidth ? bpwidth - count : 0);
+            const uint32_t steps = (n + STEP - 1) / STEP * STEP;
+            if (out + steps <= uint32_t(ROWBUFSIZE) && out + steps < out + rest &&
+                uint32_t(end - buffer) >= (literal ? steps : 1)) {
+                if (literal)
+                    CopySteps(unpacked + out, buffer, n);
+                else
+                    FillSteps(unpacked + out, *buffer, n);
+            } else if (uint32_t k = room(n)) {
+                if (literal)
+                    std::memcpy(unpacked + out, buffer, k);
+                else
+                    std::memset(unpacked + out, *buffer, k);
             }
+            buffer += read;
+            out += n;
+            count += n;
         } while (count < bpwidth);
     }
     return buffer;

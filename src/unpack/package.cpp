@@ -335,7 +335,7 @@ struct Reader {
     Package& p;
     bool verify;
     int depth[256] = {};
-    huffnode optimized[256] = {};
+    HuffDecoder decoder{};
     bool fontGuess = false;   // one font section of unknown kind
 
     const std::vector<uint8_t>& graph() const { return *p.files.graph; }
@@ -358,7 +358,7 @@ struct Reader {
         }
         out.assign(length, 0);
         // The bounded decoder never reads past the chunk's coded bytes.
-        const uint32_t got = length ? HuffExpandSafe(src, coded, out.data(), length, optimized) : 0;
+        const uint32_t got = length ? HuffDecode(decoder, src, coded, out.data(), length) : 0;
         if (got < length) {
             if (!greedy) {
                 if (!quiet)
@@ -840,8 +840,8 @@ void Reader::CheckHeaderSource() {
     // Its tiles are counted with the empty ones, as NUMTILE8 and NUMTILE8M are.
     int64_t beyond = 0;
     if (!p.t8PerTile)
-        for (const char* count : {"NUMTILE8", "NUMTILE8M"}) {
-            auto it = p.h.defines.find(count);
+        for (const char* symbol : {"NUMTILE8", "NUMTILE8M"}) {
+            auto it = p.h.defines.find(symbol);
             if (it != p.h.defines.end() && it->second > 1) beyond += it->second - 1;
         }
     for (const Lump& l : p.h.lumps) {
@@ -865,8 +865,7 @@ void Reader::ReadDictionary() {
         if (!p.dictOk) p.Fail(files.dictName, "is no Huffman tree: " + why);
         else if (verify && (p.dict[255].bit0 || p.dict[255].bit1))
             p.Fail(files.dictName, "entry 255 is not empty");
-        std::memcpy(optimized, p.dict, sizeof optimized);
-        if (p.dictOk) OptimizeNodes(optimized);
+        if (p.dictOk) MakeDecoder(p.dict, decoder);
     }
 }
 

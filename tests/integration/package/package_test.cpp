@@ -16,6 +16,7 @@ struct Package {
     std::vector<uint8_t> graph;
     std::vector<int64_t> offs;   // -1: sparse
     std::vector<huffnode> dict = std::vector<huffnode>(256);
+    HuffDecoder decoder;
 
     Package(const TempDir& dir, const std::string& ext, int entrybytes = 3) {
         graph = dir.Read("EGAGRAPH." + ext);
@@ -28,14 +29,13 @@ struct Package {
         std::vector<uint8_t> d = dir.Read("EGADICT." + ext);
         for (int n = 0; n < 256 && d.size() == 1024; n++)
             dict[n] = {uint16_t(d[n * 4] | d[n * 4 + 1] << 8), uint16_t(d[n * 4 + 2] | d[n * 4 + 3] << 8)};
-        OptimizeNodes(dict.data());
+        MakeDecoder(dict.data(), decoder);
     }
 
     std::vector<uint8_t> Decode(size_t at, uint32_t length) const {
-        std::vector<uint8_t> src(graph.begin() + long(at), graph.end());
-        src.resize(src.size() + 8, 0);
         std::vector<uint8_t> out(length);
-        if (length) HuffExpand(src.data(), out.data(), length, dict.data());
+        const uint32_t got = HuffDecode(decoder, graph.data() + at, uint32_t(graph.size() - at), out.data(), length);
+        EXPECT_EQ(got, length) << "the graphics file ends inside the chunk at " << at;
         return out;
     }
     uint32_t Prefix(size_t c) const {

@@ -166,8 +166,11 @@ TEST(PngProjects, EverySectionKindGivesThePackageOfTheIffScreens) {
                 EXPECT_EQ(got.status, 0) << got.out << got.err;
                 // The names shown are the files read.
                 std::string shown = Replace(got.out, v == Variant::IffName ? ".IFF" : ".PNG", ".LBM");
-                if (v == Variant::AlphaPng) EXPECT_EQ(shown.find("M" + std::string(1, letter) + ".LBM"), std::string::npos);
-                if (v != Variant::AlphaPng) EXPECT_EQ(shown, want.out);
+                if (v == Variant::AlphaPng) {
+                    EXPECT_EQ(shown.find("M" + std::string(1, letter) + ".LBM"), std::string::npos);
+                } else {
+                    EXPECT_EQ(shown, want.out);
+                }
                 const auto gotFiles = Outputs(dir);
                 ASSERT_EQ(gotFiles.size(), wantFiles.size());
                 for (const auto& [name, bytes] : wantFiles) {

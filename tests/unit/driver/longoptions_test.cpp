@@ -46,7 +46,9 @@ TEST(LongOptions, ThreadCounts) {
         run.RunScript("BEGIN X\r\n", {c.word});
         EXPECT_EQ(begin, c.threads ? 1 : 0);
         EXPECT_EQ(threadCount, c.threads);
-        if (c.threads) EXPECT_EQ(RunThreads(), c.threads);
+        if (c.threads) {
+            EXPECT_EQ(RunThreads(), c.threads);
+        }
     }
 }
 

@@ -56,13 +56,19 @@ Bytes Code(const Bytes& data, uint32_t* reported) {
     return buf;
 }
 
+// Through the table decoder, checked against the walk it replaces.
 Bytes Decode(const Bytes& coded, size_t length) {
     huffnode table[256];
     std::memcpy(table, nodearray, sizeof table);
     OptimizeNodes(table);
-    Bytes out(length);
+    Bytes walked(length);
     Bytes src = coded;  // exact size: the decoder must not read past what it needs
-    HuffExpand(src.data(), out.data(), static_cast<uint32_t>(length), table);
+    HuffExpand(src.data(), walked.data(), static_cast<uint32_t>(length), table);
+    HuffDecoder decoder;
+    MakeDecoder(nodearray, decoder);
+    Bytes out(length);
+    EXPECT_EQ(HuffDecode(decoder, src.data(), uint32_t(src.size()), out.data(), uint32_t(length)), length);
+    EXPECT_EQ(out, walked);
     return out;
 }
 
@@ -314,6 +320,26 @@ TEST(Huffman, ByteWithoutCodeIsRefused) {
         HuffError e = Refusal([&] { coder(in.data(), 3, out); });
         EXPECT_EQ(e.code, HuffError::NoCode);
         EXPECT_EQ(e.value, 0);
+    }
+}
+
+// Long inputs are coded four bytes a step; a byte without a code anywhere in
+// them is still the one reported, and nothing is written past the room.
+TEST(Huffman, ByteWithoutCodeInALongInputIsRefused) {
+    BuildFor(FromText("abc"));
+    const uint8_t codeless[] = {0, 7, 0xFF};
+    for (size_t at : {size_t(0), size_t(1), size_t(3), size_t(2001), size_t(4930), size_t(4999)}) {
+        Bytes in(5000);
+        for (size_t i = 0; i < in.size(); i++) in[i] = uint8_t("abc"[i % 3]);
+        in[at] = codeless[at % 3];
+        if (at + 9 < in.size()) in[at + 9] = 0x10;  // a later one is not the one reported
+        for (auto coder : {HuffCompress, HuffCompressHuge}) {
+            Bytes out(5000 * 3 / 8 + 5 + 16, 0xAA);
+            HuffError e = Refusal([&] { coder(in.data(), uint32_t(in.size()), out.data()); });
+            EXPECT_EQ(e.code, HuffError::NoCode) << at;
+            EXPECT_EQ(e.value, codeless[at % 3]) << at;
+            for (size_t i = out.size() - 16; i < out.size(); i++) ASSERT_EQ(out[i], 0xAA) << at;
+        }
     }
 }
 

@@ -197,6 +197,11 @@ void Check(const std::string& what, const Counts& c, std::mt19937& rng, const st
         Bytes back(len);
         HuffExpand(src.data(), back.data(), uint32_t(len), table);
         ASSERT_EQ(back, data) << what << ", decoded, " << len << " bytes";
+        HuffDecoder decoder;
+        MakeDecoder(nodearray, decoder);
+        Bytes fast(len);
+        ASSERT_EQ(HuffDecode(decoder, src.data(), uint32_t(src.size()), fast.data(), uint32_t(len)), len) << what;
+        ASSERT_EQ(fast, data) << what << ", table decoder, " << len << " bytes";
     }
 }
 

@@ -175,6 +175,7 @@ struct Package {
     std::vector<uint8_t> graph;
     std::vector<int64_t> offs;   // -1 for a sparse entry
     std::vector<huffnode> dict;
+    HuffDecoder decoder;
 
     explicit Package(int entrybytes = 3) {
         graph = ReadAll(Name("?GAGRAPH."));
@@ -191,7 +192,7 @@ struct Package {
             dict[n].bit0 = uint16_t(d[n * 4] | d[n * 4 + 1] << 8);
             dict[n].bit1 = uint16_t(d[n * 4 + 2] | d[n * 4 + 3] << 8);
         }
-        OptimizeNodes(dict.data());
+        MakeDecoder(dict.data(), decoder);
     }
 
     static std::string Name(const char* pattern) {
@@ -207,9 +208,8 @@ struct Package {
 
     std::vector<uint8_t> Decode(size_t at, uint32_t length) const {
         std::vector<uint8_t> out(length);
-        std::vector<uint8_t> src(graph.begin() + long(at), graph.end());
-        src.resize(src.size() + 8, 0);   // the decoder may fetch one byte more
-        if (length) HuffExpand(src.data(), out.data(), length, dict.data());
+        const uint32_t got = HuffDecode(decoder, graph.data() + at, uint32_t(graph.size() - at), out.data(), length);
+        EXPECT_EQ(got, length) << "the graphics file ends inside the chunk at " << at;
         return out;
     }
 

@@ -289,6 +289,12 @@ TEST_F(ReaderTest, BodyLongerThanTheFileIsReadToTheEnd) {
     EXPECT_EQ(Convert(file), Expected(pic, 4));
 }
 
+// Coded bytes with `behind` bytes of a next row after them.
+std::vector<uint8_t> Quirk(std::vector<uint8_t> coded, size_t behind) {
+    coded.insert(coded.end(), behind, 0x77);
+    return coded;
+}
+
 // Decompress on its own: the no-op, runs past the pass length, the end.
 TEST_F(ReaderTest, DecompressQuirks) {
     struct Case {
@@ -307,6 +313,14 @@ TEST_F(ReaderTest, DecompressQuirks) {
         {"literal past the pass", {3, 1, 2, 3, 4, 0xFF, 9}, 2, 2, {1, 2, 3, 4, 9, 9}, 7},
         {"trailing bytes left", {0, 1, 0, 2, 0x55}, 1, 2, {1, 2}, 4},
         {"zero width still reads a code", {0, 8, 0, 9}, 0, 2, {8, 9}, 4},
+        // Runs are copied in blocks where later runs write over the rest;
+        // the row's end stays as it was with more data behind it.
+        {"nothing written past the row", Quirk({1, 1, 2, 11, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14}, 40), 14, 1,
+         {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14}, 16},
+        {"nothing written past the row, a run last", Quirk({2, 1, 2, 3, 0xF6, 5}, 40), 14, 1,
+         {1, 2, 3, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5}, 6},
+        {"nothing written past the last pass", Quirk({0xFC, 1, 0, 2, 0xFD, 3, 0, 4}, 40), 5, 2,
+         {1, 1, 1, 1, 1, 2, 3, 3, 3, 3}, 6},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.what);
