@@ -197,3 +197,27 @@ print("growth exponent of the time: %.2f (1 is linear; the fixed start-up cost k
       % slope)
 print("peak RSS of tilmak: %.1f MB (grab buffer, screens, work buffer, coding batches, and the"
       " extended-memory cache of one section, bounded by --xms)" % (peak / 1024.0))
+
+# What nothing shows is not drawn: the V project with the display on (-F,
+# plain lines on a pipe, no window, no snapshots) next to -OFF; and the
+# start-up alone (no arguments: the usage), which maps neither the window's
+# nor the PNG library.
+letter, pics, t16, t32 = projects[0]
+d = os.path.join(work, letter + "-shown")
+inputs, outputs, grabbed = make_project(d, letter, pics, t16, t32)
+t_off, _, _ = measure(d, run_args(letter, pics, []), inputs)
+shown = [a if a != "-OFF" else "-F" for a in run_args(letter, pics, ["--no-window"])]
+t_on, _, _ = measure(d, shown, inputs)
+print("display on, nothing watching it: run %.3f s, %.2fx the run with -OFF (%.3f s)" % (
+    t_on, ratio(t_on, t_off), t_off))
+
+
+def usage_run():
+    t0 = time.perf_counter()
+    subprocess.run([tilmak], cwd=d, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    return time.perf_counter() - t0
+
+
+t_start = median_time(usage_run)
+print("start-up and usage alone: %.1f ms" % (t_start * 1e3))
+shutil.rmtree(d, ignore_errors=True)

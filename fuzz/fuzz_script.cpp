@@ -27,6 +27,7 @@
 #include "platform/keyboard.h"
 #include "platform/presenter.h"
 #include "presenter/plain.h"
+#include "support/display_watcher.h"
 #include "support/ilbm_writer.h"
 
 namespace fs = std::filesystem;
@@ -139,6 +140,8 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     close(null);
     static presenter::PlainLines lines(stdout);
     pc::AddPresenter(&lines);
+    // Something that looks at the display, so the drawing is fuzzed too.
+    static test::DisplayWatcher watcher;
     return 0;
 }
 

@@ -26,7 +26,8 @@ ALLOWED = {
     "platform": [],
     # Beside the program's layers.
     "presenter": ["core", "platform", "pngfile"],
-    "pngfile": [],
+    # Its forwarders load the module through the platform's loader.
+    "pngfile": ["platform/module.h"],
     # tilmak-unpack: the decoder and core's kind and adapter tables, never the console.
     "unpack": ["huffman", "core/types.h", "core/kinds.h", "core/adapters.h", "core/pagerules.h",
                "core/littleendian.h", "platform", "pngfile"],

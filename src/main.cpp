@@ -16,7 +16,7 @@ int main(int argc, char** argv) {
     tilmak::RunDisplay display;
     display.install = tilmak::presenter::InstallDisplay;
     display.console = tilmak::presenter::InstallConsole;
-    display.window = tilmak::presenter::windowBuilt;
-    display.snapshots = tilmak::presenter::snapshotsBuilt;
+    display.window = tilmak::presenter::WindowHeld;
+    display.snapshots = tilmak::presenter::SnapshotsHeld;
     return tilmak::TilmakMain(argc, argv, display);
 }

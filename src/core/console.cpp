@@ -1,5 +1,6 @@
 #include "core/console.h"
 
+#include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <string>
@@ -18,11 +19,45 @@ namespace tilmak {
 
 static bool consoleStarted = false;
 
+// The counter not drawn yet, and when the last one was.
+struct WaitingCounter {
+    bool waiting = false;
+    int x = 0, y = 0, value = 0;
+    std::string text;
+};
+static WaitingCounter counter;
+static std::chrono::steady_clock::time_point counterDrawn;
+static constexpr std::chrono::milliseconds COUNTERGAP{5};
+
+static void DrawCounter() {
+    if (!counter.waiting) return;
+    counter.waiting = false;
+    gotoxy(counter.x, counter.y);
+    cprintf("%d", counter.value);
+}
+
 void ConsoleStartup() {
-    if (consoleStarted) return;
-    consoleStarted = true;
-    // What main installed takes the terminal now.
-    pc::StartPresenters();
+    if (!consoleStarted) {
+        consoleStarted = true;
+        // What main installed takes the terminal now.
+        pc::StartPresenters();
+    }
+    DrawCounter();
+}
+
+void CounterXY(int x, int y, int value) {
+    const auto now = std::chrono::steady_clock::now();
+    std::string text = std::to_string(value);
+    // A new value may stand in for the waiting one only where it covers it.
+    if (counter.waiting && (counter.x != x || counter.y != y || text.size() < counter.text.size())) DrawCounter();
+    if (now - counterDrawn < COUNTERGAP) {
+        counter = WaitingCounter{true, x, y, value, std::move(text)};
+        return;
+    }
+    counter.waiting = false;
+    counterDrawn = now;
+    gotoxy(x, y);
+    cprintf("%d", value);
 }
 
 static void Shown() { pc::PresentUpdate(false); }
@@ -67,12 +102,15 @@ void gotoxy(int x, int y) {
     Shown();
 }
 
+// The counter waiting is drawn in the colours it was given in.
 void textcolor(int color) {
     pc::BeforeShowing();
+    DrawCounter();
     pc::TextColor(color);
 }
 void textbackground(int color) {
     pc::BeforeShowing();
+    DrawCounter();
     pc::TextBackground(color);
 }
 
@@ -179,6 +217,7 @@ void FlushKeyboard() {
 // -------------------------------------------------------------- lifecycle
 
 static void EndConsole(bool lastRun) {
+    DrawCounter();
     pc::TextFinishLine();
     pc::SpeakerOff();
     if (lastRun) pc::PresentShutdown();
@@ -199,6 +238,8 @@ void ResetConsole() {
     pc::ResetKeyboard();
     pc::ResetSpeaker();
     shownOld = shownCurrent = 0;
+    counter = WaitingCounter{};
+    counterDrawn = {};
     consoleStarted = false;
 }
 

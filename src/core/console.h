@@ -21,11 +21,17 @@ void clreol();
 int cprintf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 // Standard output (printf): reaches the screen at the cursor, and stdout.
 int StdPrintf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+// A number that changes with every item (the output stage's chunk counts):
+// gotoxy(x, y) and cprintf("%d", value), done at most every few milliseconds.
+// The last value waiting is drawn before any other console call, a pause or
+// the end, so the screen and its lines end as if every one had been.
+void CounterXY(int x, int y, int value);
 
 void FlushKeyboard();          // empty the type-ahead buffer
 
 // Starts the presenters main installed (platform/presenter.h): the terminal
-// screen is taken then. Every console call does it on first use.
+// screen is taken then. Every console call does it on first use, and draws
+// the counter that waits (CounterXY).
 void ConsoleStartup();
 
 // Restores the terminal; called by main on every exit.

@@ -82,6 +82,8 @@ void ReportStop(std::string_view message, std::string_view hint) {
     Emit(s);
 }
 
+void WarnRun(const std::string& message) { Emit("tilmak: warning: " + OneLine(message) + "\n"); }
+
 void Warn(const std::string& message) {
     pc::BeforeShowing();
     warningsFound++;

@@ -54,6 +54,9 @@ inline StopRecord lastStop;
 
 // "SCRIPT:LINE: warning: ..." and the line; with --strict the run stops there.
 void Warn(const std::string& message);
+// "tilmak: warning: ..." about the run, not the script (a module missing):
+// held like the others, never a stop.
+void WarnRun(const std::string& message);
 
 // A name that becomes a symbol of the header sources (a lump, an EXTERN, a
 // picture or a sprite): a warning when it holds what no C or assembler

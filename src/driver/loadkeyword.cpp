@@ -14,6 +14,7 @@
 #include "grab/primitives.h"
 #include "platform/display.h"
 #include "platform/dosname.h"
+#include "platform/presenter.h"
 #include "screen/lbmload.h"
 #include "screen/readahead.h"
 #include "store/databuffer.h"
@@ -92,13 +93,17 @@ void LoadKeyword(const char* name, int16_t grabbed) {
     screenfile = ScreenFile{CurrentLBM, picname};
     CheckColourMap(format);
 
-    if (!noshow && !SkipToStart) pc::ClearGraphics(format);
+    // What nobody can see is not drawn; the random number is drawn all the
+    // same, and the colour chosen with it.
+    const bool seen = pc::DisplayWatched();
+    if (!noshow && !SkipToStart && seen) pc::ClearGraphics(format);
 
     if (MaskedType(type)) {
         char maskname[sizeof picname];
         ChooseName(maskname, stems.mask, missing);
         if (!noshow) {
-            int16_t colour = pc::PaintMaskBackground(format, uint16_t(std::rand() % 32768));
+            const uint16_t r = uint16_t(std::rand() % 32768);
+            int16_t colour = seen ? pc::PaintMaskBackground(format, r) : pc::MaskBackgroundColour(format, r);
             if (format == 'E') ScreenColor = colour;
         }
         // No mask screen at all: the screen's own alpha, where it has one.

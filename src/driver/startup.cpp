@@ -239,8 +239,8 @@ const AdapterStruct& CheckOptions() {
 
 std::string VersionLine(const RunDisplay& display) {
     std::string line = "tilmak " TILMAK_VERSION " (" TILMAK_BUILD "; ";
-    line += display.window ? "window" : "no window";
-    line += display.snapshots ? ", PNG snapshots)" : ", no PNG snapshots)";
+    line += display.window && display.window() ? "window" : "no window";
+    line += display.snapshots && display.snapshots() ? ", PNG snapshots)" : ", no PNG snapshots)";
     return line;
 }
 

@@ -20,8 +20,10 @@ struct RunDisplay {
     // Installs the console's presenters and key source again, for the next
     // run of a watch (the last run's were given back).
     void (*console)() = nullptr;
-    bool window = false;     // the build holds the window
-    bool snapshots = false;  // and the PNG snapshots
+    // What the build holds, asked by --version alone (it loads the modules):
+    // the window, the PNG snapshots.
+    bool (*window)() = nullptr;
+    bool (*snapshots)() = nullptr;
 };
 
 // Runs the whole program as main does; returns the exit status.

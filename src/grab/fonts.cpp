@@ -14,6 +14,7 @@
 #include "grab/itemscan.h"
 #include "grab/primitives.h"
 #include "platform/display.h"
+#include "platform/presenter.h"
 #include "store/databuffer.h"
 
 namespace tilmak {
@@ -58,13 +59,15 @@ static void ShowChar(const uint8_t* rec, int32_t bpr, int32_t w, int32_t fheight
     const uint8_t* mask = rec;
     const uint8_t* data = masked ? rec + bpr * fheight : rec;
     const int32_t sw = CurrentLBM.width;
+    // Unseen, only the running position moves.
+    const bool seen = pc::DisplayWatched();
     auto combine = [&](uint8_t display, int32_t i) -> uint8_t {
         // The stored mask is the complement of the mask screen: complement it again.
         return masked ? uint8_t((display & uint8_t(~mask[i])) | data[i]) : uint8_t(display | data[i]);
     };
     switch (format) {
     case 'C':
-        for (int32_t row = 0; row < fheight; row++) {
+        for (int32_t row = 0; seen && row < fheight; row++) {
             int32_t r = globaly + row;
             for (int32_t c = 0; c < bpr; c++) {
                 int64_t at = int64_t(r / 2) * (sw / 4) + (r % 2) * 0x2000 + globalx + c;
@@ -76,8 +79,8 @@ static void ShowChar(const uint8_t* rec, int32_t bpr, int32_t w, int32_t fheight
         if (globalx > 78) goto wrap;
         return;
     case 'E':
-        pc::OutGraphics(5, 0);
-        for (int m = 0; m < 4; m++) {
+        if (seen) pc::OutGraphics(5, 0);
+        for (int m = 0; seen && m < 4; m++) {
             pc::OutGraphics(4, uint8_t(m));
             pc::OutSequencer(2, uint8_t(1 << m));
             for (int32_t row = 0; row < fheight; row++) {
@@ -93,7 +96,7 @@ static void ShowChar(const uint8_t* rec, int32_t bpr, int32_t w, int32_t fheight
         if (globalx > 38) goto wrap;
         return;
     default:
-        for (int32_t row = 0; row < fheight; row++) {
+        for (int32_t row = 0; seen && row < fheight; row++) {
             int64_t base = int64_t(sw) * (globaly + row) + globalx;
             for (int32_t c = 0; c < bpr; c++) {
                 int64_t at = base + c;

@@ -10,6 +10,7 @@
 #include "grab/grabcore.h"
 #include "grab/primitives.h"
 #include "platform/display.h"
+#include "platform/presenter.h"
 #include "store/databuffer.h"
 
 namespace tilmak {
@@ -130,6 +131,8 @@ void Draw(const Layout& a, int16_t x, int16_t y, int16_t width, int16_t height, 
           const uint8_t* data) {
     if (DisplayHidden() || x < 0 || y < 0) return;
     RestartIfOffDisplay(x, y, a.cols);
+    // Unseen, the stacking position still moves as it would.
+    if (!pc::DisplayWatched()) return;
     const int cols = x + width > a.cols ? a.cols - x : width;
     const int rows = y + height > 200 ? 200 - y : height;
     const size_t wh = BlockSize(width, height);
@@ -164,7 +167,7 @@ void Stack(const Layout& a, int16_t x, int16_t y, int16_t width, int16_t height,
     if (nostacking) {
         globalx = uint16_t(x), globaly = uint16_t(y);
         yadd = hadd = 0;
-    } else if (yadd || hadd) {
+    } else if ((yadd || hadd) && pc::DisplayWatched()) {
         WriteMode0(a);
         Band(a, globalx, globaly, width, yadd);
         Band(a, globalx, globaly + yadd + height, width, hadd);

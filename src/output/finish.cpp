@@ -141,10 +141,7 @@ void SectionMarker() {
     AppendOut(marker, 4);
 }
 
-void SectionCounter(int i) {
-    gotoxy(44, crow);
-    cprintf("%d", i + 1);
-}
+void SectionCounter(int i) { CounterXY(44, crow, i + 1); }
 
 void SectionTotals() {
     // The section is in the file when its totals show.

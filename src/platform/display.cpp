@@ -139,29 +139,35 @@ void ClearGraphics(char format) {
     }
 }
 
-int16_t PaintMaskBackground(char format, uint16_t r) {
+int16_t MaskBackgroundColour(char format, uint16_t r) {
     r &= 0x7FFF;
+    switch (format) {
+    case 'E': return int16_t(1 + (int32_t(r) * 15) / 32768);
+    case 'V': return int16_t((1 + (int32_t(r) * 13) / 32768) * 16);
+    default: return 0;
+    }
+}
+
+int16_t PaintMaskBackground(char format, uint16_t r) {
+    const int16_t c = MaskBackgroundColour(format, r);
     switch (format) {
     case 'C':
         FillB800(0, 0xAA, 16384);
-        return 0;
-    case 'E': {
+        break;
+    case 'E':
         // Planes outside the map mask keep what they held: after a clear the
         // whole screen takes the colour.
-        int16_t colour = int16_t(1 + (int32_t(r) * 15) / 32768);
         OutGraphics(5, 0);
-        OutSequencer(2, uint8_t(colour));
+        OutSequencer(2, uint8_t(c));
         FillA000(0, 0xFF, 8000);
-        return colour;
-    }
-    case 'V': {
-        int16_t c = int16_t((1 + (int32_t(r) * 13) / 32768) * 16);
+        break;
+    case 'V':
         for (int k = 0; k < 16; k++) FillA000(uint32_t(k) * 3840, uint8_t(c + k), 3840);
-        return c;
-    }
+        break;
     default:
-        return 0;
+        break;
     }
+    return c;
 }
 
 void LoadDAC(int first, int count, const uint8_t* table) {

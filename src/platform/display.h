@@ -50,6 +50,8 @@ void LoadDAC(int first, int count, const uint8_t* table);
 // the last 8 lines left alone. Other formats do nothing and return 0.
 void ClearGraphics(char format);
 int16_t PaintMaskBackground(char format, uint16_t r);
+// The value PaintMaskBackground returns, without the painting.
+int16_t MaskBackgroundColour(char format, uint16_t r);
 
 // The CGA mode 04h default palette (black, cyan, magenta, white) and the 16
 // EGA/text colours, as 0xRRGGBB.

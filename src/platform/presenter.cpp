@@ -83,6 +83,12 @@ bool PresentersShowDisplay() {
     return shows;
 }
 
+bool DisplayWatched() {
+    for (int i = 0; i < numPresenters; i++)
+        if (presenters[i]->ReadsDisplay()) return true;
+    return false;
+}
+
 static std::string Count(const PauseView& v) {
     return std::to_string(v.items) + " " + std::string(v.item) + (v.items == 1 ? "" : "s");
 }

@@ -50,6 +50,9 @@ public:
     virtual bool TakeEvents(int waitMs) { return false; }
     // It shows the emulated display now (the window while open).
     virtual bool ShowsDisplay() const { return false; }
+    // It reads the graphics display memory, now or later (a snapshot). The
+    // default is yes: a test's presenter may look at anything.
+    virtual bool ReadsDisplay() const { return true; }
     // The program ends: give back what was taken.
     virtual void Shutdown() {}
     // One run of a watch ends and another may follow: what lasts the whole
@@ -88,6 +91,10 @@ void PresentPausePoint(const PauseView& view);
 void PresentSpeaker(bool on, int hz);
 bool PresentEvents(int waitMs);  // true while one of them takes keys
 bool PresentersShowDisplay();    // one of them shows the display
+// An installed presenter, running or not, reads the display memory. While
+// none does, nothing that is drawn on it can be seen: the grab skips the
+// drawing (and keeps every other state as it would have).
+bool DisplayWatched();
 void PresentShutdown();
 void PresentRunEnd();
 

@@ -10,10 +10,12 @@
 #include "core/location.h"
 #include "core/settings.h"
 #include "platform/keyboard.h"
+#include "platform/module.h"
 #include "platform/presenter.h"
 #include "presenter/plain.h"
 #include "presenter/terminalscreen.h"
 #ifdef TILMAK_SNAPSHOTS
+#include "pngfile/module.h"
 #include "presenter/snapshots.h"
 #endif
 #ifdef TILMAK_WINDOW
@@ -43,16 +45,22 @@ void InstallConsole() {
     else pc::SetKeySource(pc::KEYS_NONE, -1);
 }
 
+// Built in and its module at hand: --version loads it to be sure.
+bool WindowHeld() {
 #ifdef TILMAK_WINDOW
-const bool windowBuilt = true;
+    return pc::ModuleTable("window") != nullptr;
 #else
-const bool windowBuilt = false;
+    return false;
 #endif
+}
+
+bool SnapshotsHeld() {
 #ifdef TILMAK_SNAPSHOTS
-const bool snapshotsBuilt = true;
+    return pngfile::Module() != nullptr;
 #else
-const bool snapshotsBuilt = false;
+    return false;
 #endif
+}
 
 [[maybe_unused]] static bool Desktop() {
     const char* x = std::getenv("DISPLAY");
@@ -60,18 +68,33 @@ const bool snapshotsBuilt = false;
     return (x && *x) || (wl && *wl);
 }
 
+// A module that is missing costs only what it shows: the run goes on.
+[[maybe_unused]] static void Missing(const std::string& what, const std::string& module, const std::string& why) {
+    WarnRun(what + " needs " + pc::ModuleFile(module) + ": " + why + "; the run goes on without it");
+}
+
 void InstallDisplay() {
 #ifdef TILMAK_SNAPSHOTS
     if (!snapshotDir.empty()) {
-        static Snapshots snapshots(snapshotDir);
-        pc::AddPresenter(&snapshots);
+        std::string why;
+        if (pngfile::Module(&why)) {
+            static Snapshots snapshots(snapshotDir);
+            pc::AddPresenter(&snapshots);
+        } else {
+            Missing("--snapshots", "png", why);
+        }
     }
 #endif
 #ifdef TILMAK_WINDOW
     // With -OFF the display stays in text mode: there is no grab to show.
     if (!noWindow && !noshow && Desktop()) {
-        static Window window(soundOn);
-        pc::AddPresenter(&window);
+        std::string why;
+        if (auto* module = static_cast<const WindowModule*>(pc::ModuleTable("window", &why))) {
+            static pc::Presenter* window = module->make(soundOn);
+            pc::AddPresenter(window);
+        } else {
+            Missing("the window", "window", why);
+        }
     }
 #endif
 }

@@ -12,11 +12,12 @@ void InstallConsole();
 
 // With the run settings read: the snapshots (--snapshots=DIR), and the
 // window on a desktop unless --no-window or -OFF; it opens when the display
-// goes to graphics mode, with the tone if --sound.
+// goes to graphics mode, with the tone if --sound. Their modules are loaded
+// here, and only here; one that is missing is a warning.
 void InstallDisplay();
 
-// What this build holds of them (--version tells).
-extern const bool windowBuilt;
-extern const bool snapshotsBuilt;
+// What this build holds of them, its modules loaded to tell (--version).
+bool WindowHeld();
+bool SnapshotsHeld();
 
 }  // namespace tilmak::presenter

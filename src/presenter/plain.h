@@ -16,6 +16,7 @@ public:
     void Stdout(std::string_view text) override;
     void Line(std::string_view text) override;
     void Shutdown() override;
+    bool ReadsDisplay() const override { return false; }  // the text cells only
     bool AtLineStart() const { return last_ == '\n'; }
 
 private:
@@ -32,6 +33,7 @@ class PausePrompt : public pc::Presenter {
 public:
     PausePrompt(FILE* out, const PlainLines& lines) : out_(out), lines_(lines) {}
     void PausePoint(const pc::PauseView& view) override;
+    bool ReadsDisplay() const override { return false; }
 
 private:
     FILE* out_;

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <vector>
 
 #include "platform/display.h"
@@ -256,3 +257,12 @@ void Window::Shutdown() {
 }
 
 }  // namespace tilmak::presenter
+
+// The module's entry: the window's maker, for this version. What the window
+// reads of the PC (display, text cells, keyboard) is the program's own,
+// exported by tilmak.
+extern "C" const void* tilmak_module(const char* version) {
+    static const tilmak::presenter::WindowModule module{
+        [](bool sound) -> tilmak::pc::Presenter* { return new tilmak::presenter::Window(sound); }};
+    return std::strcmp(version, TILMAK_VERSION) == 0 ? &module : nullptr;
+}

@@ -23,6 +23,7 @@ public:
     void Speaker(bool on, int hz) override;
     bool TakeEvents(int waitMs) override;
     bool ShowsDisplay() const override;
+    bool ReadsDisplay() const override { return ShowsDisplay(); }  // closed, it never opens again
     void Shutdown() override;
     void RunEnd() override {}  // open for the whole watch, showing each new grab
 
@@ -31,6 +32,12 @@ private:
     std::unique_ptr<Sdl> sdl_;
     bool sound_;
     std::string title_ = "TILMAK";
+};
+
+// What the window module (tilmak-window.so) holds: the window is made there,
+// with SDL2, and only a run that opens it loads the module.
+struct WindowModule {
+    pc::Presenter* (*make)(bool sound);
 };
 
 }  // namespace tilmak::presenter

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,6 +37,10 @@ void FillDisplay() {
     std::memset(pc::vgaLinear, OLD, sizeof pc::vgaLinear);
 }
 
+bool All(const uint8_t* from, size_t n, uint8_t value) {
+    return std::all_of(from, from + n, [value](uint8_t b) { return b == value; });
+}
+
 // The display as the key check at the end of the section saw it: the run
 // then stops at the end of the script, which puts the text screen back.
 struct Seen {
@@ -46,7 +52,11 @@ struct Seen {
     int16_t skip;
     std::string row25, window;   // text rows: the last, and the message window's
     pc::TextWindowStruct textWindow;
+    bool displayAsFilled;        // the display holds OLD throughout, as FillDisplay left it
 } seen;
+// At every key check: the stacking position, the mask colour and the next
+// random number, which a display nobody watches must leave as they are.
+std::vector<std::string> trail;
 int enterAt = 0;    // the key check at which two Enter keys are pressed
 int refillAt = 0;   // the key check at which the display is filled with OLD again
 int checks = 0;
@@ -63,15 +73,15 @@ void AtKeyCheck() {
     seen.window.clear();
     for (int row = 8; row <= 19; row++) seen.window += pc::TextRowString(row, 2, 78) + "\n";
     seen.textWindow = pc::textWindow;
+    seen.displayAsFilled = All(pc::segB800, 16384, OLD) && All(pc::vgaLinear, sizeof pc::vgaLinear, OLD);
+    for (auto& p : pc::planes) seen.displayAsFilled = seen.displayAsFilled && All(p, sizeof p, OLD);
+    trail.push_back(std::to_string(globalx) + "," + std::to_string(globaly) + "," + std::to_string(globalmaxh) +
+                    " colour " + std::to_string(ScreenColor) + " rand " + std::to_string(std::rand()));
     // The next pause drops the one waiting and reads the other.
     if (enterAt > 0 && --enterAt == 0) {
         pc::PushKey(pc::KeyFromByte(13));
         pc::PushKey(pc::KeyFromByte(13));
     }
-}
-
-bool All(const uint8_t* from, size_t n, uint8_t value) {
-    return std::all_of(from, from + n, [value](uint8_t b) { return b == value; });
 }
 
 // The tone of a GRAB: while fonts, pictures and sprites are cut out and
@@ -89,7 +99,9 @@ public:
         if (armed) AtKeyCheck();
     }
     void Speaker(bool on, int) override { tones.push_back({on, pc::displayChanges}); }
+    bool ReadsDisplay() const override { return looks; }
     bool armed = false;   // from the end of start-up on
+    bool looks = true;    // it reads the display, as a window or snapshots do
 };
 
 // Start-up, the display filled with OLD, then the script; the exit status.
@@ -113,6 +125,8 @@ public:
         argv.push_back(nullptr);
         try {
             StartUp(int(args.size()), argv.data());
+            std::srand(7);   // the same sequence in every run
+            trail.clear();
             FillDisplay();
             ScreenColor = -1;
             checks = 0;
@@ -124,8 +138,6 @@ public:
         return -1;
     }
     ScratchDir dir;
-
-private:
     Watch watch_;
 };
 
@@ -302,6 +314,61 @@ TEST(GrabDisplay, TheToneSoundsWhileItemsAreDrawnExceptTiles) {
         EXPECT_GT(pc::speakerStarts, 1);   // the stop sounds it too
         EXPECT_FALSE(pc::speakerOn);
     }
+}
+
+// Every file of the package in dir, by name.
+std::map<std::string, std::string> PackageFiles(const TempDir& dir) {
+    std::map<std::string, std::string> files;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
+        std::string name = e.path().filename().string();
+        if (name != "T.SCR" && name.find(".LBM") == std::string::npos) files[name] = dir.ReadText(name);
+    }
+    return files;
+}
+
+// With nothing that reads the display installed (plain lines only: a pipe,
+// -F, no window, no snapshots) nothing is drawn, and every file, the random
+// sequence, the mask colour and the stacking position are what they are when
+// the display is watched.
+TEST(GrabDisplay, UnwatchedNothingIsDrawnAndNothingElseChanges) {
+    const std::string script =
+        "BEGIN X\r\nSTART FONT\r\nLOAD A\r\nGRAB 4,8,65\r\n"
+        "START PICM\r\nLOAD A\r\nGRAB 0,0,2,2,P\r\n"
+        "START SPRITES\r\nLOAD A\r\nGRAB 0,0,2,2,0,0,0,0,S\r\nGRAB 2,0,3,2,0,0,0,0,T\r\n"
+        "START ALT8M\r\nLOAD A\r\nGRAB 36\r\nSTART TILE16\r\nLOAD A\r\nGRAB 18\r\nEND\r\n";
+    setenv("SOURCE_DATE_EPOCH", "0", 1);
+    for (char format : {'C', 'E', 'V'}) {
+        for (bool stacking : {true, false}) {
+            SCOPED_TRACE(std::string(1, format) + (stacking ? "" : " -NS"));
+            std::map<std::string, std::string> files[2];
+            std::vector<std::string> trails[2];
+            for (bool looks : {true, false}) {
+                LoadRun run;
+                run.watch_.looks = looks;
+                WriteScreens(run.dir, format);
+                // The mask opaque in rows 4 to 11 only: the sprites lose rows
+                // above and below, which a watched display marks with bands.
+                IlbmOptions o;
+                o.planes = format == 'C' ? 2 : format == 'E' ? 4 : 8;
+                Picture mask = MakePicture(320, 200, format == 'C' ? 3 : format == 'E' ? 15 : 255);
+                for (int y = 4; y < 12; y++)
+                    for (int x = 0; x < 320; x++) mask.pixels[size_t(y) * 320 + size_t(x)] = 0;
+                run.dir.Write(std::string("AM") + format + ".LBM", MakeILBM(mask, o));
+                std::vector<std::string> args = {std::string("-") + format, "-F"};
+                if (!stacking) args.push_back("-NS");
+                ASSERT_EQ(run.Run(args, script), 0);
+                files[looks] = PackageFiles(run.dir);
+                trails[looks] = trail;
+                if (!looks) EXPECT_TRUE(seen.displayAsFilled);
+                else EXPECT_FALSE(seen.displayAsFilled);
+            }
+            EXPECT_GE(files[true].size(), 6u);
+            EXPECT_TRUE(files[true] == files[false]);
+            EXPECT_GE(trails[true].size(), 10u);
+            EXPECT_EQ(trails[true], trails[false]);
+        }
+    }
+    unsetenv("SOURCE_DATE_EPOCH");
 }
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include "screen/lbmload.h"
 #include "core/tmpfiles.h"
 #include "store/databuffer.h"
+#include "support/display_watcher.h"
 #include "support/fresh_program.h"
 #include "support/start_tables.h"
 
@@ -42,6 +43,7 @@ Stop Stopped(F&& f) {
 
 class GrabTest : public test::FreshProgram {
 protected:
+    test::DisplayWatcher watcher;  // the tests look at what is drawn
     int W = 320, H = 200;
     std::vector<uint8_t> px, mpx;  // colour numbers of the screen and of the mask screen
 

@@ -26,6 +26,7 @@
 #include "platform/speaker.h"
 #include "screen/lbmload.h"
 #include "store/databuffer.h"
+#include "support/display_watcher.h"
 #include "support/fresh_program.h"
 #include "support/start_tables.h"
 
@@ -35,6 +36,7 @@ using Stop = test::Stopped;
 
 class ItemTest : public test::FreshProgram {
 protected:
+    test::DisplayWatcher watcher;  // the tests look at what is drawn
     void SetUp() override {
         FreshProgram::SetUp();
         test::TakeStartTables();
