@@ -81,8 +81,11 @@ TEST(Modules, TheWindowAndTheSnapshotsLoadTheirModules) {
         Logged r = RunLogged(dir, TILMAK_EXE, c.args, c.env + " SOURCE_DATE_EPOCH=0");
         ASSERT_EQ(r.status, 0) << r.err;
         for (const std::string& lib : c.libs) EXPECT_TRUE(Maps(r, lib)) << lib << "\n" << r.loads;
-        for (const std::string& f : plain.Files())
-            if (f.find(".txt") == std::string::npos && f.rfind("ld.", 0) != 0) EXPECT_EQ(dir.ReadText(f), plain.ReadText(f)) << f;
+        for (const std::string& f : plain.Files()) {
+            if (f.find(".txt") == std::string::npos && f.rfind("ld.", 0) != 0) {
+                EXPECT_EQ(dir.ReadText(f), plain.ReadText(f)) << f;
+            }
+        }
     }
     if (!TILMAK_SNAPSHOTS_BUILT) return;
     TempDir dir;
