@@ -13,6 +13,7 @@
 
 #include "core/settings.h"
 #include "output/finish.h"
+#include "platform/signals.h"
 
 namespace tilmak {
 
@@ -54,6 +55,10 @@ public:
         if (pid_ != ::getpid()) Forget();   // a forked child has none of them
         if (int(threads_->size()) != helpers) {
             Stop();
+            // A stop signal must come to the main thread: it blocks them
+            // around the package renames, and a helper taking one there
+            // would let a second one kill the run halfway.
+            pc::StopSignalsBlocked mask;
             for (int i = 0; i < helpers; i++) threads_->emplace_back([this] { Loop(); });
             pid_ = ::getpid();
         }

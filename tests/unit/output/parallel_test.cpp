@@ -2,6 +2,12 @@
 // are those of a run on one thread.
 #include "output_fixture.h"
 
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+
 #include "platform/textscreen.h"
 
 namespace tilmak::outtest {
@@ -61,6 +67,31 @@ TEST_F(Parallel, SameForEveryThreadCount) {
         ASSERT_GT(one.graph.size(), 9000u);
         for (int threads : {2, 7}) EXPECT_TRUE(RunWith(threads, kb) == one) << threads << " threads, --xms=" << kb;
     }
+}
+
+// The signals a thread of this process blocks, from its SigBlk line.
+uint64_t BlockedSignals(const std::string& task) {
+    std::ifstream in("/proc/self/task/" + task + "/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind("SigBlk:", 0) == 0) return std::stoull(line.substr(7), nullptr, 16);
+    return 0;
+}
+
+// The coding threads outlive the run; a stop signal must still come to the
+// main thread only, which blocks them around the package renames.
+TEST_F(Parallel, CodingThreadsNeverTakeAStopSignal) {
+    ASSERT_EQ(RunWith(4, 0).r.status, 0);
+    const std::string self = std::to_string(::gettid());
+    int helpers = 0;
+    for (const auto& e : std::filesystem::directory_iterator("/proc/self/task")) {
+        const std::string task = e.path().filename().string();
+        if (task == self) continue;
+        helpers++;
+        const uint64_t blocked = BlockedSignals(task);
+        for (int sig : {SIGINT, SIGTERM, SIGHUP}) EXPECT_TRUE(blocked >> (sig - 1) & 1) << "thread " << task << " signal " << sig;
+    }
+    EXPECT_GE(helpers, 3);
 }
 
 // The tile whose bytes pass the first cut bytes of TILE16.TMP.
