@@ -40,7 +40,9 @@ void ResetSettings() {
 
 int RunThreads() {
     if (threadCount > 0) return threadCount;
-    return int(std::clamp<unsigned>(std::thread::hardware_concurrency(), 1u, unsigned(THREADSMAX)));
+    // Asked once: the library reads it from the system at every call.
+    static const unsigned cores = std::thread::hardware_concurrency();
+    return int(std::clamp<unsigned>(cores, 1u, unsigned(THREADSMAX)));
 }
 
 }  // namespace tilmak
