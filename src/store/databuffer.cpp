@@ -219,6 +219,7 @@ struct Writer {
     int32_t size = 0;
     datakind kind = FONTDATA;
     std::string file;
+    bool append = true;     // appended here too, not only counted
     std::string fault;      // the stop the append came to, if any
     // Main thread only: the block's outcome is not yet known, and the place
     // of its flush, where a failure stops the run.
@@ -231,12 +232,19 @@ bool writerOn = false;
 // The block counted and appended; the stop it comes to, if any.
 std::string DoBlock() {
     CountForKind(writer.kind, writer.block.data(), static_cast<uint32_t>(writer.size));
+    if (!writer.append) return {};
     try {
         AppendBlock(writer.file, writer.block.data(), writer.size);
     } catch (const FileFault& f) {
         return f.message;
     }
     return {};
+}
+
+// Before anything is shown: the append in hand settled. A block that is
+// only being counted can fail nothing, and waits for the next flush.
+void SettleBeforeShowing() {
+    if (writer.open && writer.append) SettleAppend();
 }
 
 void WriterLoop() {
@@ -276,19 +284,19 @@ std::string WaitForBlock() {
 }
 
 // Counts [0, offset) of the grab buffer for kind k and appends it to
-// name.TMP; handed to the writer thread, when there is one, from inside a
-// grab only: anywhere else something is shown at once, and the block would
-// be waited for there.
+// name.TMP. With a writer thread the block is counted there; appended there
+// too from inside a grab only: anywhere else something is shown at once,
+// and the append would be waited for there, so the main thread appends it
+// itself and only the count goes on beside it.
 void CountAndAppend(datakind k, const char* name, bool inGrab) {
     const std::string file = std::string(name) + ".TMP";
-    if (!writerOn || !inGrab) {
-        SettleAppend();
+    SettleAppend();
+    if (!writerOn) {
         CountForKind(k, databuffer.data(), static_cast<uint32_t>(offset));
         Stopping([&] { AppendBlock(file, databuffer.data(), offset); });
         offset = 0;
         return;
     }
-    SettleAppend();
     // Copied, not swapped: the grab buffer keeps what lies behind its fill
     // level exactly as it would without the thread.
     if (writer.block.size() < databuffer.size()) writer.block.resize(databuffer.size());
@@ -300,10 +308,12 @@ void CountAndAppend(datakind k, const char* name, bool inGrab) {
         writer.size = offset;
         writer.kind = k;
         writer.file = file;
+        writer.append = inGrab;
         writer.done = false;
         writer.handed = true;
     }
     writer.changed.notify_all();
+    if (!inGrab) Stopping([&] { AppendBlock(file, databuffer.data(), offset); });
     offset = 0;
 }
 
@@ -363,7 +373,7 @@ void UseWriterThread(bool on) {
         return;   // no thread to be had: the main thread appends
     }
     writerOn = true;
-    pc::beforeShowing = SettleAppend;
+    pc::beforeShowing = SettleBeforeShowing;
 }
 
 void SettleAppend() {
@@ -384,7 +394,7 @@ void EndWriterThread() {
     writer.changed.notify_all();
     writer.thread.join();
     writerOn = false;
-    if (pc::beforeShowing == SettleAppend) pc::beforeShowing = nullptr;
+    if (pc::beforeShowing == SettleBeforeShowing) pc::beforeShowing = nullptr;
     std::vector<uint8_t>().swap(writer.block);
 }
 

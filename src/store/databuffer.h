@@ -22,10 +22,11 @@ void CountAndAddData(datakind k, const char* name);
 // With a writer thread the counting and appending of a buffer that fills up
 // inside a grab (CheckBuffer) run beside the main thread, one block at a time
 // (a copy in one spare buffer); every other flush, where something is shown
-// at once, is the main thread's. What the block comes to is settled before
-// anything more is shown or stopped (pc::beforeShowing), at the next flush,
-// and by SettleAppend: a failed append stops the run with its message,
-// located at the line of its flush, with nothing shown since.
+// at once, is appended by the main thread and only counted beside it. What
+// an append comes to is settled before anything more is shown or stopped
+// (pc::beforeShowing), at the next flush, and by SettleAppend: a failed
+// append stops the run with its message, located at the line of its flush,
+// with nothing shown since. The counts are the thread's until SettleAppend.
 void UseWriterThread(bool on);
 void SettleAppend();
 // Waits for the block in hand, its outcome dropped, and ends the thread.
