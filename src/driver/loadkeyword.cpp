@@ -1,9 +1,12 @@
 // The LOAD keyword: the pause before a new screen, the screen and its mask
 // read into the adapter's layout, the display made ready for the grab.
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/console.h"
 #include "core/settings.h"
@@ -23,6 +26,9 @@ namespace tilmak {
 namespace {
 
 bool MaskedType(grabtype t) { return datakinds[newtype[t]].masked; }
+
+// The files chosen for the stems of the LOADs read ahead last.
+std::vector<std::pair<std::string, std::string>> chosenAhead;
 
 // Screen names are 64-byte buffers that the reader completes in place.
 void BuildName(char* dest, const std::string& name) {
@@ -136,19 +142,33 @@ void LoadKeyword(const char* name, int16_t grabbed) {
 
 void ReadNextLoadAhead(bool inSection) {
     if (RunThreads() < 2) return;
-    std::string arg;
-    grabtype t;
-    if (!PeekNextLoad(inSection, &arg, &t)) return;
-    const LoadStems stems = StemsOfLoad(arg.c_str(), t);
+    // A few LOADs ahead: the thread is not always given a core at once, and
+    // a GRAB may take less time than a decode.
+    constexpr size_t AHEAD = 4;
     std::vector<std::string> files;
+    std::vector<std::pair<std::string, std::string>> now;
     std::string missing;
-    for (const std::string& stem : {stems.screen, stems.mask}) {
-        if (stem.empty()) continue;
-        // A name too long for its buffer stops that LOAD before anything is read.
-        if (stem.size() + 4 >= sizeof picname) return;
-        files.push_back(ChosenName(stem, missing));
-    }
-    ReadAhead(files);
+    auto add = [&](const ComingLoad& load) {
+        const LoadStems stems = StemsOfLoad(load.arg.c_str(), load.t);
+        for (const std::string& stem : {stems.screen, stems.mask}) {
+            if (stem.empty()) continue;
+            // A name too long for its buffer stops that LOAD before anything is read.
+            if (stem.size() + 4 >= sizeof picname) return false;
+            // Chosen once while the LOAD is in sight: a guess gone stale
+            // costs the LOAD its decode made ahead, nothing else.
+            auto known = std::find_if(chosenAhead.begin(), chosenAhead.end(),
+                                      [&](const auto& c) { return c.first == stem; });
+            now.emplace_back(stem, known != chosenAhead.end() ? known->second : ChosenName(stem, missing));
+            files.push_back(now.back().second);
+        }
+        return true;
+    };
+    for (const ComingLoad& load : PeekNextLoads(inSection, AHEAD))
+        if (!add(load)) break;
+    chosenAhead = std::move(now);
+    if (!files.empty()) ReadAhead(files);
 }
+
+void ResetLoadAhead() { chosenAhead.clear(); }
 
 }  // namespace tilmak

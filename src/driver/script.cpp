@@ -264,26 +264,33 @@ void FindType(const char* word) {
 }
 
 bool PeekNextLoad(bool inSection, std::string* arg, grabtype* t) {
-    if (!scriptfile) return false;
+    const std::vector<ComingLoad> next = PeekNextLoads(inSection, 1);
+    if (next.empty()) return false;
+    *arg = next[0].arg;
+    *t = next[0].t;
+    return true;
+}
+
+std::vector<ComingLoad> PeekNextLoads(bool inSection, size_t most) {
+    std::vector<ComingLoad> found;
+    if (!scriptfile || most == 0) return found;
     const long at = std::ftell(scriptfile);
-    if (at < 0) return false;
+    if (at < 0) return found;
     const int raw = lastRaw;
     const bool lf = pendingLF;
     const bool failed = std::ferror(scriptfile) != 0;
     grabtype kind = type;
-    bool found = false;
     char line[sizeof string];
     // The interpreter's two loops, their keywords in its order.
-    while (!found && ReadLineInto(line, sizeof line)) {
+    while (found.size() < most && ReadLineInto(line, sizeof line)) {
         UpperCase(line);
         auto is = [&](const char* word) { return std::strncmp(line, word, std::strlen(word)) == 0; };
         if (inSection) {
             if (is("LOAD")) {
-                *arg = ColumnOf(line, 6);
-                *t = kind;
-                found = true;
+                found.push_back({ColumnOf(line, 6), kind});
+                continue;
             }
-            if (found || is("ENDLUMP") || (!is("START") && !is("END"))) continue;
+            if (is("ENDLUMP") || (!is("START") && !is("END"))) continue;
             inSection = false;   // the line is the top level's again
         }
         if (is("BEGIN") || is("FRAC") || is("SHIFTS")) continue;
@@ -380,6 +387,7 @@ void ResetScript() {
     lastRaw = -1;
     pendingLF = false;
     linesRead = 0;
+    ResetLoadAhead();
 }
 
 }  // namespace tilmak

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "core/types.h"
 
@@ -34,8 +35,15 @@ void LoadKeyword(const char* name, int16_t grabbed);
 // (inside a section or at the top level) and the section's type then; false
 // when the script ends first. The script is read on and put back where it was.
 bool PeekNextLoad(bool inSection, std::string* arg, grabtype* t);
-// With helper threads: the files of that LOAD read and decoded meanwhile.
+// The same for the next loads, up to most of them, in their order.
+struct ComingLoad {
+    std::string arg;
+    grabtype t;
+};
+std::vector<ComingLoad> PeekNextLoads(bool inSection, size_t most);
+// With helper threads: the files of those LOADs read and decoded meanwhile.
 void ReadNextLoadAhead(bool inSection);
+void ResetLoadAhead();
 [[noreturn]] void RunScript();  // the interpreter loop; ends only through FinishUp or a stop
 
 }  // namespace tilmak

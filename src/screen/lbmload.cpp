@@ -190,8 +190,8 @@ std::string CompleteName(std::string name) {
 namespace {
 
 // Completes the name in place (upper case, ".LBM" when it has no dot) and
-// reads the whole file into startbuff. missing: the hint when it doesn't exist.
-void ReadScreenFile(char* filename, std::string_view missing) {
+// records it; stops when it doesn't exist (missing: the hint). Its path.
+std::string FindScreenFile(char* filename, std::string_view missing) {
     // The caller's buffer holds 64 bytes.
     size_t n = strnlen(filename, 63);
     filename[n] = 0;
@@ -204,8 +204,13 @@ void ReadScreenFile(char* filename, std::string_view missing) {
     lbmname = filename;
 
     if (!fits || !pc::FileExists(filename)) errout("The ILBM file '" + lbmname + "' doesn't exist!", missing);
-    RecordInput(pc::HostPath(filename));
+    std::string host = pc::HostPath(filename);
+    RecordInput(host);
+    return host;
+}
 
+// Reads the whole file, found already, into startbuff.
+void ReadFoundFile(char* filename) {
     int32_t len = filelen(filename);
     if (len <= 0 || !Allocate(startbuff, uint64_t(len)))
         errout("Not enough memory to load ILBM file! Size=" + std::to_string(len));
@@ -327,6 +332,16 @@ std::vector<uint8_t> UseScreen(DecodedScreen& d, LBMtype* thelbm) {
     return std::move(d.screen);
 }
 
+namespace {
+
+// Completes the name, reads the whole file into startbuff.
+void ReadScreenFile(char* filename, std::string_view missing) {
+    FindScreenFile(filename, missing);
+    ReadFoundFile(filename);
+}
+
+}  // namespace
+
 uint32_t SetupLBM(char* filename) {
     ReadScreenFile(filename, {});
     DecodedScreen d;
@@ -338,8 +353,12 @@ uint32_t SetupLBM(char* filename) {
 }
 
 std::vector<uint8_t> LoadLBM(char* filename, LBMtype* thelbm, std::string_view missing) {
-    ReadScreenFile(filename, missing);
+    const std::string host = FindScreenFile(filename, missing);
     DropAlphaMask();
+    DecodedScreen d;
+    // Taken unread: the file is the one decoded ahead, and no PNG.
+    if (TakeUnchanged(lbmname, host, &d)) return UseScreen(d, thelbm);
+    ReadFoundFile(filename);
     // Read by what it holds, whatever its name says.
     if (pngfile::IsPng(startbuff.data(), startbuff.size())) {
         std::vector<uint8_t> file;
@@ -350,7 +369,6 @@ std::vector<uint8_t> LoadLBM(char* filename, LBMtype* thelbm, std::string_view m
             errout(f.message, f.hint);   // from the conversions it shares
         }
     }
-    DecodedScreen d;
     if (!TakeReadAhead(lbmname, startbuff, &d)) d = DecodeScreen(lbmname, std::move(startbuff));
     std::vector<uint8_t>().swap(startbuff);
     return UseScreen(d, thelbm);
@@ -443,6 +461,7 @@ void ResetScreen() {
     colourplanes = 0;
     lbmname.clear();
     lbmmemmax = LBMMEMMAX;
+    racyNs = RACYNS;
     ResetPngScreens();
 }
 

@@ -1,9 +1,14 @@
 #include "screen/readahead.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <condition_variable>
+#include <ctime>
 #include <deque>
-#include <fstream>
 #include <iterator>
 #include <mutex>
 #include <thread>
@@ -14,6 +19,16 @@
 
 namespace tilmak {
 namespace {
+
+// A decode and what the file was when it was read.
+struct Decoded {
+    DecodedScreen screen;
+    std::string host;        // the path read
+    struct stat seen {};     // of the file read
+    int64_t readAt = 0;      // CLOCK_REALTIME before the file was opened, in ns
+};
+
+int64_t Ns(const struct timespec& t) { return int64_t(t.tv_sec) * 1'000'000'000 + t.tv_nsec; }
 
 // One reader thread for the run. The names wait in a queue; a LOAD that
 // comes before its file has been decoded decodes it itself, and the
@@ -26,22 +41,43 @@ struct Reader {
     std::string busy;                  // the name being decoded, empty when none
     bool keep = true;                  // the decode under way is still wanted
     bool quit = false;
-    std::vector<DecodedScreen> done;   // the last LOAD's files, decoded
+    std::vector<Decoded> done;        // the coming LOADs' files, decoded
 };
 Reader reader;
 
 // The file as LoadLBM would read it; false where LoadLBM would stop before
 // decoding (or the read fails here), and then it reads it itself.
-bool ReadWhole(const std::string& name, std::vector<uint8_t>* bytes) {
-    if (name.empty() || !pc::FileExists(name)) return false;
-    std::ifstream in(pc::HostPath(name), std::ios::binary | std::ios::ate);
-    if (!in) return false;
-    const std::streamoff size = in.tellg();
-    if (size <= 0 || uint64_t(size) > lbmmemmax) return false;
-    bytes->resize(size_t(size));
-    in.seekg(0);
-    in.read(reinterpret_cast<char*>(bytes->data()), size);
-    return in.gcount() == size;
+bool ReadWhole(const std::string& name, Decoded* d, std::vector<uint8_t>* bytes) {
+    if (name.empty()) return false;
+    d->host = pc::HostPath(name);
+    struct timespec now;
+    // Taken before the file is looked at: a change after it gets a later ctime.
+    if (::clock_gettime(CLOCK_REALTIME, &now) != 0) return false;
+    d->readAt = Ns(now);
+    const int fd = ::open(d->host.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    bool whole = ::fstat(fd, &d->seen) == 0 && S_ISREG(d->seen.st_mode) && d->seen.st_size > 0 &&
+                 uint64_t(d->seen.st_size) <= lbmmemmax;
+    if (whole) {
+        bytes->resize(size_t(d->seen.st_size));
+        size_t got = 0;
+        while (got < bytes->size()) {
+            const ssize_t n = ::read(fd, bytes->data() + got, bytes->size() - got);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            got += size_t(n);
+        }
+        // A file that grew meanwhile is LoadLBM's to read.
+        uint8_t more;
+        whole = got == bytes->size() && ::read(fd, &more, 1) == 0;
+    }
+    ::close(fd);
+    return whole;
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size && a.st_mode == b.st_mode &&
+           Ns(a.st_mtim) == Ns(b.st_mtim) && Ns(a.st_ctim) == Ns(b.st_ctim);
 }
 
 void ReaderLoop() {
@@ -54,15 +90,15 @@ void ReaderLoop() {
         reader.keep = true;
         const std::string name = reader.busy;
         hold.unlock();
-        DecodedScreen d;
+        Decoded d;
         bool read = false;
         try {
             std::vector<uint8_t> bytes;
             // PNG screens are read at their LOAD.
-            if (ReadWhole(name, &bytes) && !pngfile::IsPng(bytes.data(), bytes.size())) {
-                d = DecodeScreen(name, std::move(bytes));
+            if (ReadWhole(name, &d, &bytes) && !pngfile::IsPng(bytes.data(), bytes.size())) {
+                d.screen = DecodeScreen(name, std::move(bytes));
                 // Memory that is short now may not be at the LOAD.
-                read = !d.memoryShort;
+                read = !d.screen.memoryShort;
             }
         } catch (const std::exception&) {
             // Out of memory here: the LOAD reads the file itself.
@@ -82,6 +118,28 @@ void Forget() {
     reader.done.clear();
 }
 
+bool Listed(const std::vector<std::string>& names, const std::string& name) {
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+// The decode of name that take accepts, taken out of the done ones; the
+// queued and the busy name are dropped either way. With the lock held.
+template <class Take>
+bool TakeDone(const std::string& name, DecodedScreen* out, Take take) {
+    auto& q = reader.queue;
+    q.erase(std::remove(q.begin(), q.end(), name), q.end());
+    // Not waited for: the thread may be kept from a core for longer than the
+    // decode takes here.
+    if (reader.busy == name) reader.keep = false;
+    for (auto d = reader.done.begin(); d != reader.done.end(); ++d) {
+        if (d->screen.name != name || !take(*d)) continue;
+        *out = std::move(d->screen);
+        reader.done.erase(d);
+        return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 void ReadAhead(std::vector<std::string> names) {
@@ -94,29 +152,43 @@ void ReadAhead(std::vector<std::string> names) {
             return;   // no thread to be had: each LOAD reads its files itself
         }
     }
+    for (std::string& n : names) n = CompleteName(n);
+    bool wake;
     {
         std::lock_guard<std::mutex> hold(reader.lock);
-        Forget();
-        for (const std::string& n : names) reader.queue.push_back(CompleteName(n));
+        // What is still to come is kept; what is not is dropped.
+        std::erase_if(reader.done, [&](const Decoded& d) { return !Listed(names, d.screen.name); });
+        if (!reader.busy.empty() && !Listed(names, reader.busy)) reader.keep = false;
+        reader.queue.clear();
+        for (const std::string& n : names) {
+            const bool have = n == reader.busy ||
+                              std::any_of(reader.done.begin(), reader.done.end(),
+                                          [&](const Decoded& d) { return d.screen.name == n; });
+            if (!have && std::find(reader.queue.begin(), reader.queue.end(), n) == reader.queue.end())
+                reader.queue.push_back(n);
+        }
+        // A thread at work finds the queue itself; waking it costs a system call.
+        wake = reader.busy.empty() && !reader.queue.empty();
     }
-    reader.changed.notify_all();
+    if (wake) reader.changed.notify_all();
 }
 
 bool TakeReadAhead(const std::string& name, const std::vector<uint8_t>& bytes, DecodedScreen* out) {
     if (!reader.thread.joinable()) return false;
-    std::unique_lock<std::mutex> hold(reader.lock);
-    auto& q = reader.queue;
-    q.erase(std::remove(q.begin(), q.end(), name), q.end());
-    // Not waited for: the thread may be kept from a core for longer than the
-    // decode takes here.
-    if (reader.busy == name) reader.keep = false;
-    for (auto d = reader.done.begin(); d != reader.done.end(); ++d) {
-        if (d->name != name || d->file != bytes) continue;
-        *out = std::move(*d);
-        reader.done.erase(d);
-        return true;
-    }
-    return false;
+    std::lock_guard<std::mutex> hold(reader.lock);
+    return TakeDone(name, out, [&](const Decoded& d) { return d.screen.file == bytes; });
+}
+
+bool TakeUnchanged(const std::string& name, const std::string& host, DecodedScreen* out) {
+    if (!reader.thread.joinable()) return false;
+    struct stat now;
+    if (::stat(host.c_str(), &now) != 0) return false;
+    std::lock_guard<std::mutex> hold(reader.lock);
+    return TakeDone(name, out, [&](const Decoded& d) {
+        // The status change time, not the modification time: that one can
+        // be set back (cp -p, tar), this one is the clock's at every change.
+        return d.host == host && SameFile(d.seen, now) && Ns(now.st_ctim) < d.readAt - racyNs;
+    });
 }
 
 void WaitForReadAhead() {

@@ -2,6 +2,8 @@
 // holds when LoadLBM reads it, and their faults are LoadLBM's own stops.
 #include "screen/readahead.h"
 
+#include <chrono>
+
 #include "screen_fixture.h"
 
 namespace screentest {
@@ -42,6 +44,79 @@ TEST_F(ReadAheadTest, FileChangedSinceGivesTheNewScreen) {
         Picture now = sameSize ? after : Pattern(72, 8, 4, 2);
         WriteFile("ROOM.LBM", MakeILBM(now));
         EXPECT_EQ(Convert(MakeILBM(now), "ROOM.LBM"), Expected(now, 4));
+    }
+}
+
+// Taken without reading the file only while it is, by its status, the file
+// that was read; otherwise the bytes decide. With racyNs an hour back, even
+// a change after the read counts as settled by its time, so each change
+// below must show in the rest of the status.
+TEST_F(ReadAheadTest, TakenUnreadOnlyWhileTheFileIsAsItWasRead) {
+    const Picture before = Pattern(64, 8, 4, 1), after = Pattern(64, 8, 4, 2);
+    const struct {
+        const char* change;
+        void (*make)(const Picture&);
+        bool taken;
+    } cases[] = {
+        {"none", [](const Picture&) {}, true},
+        {"rewritten larger", [](const Picture&) { WriteFile("ROOM.LBM", MakeILBM(Pattern(72, 8, 4, 2))); }, false},
+        {"replaced by another file",
+         [](const Picture& p) {
+             WriteFile("NEW.LBM", MakeILBM(p));
+             fs::rename("NEW.LBM", "ROOM.LBM");
+         },
+         false},
+        {"modification time set back",
+         [](const Picture&) {
+             fs::last_write_time("ROOM.LBM", fs::last_write_time("ROOM.LBM") - std::chrono::hours(1));
+         },
+         false},
+        {"mode changed",
+         [](const Picture&) { fs::permissions("ROOM.LBM", fs::perms::owner_read, fs::perm_options::remove); },
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.change);
+        racyNs = -int64_t(3600) * 1'000'000'000;
+        WriteFile("ROOM.LBM", MakeILBM(before));
+        fs::permissions("ROOM.LBM", fs::perms::owner_read, fs::perm_options::add);
+        ReadAhead({"ROOM"});
+        WaitForReadAhead();
+        c.make(after);
+        DecodedScreen d;
+        EXPECT_EQ(TakeUnchanged("ROOM.LBM", "ROOM.LBM", &d), c.taken);
+        if (c.taken) EXPECT_EQ(d.screen, Expected(before, 4));
+        // Another path to the same name is no proof either.
+        EXPECT_FALSE(TakeUnchanged("ROOM.LBM", "./ROOM.LBM", &d));
+    }
+    fs::permissions("ROOM.LBM", fs::perms::owner_read, fs::perm_options::add);
+
+    // A file changed within the clock's reach of its read is compared by its
+    // bytes, and its decode stays for that; so is one changed after it.
+    racyNs = RACYNS;
+    WriteFile("HALL.LBM", MakeILBM(before));
+    ReadAhead({"HALL"});
+    WaitForReadAhead();
+    DecodedScreen d;
+    EXPECT_FALSE(TakeUnchanged("HALL.LBM", "HALL.LBM", &d));
+    ASSERT_TRUE(TakeReadAhead("HALL.LBM", Bytes("HALL.LBM"), &d));
+    EXPECT_EQ(d.screen, Expected(before, 4));
+}
+
+// Several LOADs ahead: a later list keeps what it still names, drops the rest.
+TEST_F(ReadAheadTest, KeepsTheScreensStillToCome) {
+    const Picture pics[] = {Pattern(64, 8, 4, 1), Pattern(64, 8, 4, 2), Pattern(64, 8, 4, 3)};
+    const char* names[] = {"A.LBM", "B.LBM", "C.LBM"};
+    for (int i = 0; i < 3; i++) WriteFile(names[i], MakeILBM(pics[i]));
+    ReadAhead({"A", "B"});
+    WaitForReadAhead();
+    ReadAhead({"B", "C"});
+    WaitForReadAhead();
+    DecodedScreen d;
+    EXPECT_FALSE(TakeReadAhead("A.LBM", Bytes("A.LBM"), &d));
+    for (int i = 1; i < 3; i++) {
+        ASSERT_TRUE(TakeReadAhead(names[i], Bytes(names[i]), &d)) << names[i];
+        EXPECT_EQ(d.screen, Expected(pics[i], 4));
     }
 }
 
