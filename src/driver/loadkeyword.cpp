@@ -144,7 +144,7 @@ void ReadNextLoadAhead(bool inSection) {
     if (RunThreads() < 2) return;
     // A few LOADs ahead: the thread is not always given a core at once, and
     // a GRAB may take less time than a decode.
-    constexpr size_t AHEAD = 4;
+    constexpr size_t AHEAD = 8;
     std::vector<std::string> files;
     std::vector<std::pair<std::string, std::string>> now;
     std::string missing;

@@ -167,8 +167,9 @@ void ReadAhead(std::vector<std::string> names) {
             if (!have && std::find(reader.queue.begin(), reader.queue.end(), n) == reader.queue.end())
                 reader.queue.push_back(n);
         }
-        // A thread at work finds the queue itself; waking it costs a system call.
-        wake = reader.busy.empty() && !reader.queue.empty();
+        // A thread at work finds the queue itself; an idle one is woken, at
+        // the cost of a system call, once half of the files wait for it.
+        wake = reader.busy.empty() && !reader.queue.empty() && 2 * reader.queue.size() >= names.size();
     }
     if (wake) reader.changed.notify_all();
 }
@@ -194,6 +195,7 @@ bool TakeUnchanged(const std::string& name, const std::string& host, DecodedScre
 void WaitForReadAhead() {
     if (!reader.thread.joinable()) return;
     std::unique_lock<std::mutex> hold(reader.lock);
+    reader.changed.notify_all();   // a queue too short to wake the thread for
     reader.changed.wait(hold, [] { return reader.queue.empty() && reader.busy.empty(); });
 }
 
