@@ -82,6 +82,10 @@ std::string HostPath(const std::string& dosname) {
 
 bool FileExists(const std::string& dosname) {
     std::error_code ec;
+    // A file found as spelled is the one HostPath gives: one look-up, not two.
+    std::string spelled = dosname;
+    std::replace(spelled.begin(), spelled.end(), '\\', '/');
+    if (!spelled.empty() && fs::is_regular_file(spelled, ec)) return true;
     return fs::is_regular_file(HostPath(dosname), ec);
 }
 
