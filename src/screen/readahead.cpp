@@ -80,10 +80,21 @@ bool SameFile(const struct stat& a, const struct stat& b) {
            Ns(a.st_mtim) == Ns(b.st_mtim) && Ns(a.st_ctim) == Ns(b.st_ctim);
 }
 
+// The decodes waiting to be taken hold at most about this much, so that
+// large screens are not read far ahead; one is always read.
+constexpr size_t HELD = LBMMEMMAX;
+
+// With the lock held: another file is to be read now.
+bool ReadNext() {
+    size_t held = 0;
+    for (const Decoded& d : reader.done) held += d.screen.file.size() + d.screen.screen.size();
+    return !reader.queue.empty() && held < HELD;
+}
+
 void ReaderLoop() {
     std::unique_lock<std::mutex> hold(reader.lock);
     for (;;) {
-        reader.changed.wait(hold, [] { return !reader.queue.empty() || reader.quit; });
+        reader.changed.wait(hold, [] { return ReadNext() || reader.quit; });
         if (reader.quit) return;
         reader.busy = reader.queue.front();
         reader.queue.pop_front();
@@ -196,7 +207,7 @@ void WaitForReadAhead() {
     if (!reader.thread.joinable()) return;
     std::unique_lock<std::mutex> hold(reader.lock);
     reader.changed.notify_all();   // a queue too short to wake the thread for
-    reader.changed.wait(hold, [] { return reader.queue.empty() && reader.busy.empty(); });
+    reader.changed.wait(hold, [] { return !ReadNext() && reader.busy.empty(); });
 }
 
 void EndReadAhead() {

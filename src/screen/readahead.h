@@ -30,7 +30,8 @@ bool TakeUnchanged(const std::string& name, const std::string& host, DecodedScre
 // Covers coarse kernel clocks and file systems that keep 2-second times.
 inline constexpr int64_t RACYNS = 2'000'000'000;
 inline int64_t racyNs = RACYNS;   // tests set it lower
-// Tests: waits until the thread has decoded all it was given.
+// Tests: waits until the thread has decoded all it was given (or as much as
+// it holds at once).
 void WaitForReadAhead();
 // Drops what was read ahead and ends the thread.
 void EndReadAhead();
