@@ -461,7 +461,7 @@ void ResetScreen() {
     colourplanes = 0;
     lbmname.clear();
     lbmmemmax = LBMMEMMAX;
-    racyNs = RACYNS;
+    racySlack = RACYSLACK;
     ResetPngScreens();
 }
 

@@ -199,8 +199,16 @@ bool TakeUnchanged(const std::string& name, const std::string& host, DecodedScre
     return TakeDone(name, out, [&](const Decoded& d) {
         // The status change time, not the modification time: that one can
         // be set back (cp -p, tar), this one is the clock's at every change.
-        return d.host == host && SameFile(d.seen, now) && Ns(now.st_ctim) < d.readAt - racyNs;
+        return d.host == host && SameFile(d.seen, now) &&
+               Ns(now.st_ctim) < d.readAt - 2 * TimeGranularity(now.st_ctim) - racySlack;
     });
+}
+
+int64_t TimeGranularity(const struct timespec& t) {
+    if (t.tv_nsec == 0) return 1'000'000'000;
+    int64_t g = 1;
+    while (t.tv_nsec % (g * 10) == 0) g *= 10;
+    return g;
 }
 
 void WaitForReadAhead() {

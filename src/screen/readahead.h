@@ -7,6 +7,7 @@
 // file had been read then.
 #pragma once
 #include <cstdint>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -25,11 +26,16 @@ bool TakeReadAhead(const std::string& name, const std::vector<uint8_t>& bytes, D
 // the one decoded, and no change since its read can have gone unseen in its
 // times. False leaves the decode for TakeReadAhead.
 bool TakeUnchanged(const std::string& name, const std::string& host, DecodedScreen* out);
-// A file changed less than this before its read may have been changed again
-// within the same timestamp, unseen: TakeUnchanged leaves it to the bytes.
-// Covers coarse kernel clocks and file systems that keep 2-second times.
-inline constexpr int64_t RACYNS = 2'000'000'000;
-inline int64_t racyNs = RACYNS;   // tests set it lower
+// How coarse the file system's times may be, as far as one shows: the
+// largest power of ten, up to a second, that its nanoseconds are a multiple
+// of (a time of whole seconds may come from one of 2-second times).
+int64_t TimeGranularity(const struct timespec& t);
+// A file whose status changed less than its timestamps' granularity twice
+// plus this before its read may have been changed again within the same
+// timestamp, unseen: TakeUnchanged leaves it to the bytes. The slack covers
+// the kernel's coarse clock, which lags by up to a tick.
+inline constexpr int64_t RACYSLACK = 50'000'000;
+inline int64_t racySlack = RACYSLACK;   // tests set it lower
 // Tests: waits until the thread has decoded all it was given (or as much as
 // it holds at once).
 void WaitForReadAhead();

@@ -48,7 +48,7 @@ TEST_F(ReadAheadTest, FileChangedSinceGivesTheNewScreen) {
 }
 
 // Taken without reading the file only while it is, by its status, the file
-// that was read; otherwise the bytes decide. With racyNs an hour back, even
+// that was read; otherwise the bytes decide. With racySlack an hour back, even
 // a change after the read counts as settled by its time, so each change
 // below must show in the rest of the status.
 TEST_F(ReadAheadTest, TakenUnreadOnlyWhileTheFileIsAsItWasRead) {
@@ -77,7 +77,7 @@ TEST_F(ReadAheadTest, TakenUnreadOnlyWhileTheFileIsAsItWasRead) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.change);
-        racyNs = -int64_t(3600) * 1'000'000'000;
+        racySlack = -int64_t(3600) * 1'000'000'000;
         WriteFile("ROOM.LBM", MakeILBM(before));
         fs::permissions("ROOM.LBM", fs::perms::owner_read, fs::perm_options::add);
         ReadAhead({"ROOM"});
@@ -93,7 +93,7 @@ TEST_F(ReadAheadTest, TakenUnreadOnlyWhileTheFileIsAsItWasRead) {
 
     // A file changed within the clock's reach of its read is compared by its
     // bytes, and its decode stays for that; so is one changed after it.
-    racyNs = RACYNS;
+    racySlack = RACYSLACK;
     WriteFile("HALL.LBM", MakeILBM(before));
     ReadAhead({"HALL"});
     WaitForReadAhead();
@@ -101,6 +101,21 @@ TEST_F(ReadAheadTest, TakenUnreadOnlyWhileTheFileIsAsItWasRead) {
     EXPECT_FALSE(TakeUnchanged("HALL.LBM", "HALL.LBM", &d));
     ASSERT_TRUE(TakeReadAhead("HALL.LBM", Bytes("HALL.LBM"), &d));
     EXPECT_EQ(d.screen, Expected(before, 4));
+}
+
+// Whole seconds may be 2-second times, read as a second's granularity.
+TEST(TimeGranularity, LargestPowerOfTenTheNanosecondsShow) {
+    const struct {
+        long ns;
+        int64_t granularity;
+    } cases[] = {{0, 1'000'000'000}, {123'456'789, 1}, {123'456'700, 100}, {120'000'000, 10'000'000},
+                 {500'000'000, 100'000'000}};
+    for (const auto& c : cases) {
+        struct timespec t {};
+        t.tv_sec = 1700000000;
+        t.tv_nsec = c.ns;
+        EXPECT_EQ(TimeGranularity(t), c.granularity) << c.ns;
+    }
 }
 
 // Several LOADs ahead: a later list keeps what it still names, drops the rest.
