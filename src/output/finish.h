@@ -52,9 +52,6 @@ void SectionTotals();                            // "Compressed %lu to %lu."
 // without the 4-byte prefix. Prints the cache line and sets startlen.
 void SectionCache(datakind k, int32_t nitems, bool prefix);
 void SectionUncache();                           // FreeXMSbuffs for the section
-// The cached section's item bytes where the cache holds them, to be read
-// only; nullptr when the section is not cached or the cache has not them.
-const uint8_t* CachedItem(int32_t pos, int32_t length);
 void EscTest();                                  // Esc waiting: "Aborted!"
 // Item bytes at pos of data index k's .TMP file (or its cache) into dest,
 // which has room for length + 1; false when the file no longer has them.
