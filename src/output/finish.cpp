@@ -300,10 +300,14 @@ struct CodingGuard {
 
 bool BatchFull() { return filling->jobs.size() >= BATCHJOBS; }
 
+namespace {
+
 bool BatchTakes(int32_t length) {
     const Batch& b = *filling;
     return !BatchFull() && (b.jobs.empty() || b.bytes + size_t(length) <= BATCHBYTES);
 }
+
+}  // namespace
 
 uint8_t* BatchRoom(int32_t length) {
     // Moves from the cache round up to even lengths.
