@@ -1,5 +1,5 @@
 // The extended-memory cache of the output stage: the driver calls, and the
-// two routines that fill a cache from a .TMP file and drain it into a file.
+// two routines that set a section's blocks over its .TMP file and free them.
 #pragma once
 #include <cstdint>
 
