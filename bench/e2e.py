@@ -195,8 +195,8 @@ mx, my = sum(xs) / len(xs), sum(ys) / len(ys)
 slope = sum((x - mx) * (y - my) for x, y in zip(xs, ys)) / sum((x - mx) ** 2 for x in xs)
 print("growth exponent of the time: %.2f (1 is linear; the fixed start-up cost keeps small runs above the line)"
       % slope)
-print("peak RSS of tilmak: %.1f MB (grab buffer, screens, work buffer, coding batches, and the"
-      " extended-memory cache of one section, bounded by --xms)" % (peak / 1024.0))
+print("peak RSS of tilmak: %.1f MB (grab buffer, screens, work buffer, coding batches; the"
+      " extended-memory cache holds no copy of a section)" % (peak / 1024.0))
 
 # What nothing shows is not drawn: the V project with the display on (-F,
 # plain lines on a pipe, no window, no snapshots) next to -OFF; and the

@@ -98,13 +98,6 @@ void ItemSection(datakind k, const int32_t* offs, size_t entries) {
         for (; j < num; j++) {
             int32_t length = offs[j + 1] - offs[j];
             if (length < 0 || length > compbufmax) break;
-            // Items the cache holds are coded where they are, unless munged.
-            const uint8_t* cached = font || !munge ? CachedItem(offs[j], length) : nullptr;
-            if (cached) {
-                if (!BatchTakes(length)) break;
-                BatchAdd(cached, length, true);
-                continue;
-            }
             uint8_t* room = BatchRoom(length);
             if (!room || !ItemAt(k, offs[j], length, room)) break;
             if (!font && munge && !MungeItem(k, j, room, length, false)) break;

@@ -35,8 +35,7 @@ namespace tilmak {
 namespace {
 
 int16_t crow = 0;   // window row the current section reports on
-int32_t cachedlen = 0;   // bytes of the .TMP file the cached section copied
-const uint8_t* cachedat = nullptr;   // those bytes, the source block locked
+int32_t cachedlen = 0;   // bytes of the .TMP file when the section was cached
 std::string grout;       // grname as the package is staged: where its bytes go
 
 // Graphics file bytes not yet written: they go at currentlen - pending.size().
@@ -172,22 +171,14 @@ void SectionCache(datakind k, int32_t nitems, bool prefix) {
     if (xmsok) {
         cprintf("       (XMS cache)");
         startlen = currentlen;
-        cachedat = XMSLock(xmsSource);
     }
-}
-
-const uint8_t* CachedItem(int32_t pos, int32_t length) {
-    if (!xmsok || !cachedat || pos < 0 || int64_t(pos) + length > cachedlen) return nullptr;
-    return cachedat + pos;
 }
 
 void SectionUncache() {
     FlushOut();
-    if (cachedat) XMSUnlock(xmsSource);
-    cachedat = nullptr;
     const double t0 = ProfileNow();
-    FreeXMSbuffs(&xmsSource, &xmsDest, grout.c_str(), startlen, currentlen - startlen);
-    ProfileAdd("XMS cache written out", ProfileNow() - t0);
+    FreeXMSbuffs(&xmsSource, &xmsDest);
+    ProfileAdd("XMS cache freed", ProfileNow() - t0);
     xmsok = 0;
 }
 
@@ -206,7 +197,7 @@ bool ItemAt(datakind k, int32_t pos, int32_t length, uint8_t* dest) {
     if (xmsok) {
         if (pos < 0 || int64_t(pos) + length > cachedlen) return false;
         XMSmove(xmsSource, uintptr_t(pos), 0, reinterpret_cast<uintptr_t>(dest), length);
-        return true;
+        return !xmsSourceShort;
     }
     // The file is read front to back, opened once for the section.
     const char* name = datakinds[k].tmpname;
@@ -248,11 +239,10 @@ uint32_t PutChunk(ChunkJob& job, const char* kind) {
         if (int64_t(at) + ((w + 1) & ~1) > xmsDestRoom) {
             errout(std::string(kind) + " chunks don't fit their XMS cache block!");
         }
+        // The block checks the move; the bytes go out as without it.
         XMSmove(0, reinterpret_cast<uintptr_t>(job.out), xmsDest, uintptr_t(at), w);
-        currentlen += w;
-    } else {
-        AppendOut(job.out, w);
     }
+    AppendOut(job.out, w);
     return job.coded;
 }
 
@@ -310,10 +300,14 @@ struct CodingGuard {
 
 bool BatchFull() { return filling->jobs.size() >= BATCHJOBS; }
 
+namespace {
+
 bool BatchTakes(int32_t length) {
     const Batch& b = *filling;
     return !BatchFull() && (b.jobs.empty() || b.bytes + size_t(length) <= BATCHBYTES);
 }
+
+}  // namespace
 
 uint8_t* BatchRoom(int32_t length) {
     // Moves from the cache round up to even lengths.
@@ -627,7 +621,6 @@ void ResetOutput() {
     vtab = 0;
     crow = 0;
     cachedlen = 0;
-    cachedat = nullptr;
     grout.clear();
     std::vector<uint8_t>().swap(pending);
     FreeBatches();

@@ -52,9 +52,6 @@ void SectionTotals();                            // "Compressed %lu to %lu."
 // without the 4-byte prefix. Prints the cache line and sets startlen.
 void SectionCache(datakind k, int32_t nitems, bool prefix);
 void SectionUncache();                           // FreeXMSbuffs for the section
-// The cached section's item bytes where the cache holds them, to be read
-// only; nullptr when the section is not cached or the cache has not them.
-const uint8_t* CachedItem(int32_t pos, int32_t length);
 void EscTest();                                  // Esc waiting: "Aborted!"
 // Item bytes at pos of data index k's .TMP file (or its cache) into dest,
 // which has room for length + 1; false when the file no longer has them.
@@ -74,14 +71,12 @@ void FlushOut();
 // The chunks 0 to num - 1 of a section, in batches coded side by side.
 // gather(from) fills a batch with the chunks from item from on (BatchRoom
 // gives room for an item's bytes, nullptr when the batch is full; BatchAdd
-// takes them, or bytes elsewhere that stay put while the section lasts, when
-// BatchTakes says they fit, as the next chunk; BatchSkip adds one with no
+// takes them as the next chunk; BatchSkip adds one with no
 // bytes, a sparse tile) and returns the item after its last one. It ends the batch before an
 // item that would stop the run: put(i, nullptr) then makes that item alone,
 // with its stops. put(i, job) writes item i from its coded job, in order.
 void CodeSection(int num, const std::function<int(int)>& gather, const std::function<void(int, ChunkJob*)>& put);
 bool BatchFull();
-bool BatchTakes(int32_t length);
 uint8_t* BatchRoom(int32_t length);
 void BatchAdd(const uint8_t* source, int32_t length, bool prefix);
 void BatchSkip();

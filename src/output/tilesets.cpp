@@ -86,15 +86,9 @@ void PerTileSection(datakind k, bool cacheable, bool markerFirst) {
                 continue;
             }
             int32_t s = stored(j);
-            // Tiles the cache holds are coded where they are.
-            const uint8_t* bytes = CachedItem(at, s);
-            if (bytes && !BatchTakes(s)) break;
-            if (!bytes) {
-                uint8_t* room = BatchRoom(s);
-                if (!room || !ItemAt(k, at, s, room)) break;
-                bytes = room;
-            }
-            BatchAdd(bytes, s, false);
+            uint8_t* room = BatchRoom(s);
+            if (!room || !ItemAt(k, at, s, room)) break;
+            BatchAdd(room, s, false);
             at += s;
         }
         gathered = j;

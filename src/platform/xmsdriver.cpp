@@ -18,6 +18,8 @@ struct Block {
     uint8_t* bytes = nullptr;
     size_t size = 0;
     int locks = 0;   // a locked block stays where it is and cannot be freed
+    XMSreader reader = nullptr;   // its bytes until they are needed in memory
+    bool pass = false;            // moves into it are checked, not kept
 };
 
 bool Map(Block& b, size_t size) {
@@ -49,6 +51,14 @@ void Fail(XMSregs& r, uint8_t code) {
 }
 
 bool ValidHandle(uint16_t h) { return h >= 1 && h <= XMS_MAXHANDLES && used[h]; }
+
+// The block's own memory takes what its reader holds, once.
+void Fill(Block& b) {
+    if (!b.reader) return;
+    XMSreader reader = b.reader;
+    b.reader = nullptr;
+    if (b.size) reader(0, uint32_t(b.size), b.bytes);
+}
 
 // Where a move reads or writes; nullptr when the range leaves its block.
 uint8_t* Address(uint16_t handle, uintptr_t off, uint32_t size) {
@@ -98,12 +108,16 @@ void Driver(XMSregs& r, const XMSmoveStruct* parms) {
         if (m.dhandle != 0 && !ValidHandle(m.dhandle)) return Fail(r, XMS_BADDESTHANDLE);
         uint8_t* dst = Address(m.dhandle, m.doff, m.bsize);
         if (!dst) return Fail(r, XMS_BADDESTOFFSET);
-        if (m.bsize) std::memmove(dst, src, m.bsize);
         r.ax = 1;
+        if (m.bsize == 0 || (m.dhandle != 0 && blocks[m.dhandle].pass)) return;
+        if (m.dhandle != 0) Fill(blocks[m.dhandle]);
+        if (m.shandle != 0 && blocks[m.shandle].reader) return blocks[m.shandle].reader(uint32_t(m.soff), m.bsize, dst);
+        std::memmove(dst, src, m.bsize);
         return;
     }
     case XMS_LOCK:
         if (!ValidHandle(r.dx)) return Fail(r, XMS_BADHANDLE);
+        Fill(blocks[r.dx]);
         blocks[r.dx].locks++;
         r.address = reinterpret_cast<uintptr_t>(blocks[r.dx].bytes);
         r.ax = 1;
@@ -130,6 +144,18 @@ void XMSInstall(uint32_t kb) {
     totalKB = kb;
     calls = 0;
     allocations = 0;
+}
+
+bool XMSReadThrough(uint16_t handle, XMSreader reader) {
+    if (!installed || !ValidHandle(handle)) return false;
+    blocks[handle].reader = reader;
+    return true;
+}
+
+bool XMSPassThrough(uint16_t handle) {
+    if (!installed || !ValidHandle(handle)) return false;
+    blocks[handle].pass = true;
+    return true;
 }
 
 uint8_t MultiplexXMS(uint16_t ax) {

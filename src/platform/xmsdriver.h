@@ -37,6 +37,16 @@ enum : uint8_t {
 
 inline constexpr int XMS_MAXHANDLES = 32;
 
+// Where a block's bytes may live instead of its own memory, so a cache over
+// a file costs no more than the file. Moves are checked against the block as
+// always. A block with a reader gets the bytes moved out of it from reader
+// (offset, length, destination); its own memory is filled from the reader at
+// its first lock or move into it. A pass-through block takes no bytes: a move
+// into it is checked only, and the caller writes them where they go.
+using XMSreader = void (*)(uint32_t off, uint32_t size, uint8_t* dest);
+bool XMSReadThrough(uint16_t handle, XMSreader reader);
+bool XMSPassThrough(uint16_t handle);
+
 // Loads the driver with kb KB of extended memory; 0 removes it. Frees every block.
 void XMSInstall(uint32_t kb);
 

@@ -1,5 +1,7 @@
 #include "store/xms.h"
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "core/settings.h"
@@ -26,6 +28,19 @@ pc::XMSregs HandleCall(uint8_t function, uint16_t handle) {
 // KB a block of size bytes takes; moves are rounded up to even lengths, so
 // one byte more than the data is kept in reach.
 uint32_t BlockKB(int32_t size) { return (uint32_t(size) + 1 + 1023) / 1024; }
+
+// The file behind the source block and its length when it was cached.
+std::string sourceName;
+int32_t sourceLength = 0;
+
+// Moves out of the source block: what the file has, zeros past its end as
+// in a fresh block. A file cut short since it was cached is noted.
+void ReadSource(uint32_t off, uint32_t size, uint8_t* dest) {
+    uint32_t have = off < uint32_t(sourceLength) ? std::min(size, uint32_t(sourceLength) - off) : 0;
+    if (sourceName != ReaderFile()) OpenReader(sourceName.c_str());
+    if (!ReadAt(int32_t(off), int32_t(have), dest)) xmsSourceShort = true;
+    std::memset(dest + have, 0, size - have);
+}
 
 }  // namespace
 
@@ -100,27 +115,25 @@ int16_t CheckXMSamount(const char* filename, uint16_t* source, uint16_t* dest, i
     *source = XMSAllocate(size + 1);
     *dest = XMSAllocate(destroom + 1);
     xmsDestRoom = int32_t(BlockKB(destroom) * 1024);
-    // The file is read straight into the block; one cut short meanwhile
-    // leaves the rest of it unset, as a short read did.
-    uint8_t* block = XMSLock(*source);
+    // Neither block is copied into or out of: the file is read as items
+    // are moved out, and the coded chunks go out as the file path writes them.
+    sourceName = filename;
+    sourceLength = size;
+    xmsSourceShort = false;
+    pc::XMSReadThrough(*source, ReadSource);
+    pc::XMSPassThrough(*dest);
     OpenReader(filename);
-    ReadAt(0, size, block);
-    CloseReader();
-    XMSUnlock(*source);
     return 1;
 }
 
-void FreeXMSbuffs(uint16_t* source, uint16_t* dest, const char* filename, int32_t start, int32_t size) {
+void FreeXMSbuffs(uint16_t* source, uint16_t* dest) {
     if (!xms || (*source == 0 && *dest == 0)) return;
-    // Written from where the block is, in one piece.
-    if (size > 0) {
-        SaveFile(filename, XMSLock(*dest), size, start);
-        XMSUnlock(*dest);
-    }
     XMSFreeMem(*source);
     XMSFreeMem(*dest);
     *source = *dest = 0;
     xmsDestRoom = 0;
+    if (sourceName == ReaderFile()) CloseReader();
+    sourceName.clear();
 }
 
 void ResetXMS() {
@@ -129,6 +142,9 @@ void ResetXMS() {
     xmsSource = xmsDest = 0;
     startlen = 0;
     xmsDestRoom = 0;
+    xmsSourceShort = false;
+    sourceName.clear();
+    sourceLength = 0;
     XMSdriver = nullptr;
     XMSavail = 0;
     XMSparms = {};

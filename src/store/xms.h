@@ -1,5 +1,5 @@
 // The extended-memory cache of the output stage: the driver calls, and the
-// two routines that fill a cache from a .TMP file and drain it into a file.
+// two routines that set a section's blocks over its .TMP file and free them.
 #pragma once
 #include <cstdint>
 
@@ -9,8 +9,9 @@ namespace tilmak {
 
 inline int16_t xms = 0;            // a driver was found (set by the output stage)
 inline int16_t xmsok = 0;          // the section being written is cached
-inline uint16_t xmsSource = 0;     // copy of the .TMP file; 0 = none
-inline uint16_t xmsDest = 0;       // the coded chunks; 0 = none
+inline uint16_t xmsSource = 0;     // the .TMP file, read through as it is moved out; 0 = none
+inline uint16_t xmsDest = 0;       // checks the coded chunks, which go to the file; 0 = none
+inline bool xmsSourceShort = false;   // a move from xmsSource found the file cut short
 inline int32_t startlen = 0;       // graphics file position of byte 0 of xmsDest
 inline int32_t xmsDestRoom = 0;    // bytes in xmsDest
 inline pc::XMSentry XMSdriver = nullptr;
@@ -30,12 +31,13 @@ void XMSUnlock(uint16_t handle);
 // A failed call (ax 0) ends the run on its own with the error bl names.
 void XMSerror(uint16_t ax, uint8_t bl);
 
-// Reads the file into a new block and allocates an output block of
-// destroom bytes; 1 when cached, 0 (both handles 0) when there is no driver
-// or too little memory for both.
+// Allocates a block the size of the file, whose moves read the file through
+// the reused window, and an output block of destroom bytes that checks the
+// moves into it while the caller writes their bytes; 1 when cached, 0 (both
+// handles 0) when there is no driver or too little memory for both.
 int16_t CheckXMSamount(const char* filename, uint16_t* source, uint16_t* dest, int32_t destroom);
-// Writes the first size bytes of *dest into filename at start, frees both.
-void FreeXMSbuffs(uint16_t* source, uint16_t* dest, const char* filename, int32_t start, int32_t size);
+// Frees both blocks and closes the file.
+void FreeXMSbuffs(uint16_t* source, uint16_t* dest);
 
 // No driver, nothing cached: the start-up state of the cache.
 void ResetXMS();

@@ -138,5 +138,25 @@ TEST_F(Cache, ChunksPastTheBlockStop) {
     EXPECT_NE(r.out.find("TILE16 chunks don't fit their XMS cache block!"), std::string::npos) << r.out;
 }
 
+// The cache reads the .TMP file as the section is written: one cut short
+// meanwhile stops as it does without the cache, not with other bytes.
+TEST_F(Cache, FileCutShortWhileCachedStops) {
+    Scenario(false);
+    xmsFreeKB = 65535;
+    Result r = Run([] {
+        SetupFinish();
+        CreateOffsets();
+        CompressSpecial();
+        SectionMarker();
+        SectionCache(TILE16DATA, Data[TILE16DATA].num, false);
+        ASSERT_EQ(xmsok, 1);
+        std::filesystem::resize_file("TILE16.TMP", 200);
+        FetchItem(TILE16DATA, 256, 128);
+    });
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("The temporary file 'TILE16.TMP' has lost the items grabbed into it!"), std::string::npos)
+        << r.out;
+}
+
 }  // namespace
 }  // namespace tilmak::outtest

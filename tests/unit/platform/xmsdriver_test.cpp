@@ -119,5 +119,55 @@ TEST(XmsDriver, LockGivesTheBlockAndHoldsIt) {
     }
 }
 
+uint32_t readerCalls = 0;
+void CountingReader(uint32_t off, uint32_t size, uint8_t* dest) {
+    readerCalls++;
+    for (uint32_t i = 0; i < size; i++) dest[i] = uint8_t(off + i);
+}
+
+// A block whose bytes are elsewhere is checked like any other: a reading
+// block gives its reader's bytes, and its memory takes them at the first
+// lock or move into it; a pass-through block keeps nothing moved into it.
+TEST(XmsDriver, ReadAndPassThroughBlocksCheckEveryMove) {
+    pc::XMSInstall(8);
+    uint16_t src = Call(pc::XMS_ALLOCATE, 1).dx;
+    uint16_t dst = Call(pc::XMS_ALLOCATE, 1).dx;
+    ASSERT_TRUE(pc::XMSReadThrough(src, CountingReader));
+    ASSERT_TRUE(pc::XMSPassThrough(dst));
+    EXPECT_FALSE(pc::XMSPassThrough(9));
+    readerCalls = 0;
+
+    uint8_t back[8] = {};
+    pc::XMSmoveStruct out{8, src, 300, 0, reinterpret_cast<uintptr_t>(back)};
+    ASSERT_EQ(Call(pc::XMS_MOVE, 0, &out).ax, 1);
+    EXPECT_EQ(back[0], uint8_t(300));
+    EXPECT_EQ(back[7], uint8_t(307));
+    pc::XMSmoveStruct past{8, src, 1020, 0, reinterpret_cast<uintptr_t>(back)};
+    XMSregs r = Call(pc::XMS_MOVE, 0, &past);
+    EXPECT_EQ(r.ax, 0);
+    EXPECT_EQ(r.bx & 0xFF, pc::XMS_BADSRCOFFSET);
+    EXPECT_EQ(readerCalls, 1u);
+
+    uint8_t bytes[8] = {9, 9, 9, 9, 9, 9, 9, 9};
+    pc::XMSmoveStruct in{8, 0, reinterpret_cast<uintptr_t>(bytes), dst, 1016};
+    EXPECT_EQ(Call(pc::XMS_MOVE, 0, &in).ax, 1);
+    pc::XMSmoveStruct over{8, 0, reinterpret_cast<uintptr_t>(bytes), dst, 1018};
+    r = Call(pc::XMS_MOVE, 0, &over);
+    EXPECT_EQ(r.ax, 0);
+    EXPECT_EQ(r.bx & 0xFF, pc::XMS_BADDESTOFFSET);
+    EXPECT_EQ(reinterpret_cast<const uint8_t*>(Call(pc::XMS_LOCK, dst).address)[1016], 0);
+
+    // Moved into, the reading block holds its reader's bytes and the new ones.
+    pc::XMSmoveStruct into{8, 0, reinterpret_cast<uintptr_t>(bytes), src, 0};
+    ASSERT_EQ(Call(pc::XMS_MOVE, 0, &into).ax, 1);
+    EXPECT_EQ(readerCalls, 2u);
+    const uint8_t* mem = reinterpret_cast<const uint8_t*>(Call(pc::XMS_LOCK, src).address);
+    EXPECT_EQ(mem[0], 9);
+    EXPECT_EQ(mem[500], uint8_t(500));
+    ASSERT_EQ(Call(pc::XMS_MOVE, 0, &out).ax, 1);
+    EXPECT_EQ(readerCalls, 2u);
+    EXPECT_EQ(back[0], uint8_t(300));
+}
+
 }  // namespace
 }  // namespace tilmak

@@ -78,12 +78,12 @@ TEST_F(XmsModule, WithoutDriverNothingIsCalled) {
     EXPECT_EQ(CheckXMSamount("NOFILE.TMP", &s, &d, 100), 0);
     EXPECT_EQ(s, 0);
     EXPECT_EQ(d, 0);
-    FreeXMSbuffs(&s, &d, "NOFILE.OUT", 0, 10);
+    FreeXMSbuffs(&s, &d);
     EXPECT_EQ(pc::XMSCalls(), 0u);
 }
 
-// A 40000-byte file: two blocks of 40 KB, the file read straight into the
-// first (locked while it is). The free memory is compared in the KB the blocks take, so 79 KB
+// A 40000-byte file: two blocks of 40 KB, the first reading the file as it
+// is moved out. The free memory is compared in the KB the blocks take, so 79 KB
 // (enough bytes for twice the file, not for two 40 KB blocks) falls back to
 // the files instead of failing the second allocation.
 TEST_F(XmsModule, FortyThousandByteFile) {
@@ -108,11 +108,11 @@ TEST_F(XmsModule, FortyThousandByteFile) {
             continue;
         }
         EXPECT_EQ(pc::XMSFreeKB(), 0u);            // 40 KB each
-        EXPECT_EQ(pc::XMSCalls(), 1u + 2u + 2u);   // query, two allocations, lock and unlock
+        EXPECT_EQ(pc::XMSCalls(), 1u + 2u);   // query and two allocations
         std::vector<uint8_t> back(40000);
         XMSmove(s, 0, 0, reinterpret_cast<uintptr_t>(back.data()), 40000);
         EXPECT_EQ(back, bytes);
-        FreeXMSbuffs(&s, &d, "OUT.BIN", 0, 0);
+        FreeXMSbuffs(&s, &d);
         EXPECT_EQ(s | d, 0);
         EXPECT_EQ(pc::XMSBlocksInUse(), 0);
     }
