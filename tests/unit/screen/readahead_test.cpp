@@ -85,7 +85,9 @@ TEST_F(ReadAheadTest, TakenUnreadOnlyWhileTheFileIsAsItWasRead) {
         c.make(after);
         DecodedScreen d;
         EXPECT_EQ(TakeUnchanged("ROOM.LBM", "ROOM.LBM", &d), c.taken);
-        if (c.taken) EXPECT_EQ(d.screen, Expected(before, 4));
+        if (c.taken) {
+            EXPECT_EQ(d.screen, Expected(before, 4));
+        }
         // Another path to the same name is no proof either.
         EXPECT_FALSE(TakeUnchanged("ROOM.LBM", "./ROOM.LBM", &d));
     }
