@@ -9,6 +9,7 @@
 namespace tilmak {
 
 void DeleteTmpFiles() {
+    if (beforeTmpRemoval) beforeTmpRemoval();
     // They may be the files of the run that holds the folder.
     if (folderTaken) return;
     for (const KindStruct& kind : datakinds) {

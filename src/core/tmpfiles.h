@@ -9,6 +9,9 @@ namespace tilmak {
 // out): the files in it are that run's.
 inline bool folderTaken = false;
 
+// Called before they are removed: the store closes the ones it holds open.
+inline void (*beforeTmpRemoval)() = nullptr;
+
 // Deletes the eleven, unless the folder is taken.
 void DeleteTmpFiles();
 

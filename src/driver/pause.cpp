@@ -6,6 +6,7 @@
 #include "core/stop.h"
 #include "platform/keyboard.h"
 #include "platform/presenter.h"
+#include "store/databuffer.h"
 
 namespace tilmak {
 
@@ -46,6 +47,7 @@ void ScreenPause(bool atLoad) {
     pc::Key key;
     if (pc::KeyWaiting(&key)) pc::ReadKey();
     if (SkipToStart) return;
+    CloseTmpAppends();
     key = pc::ReadKey();
     switch (key.ch) {
     case 9:

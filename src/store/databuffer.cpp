@@ -19,6 +19,7 @@
 #include "core/settings.h"
 #include "core/state.h"
 #include "core/stop.h"
+#include "core/tmpfiles.h"
 #include "huffman/huffman.h"
 #include "platform/dosname.h"
 #include "platform/presenter.h"
@@ -104,15 +105,19 @@ int32_t Length(const std::string& path, const char* name) {
     return len;
 }
 
-// Free bytes of the file system that will hold the file; -1 when unknown
-// (then opening the file reports what is wrong).
-int64_t FreeSpace(const char* filename) {
+// Free bytes of the file system that will hold the file (or holds fd, when
+// one is open); -1 when unknown (then opening the file reports what is wrong).
+int64_t FreeSpace(const char* filename, int fd = -1) {
     if (testfreespace >= 0) return testfreespace;
-    std::string dir = filename;
-    size_t slash = dir.find_last_of('/');
-    dir = slash == std::string::npos ? "." : slash == 0 ? "/" : dir.substr(0, slash);
     struct statvfs fs;
-    if (::statvfs(dir.c_str(), &fs) != 0) return -1;
+    if (fd >= 0) {
+        if (::fstatvfs(fd, &fs) != 0) return -1;
+    } else {
+        std::string dir = filename;
+        size_t slash = dir.find_last_of('/');
+        dir = slash == std::string::npos ? "." : slash == 0 ? "/" : dir.substr(0, slash);
+        if (::statvfs(dir.c_str(), &fs) != 0) return -1;
+    }
     const uint64_t unit = fs.f_frsize ? fs.f_frsize : fs.f_bsize;
     if (unit != 0 && fs.f_bavail > static_cast<uint64_t>(INT64_MAX) / unit) return INT64_MAX;
     return static_cast<int64_t>(fs.f_bavail * unit);
@@ -126,23 +131,34 @@ void CheckFill() {
     if (offset < 0 || static_cast<size_t>(offset) > databuffer.size()) BufferTooSmall();
 }
 
-void WriteBlock(const char* filename, const uint8_t* buffer, int32_t size, int32_t fileoffset) {
-    const int64_t space = FreeSpace(filename);
+void CheckRoom(const char* filename, int32_t size, int fd = -1) {
+    const int64_t space = FreeSpace(filename, fd);
     if (space >= 0 && space < size) throw FileFault{"Not enough disk space!"};
     if (size < 0) FileError("write", filename, EINVAL);
+}
 
+void SeekTo(int fd, const char* filename, int32_t fileoffset) {
+    if (::lseek(fd, fileoffset, SEEK_SET) < 0) {
+        int err = errno;
+        ::close(fd);
+        FileError("seek in", filename, err);
+    }
+}
+
+// Opened to write at fileoffset; at 0 the file is created anew.
+int OpenToWrite(const char* filename, int32_t fileoffset) {
     int fd;
     do {
         fd = fileoffset != 0 ? ::open(filename, O_RDWR | O_CLOEXEC)
                              : ::open(filename, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) FileError(fileoffset != 0 ? "open" : "create", filename, errno);
-    if (fileoffset != 0 && ::lseek(fd, fileoffset, SEEK_SET) < 0) {
-        int err = errno;
-        ::close(fd);
-        FileError("seek in", filename, err);
-    }
+    if (fileoffset != 0) SeekTo(fd, filename, fileoffset);
+    return fd;
+}
 
+// A failed write closes fd.
+void WriteAll(int fd, const char* filename, const uint8_t* buffer, int32_t size) {
     int32_t left = size;
     while (left > 0) {
         const int32_t piece = left < PIECE ? left : PIECE;
@@ -160,6 +176,12 @@ void WriteBlock(const char* filename, const uint8_t* buffer, int32_t size, int32
         buffer += piece;
         left -= piece;
     }
+}
+
+void WriteBlock(const char* filename, const uint8_t* buffer, int32_t size, int32_t fileoffset) {
+    CheckRoom(filename, size);
+    const int fd = OpenToWrite(filename, fileoffset);
+    WriteAll(fd, filename, buffer, size);
     CloseChecked(fd, filename);
 }
 
@@ -200,9 +222,62 @@ int32_t ReadBlock(const char* filename, uint8_t* buffer, int32_t fileoffset, int
     return length;
 }
 
+// Each kind's .TMP file stays open for its appends, -1 when it is not: an
+// append is then a write, not two opens and closes. Only the thread that
+// appends to a kind touches its entry.
+int appendfd[NUMKINDS] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+static_assert(NUMKINDS == 11);
+
+int TmpKind(const char* name) {
+    for (int k = 0; k < NUMKINDS; k++) {
+        if (std::strcmp(datakinds[k].tmpname, name) == 0) return k;
+    }
+    return -1;
+}
+
+void CloseAppendFiles() {
+    for (int& fd : appendfd) {
+        if (fd >= 0) ::close(fd);
+        fd = -1;
+    }
+}
+
 // Appends the block to the file; a missing or empty file is created anew.
 void AppendBlock(const std::string& file, const uint8_t* buffer, int32_t size) {
-    WriteBlock(file.c_str(), buffer, size, Length(file, file.c_str()));
+    const char* name = file.c_str();
+    const int k = TmpKind(name);
+    if (k < 0) {
+        WriteBlock(name, buffer, size, Length(file, name));
+        return;
+    }
+    int& kept = appendfd[k];
+    struct stat st;
+    // Its length is read from the file each time, as by name; once its
+    // name is gone the file is created anew.
+    if (kept >= 0 && (::fstat(kept, &st) != 0 || st.st_nlink == 0)) {
+        ::close(kept);
+        kept = -1;
+    }
+    if (kept < 0) {
+        const int32_t at = Length(file, name);
+        CheckRoom(name, size);
+        const int fd = OpenToWrite(name, at);
+        WriteAll(fd, name, buffer, size);
+        kept = fd;
+        beforeTmpRemoval = CloseTmpAppends;
+        return;
+    }
+    if (st.st_size > INT32_MAX) {
+        ::close(kept);
+        kept = -1;
+        FileError("read", name, EFBIG);
+    }
+    CheckRoom(name, size, kept);
+    const int fd = kept;
+    kept = -1;   // closed by a failure below
+    SeekTo(fd, name, static_cast<int32_t>(st.st_size));
+    WriteAll(fd, name, buffer, size);
+    kept = fd;
 }
 
 // The writer thread: one block handed over at a time, counted and appended
@@ -384,6 +459,20 @@ void SettleAppend() {
     errout(fault);
 }
 
+void CloseTmpAppends() {
+    // An append in hand ends first; what it came to stays for SettleAppend.
+    if (writer.open && writer.append) {
+        std::string fault = WaitForBlock();
+        if (!fault.empty()) {
+            std::lock_guard<std::mutex> hold(writer.lock);
+            writer.fault = std::move(fault);
+            writer.done = true;
+            writer.open = true;
+        }
+    }
+    CloseAppendFiles();
+}
+
 void EndWriterThread() {
     if (!writerOn) return;
     WaitForBlock();
@@ -483,6 +572,7 @@ void ResetStore() {
     EndWriterThread();
     ResetCommit();
     CloseReader();
+    CloseAppendFiles();
     std::vector<uint8_t>().swap(reader.window);
     offset = 0;
     databuffer.clear();

@@ -47,6 +47,10 @@ void SaveFile(const char* filename, const uint8_t* buffer, int32_t size, int32_t
 int32_t LoadFile(const char* filename, uint8_t* buffer, int32_t offset, int32_t size);
 int32_t filelen(const char* filename);
 // The eleven temporary files and their removal: core/tmpfiles.h.
+// Each stays open for its appends until CloseTmpAppends, which the run calls
+// before it waits for the user (who may change the files meanwhile) and
+// before they are removed; an append in hand is finished first.
+void CloseTmpAppends();
 
 // A file read front to back, as the output stage reads a .TMP file: opened
 // once, small reads served from one reused window, large ones read straight

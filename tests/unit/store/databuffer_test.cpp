@@ -3,6 +3,7 @@
 #include "support/stops.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <functional>
@@ -119,6 +120,34 @@ TEST_F(Store, AppendCreateAndEmptyFileCreatedAnew) {
         FlushData();
         std::string want = c.before + std::string(item.begin(), item.end());
         EXPECT_EQ(test::ReadWholeFile("PIC.TMP"), want) << c.what;
+    }
+}
+
+// The file stays open between appends; what happens to it by name in
+// between still counts, as if it were opened anew for each.
+TEST_F(Store, FileChangedBetweenAppendsIsAppendedToAsItIsNow) {
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        size_t kept;   // bytes of the first item left before the second
+    } cases[] = {{"cut short", [] { ASSERT_EQ(truncate("PIC.TMP", 5), 0); }, 5},
+                 {"emptied", [] { ASSERT_EQ(truncate("PIC.TMP", 0), 0); }, 0},
+                 {"removed", [] { std::remove("PIC.TMP"); }, 0},
+                 {"replaced", [] { test::WriteWholeFile("PIC.TMP", ""); }, 0},
+                 {"removed by the run", [] { DeleteTmpFiles(); }, 0},
+                 {"closed for a pause", [] { CloseTmpAppends(); }, 40}};
+    for (const auto& c : cases) {
+        std::remove("PIC.TMP");
+        type = PICTYPE;
+        const Bytes first = Pattern(40, 1), second = Pattern(30, 2);
+        Grab(first);
+        FlushData();
+        c.change();
+        Grab(second);
+        FlushData();
+        Bytes want(first.begin(), first.begin() + long(c.kept));
+        want.insert(want.end(), second.begin(), second.end());
+        EXPECT_EQ(FileBytes("PIC.TMP"), want) << c.what;
     }
 }
 
