@@ -211,11 +211,11 @@ std::string FindScreenFile(char* filename, std::string_view missing) {
 
 // Reads the whole file, found already, into startbuff.
 void ReadFoundFile(char* filename) {
-    int32_t len = filelen(filename);
-    if (len <= 0 || !Allocate(startbuff, uint64_t(len)))
-        errout("Not enough memory to load ILBM file! Size=" + std::to_string(len));
-    // The size given, not 0: a file that grew since filelen must not pass the buffer.
-    LoadFile(filename, startbuff.data(), 0, len);
+    LoadWholeFile(filename, [](int32_t len) {
+        if (len <= 0 || !Allocate(startbuff, uint64_t(len)))
+            errout("Not enough memory to load ILBM file! Size=" + std::to_string(len));
+        return startbuff.data();
+    });
 }
 
 // The form of the file in startbuff; the offset of "BMHD".

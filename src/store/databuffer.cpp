@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -185,21 +186,10 @@ void WriteBlock(const char* filename, const uint8_t* buffer, int32_t size, int32
     CloseChecked(fd, filename);
 }
 
-int32_t ReadBlock(const char* filename, uint8_t* buffer, int32_t fileoffset, int32_t size) {
-    const int fd = OpenToRead(ReadPath(filename), filename);
-    if (fd < 0) return 0;
-    const int32_t length = LengthOf(fd, filename);
-    if (size < 0) {
-        ::close(fd);
-        FileError("read", filename, EINVAL);
-    }
-    int32_t left = size != 0 ? size : length;
-    if (::lseek(fd, fileoffset, SEEK_SET) < 0) {
-        int err = errno;
-        ::close(fd);
-        FileError("seek in", filename, err);
-    }
-    // Past the end of the file the read just stops; the buffer beyond stays.
+// Up to size bytes from fd's position; fewer at the end of the file. A failed
+// read closes fd.
+void ReadInto(int fd, const char* filename, uint8_t* buffer, int32_t size) {
+    int32_t left = size;
     while (left > 0) {
         const int32_t piece = left < PIECE ? left : PIECE;
         int32_t done = 0;
@@ -218,6 +208,19 @@ int32_t ReadBlock(const char* filename, uint8_t* buffer, int32_t fileoffset, int
         buffer += piece;
         left -= piece;
     }
+}
+
+int32_t ReadBlock(const char* filename, uint8_t* buffer, int32_t fileoffset, int32_t size) {
+    const int fd = OpenToRead(ReadPath(filename), filename);
+    if (fd < 0) return 0;
+    const int32_t length = LengthOf(fd, filename);
+    if (size < 0) {
+        ::close(fd);
+        FileError("read", filename, EINVAL);
+    }
+    SeekTo(fd, filename, fileoffset);
+    // Past the end of the file the read just stops; the buffer beyond stays.
+    ReadInto(fd, filename, buffer, size != 0 ? size : length);
     ::close(fd);
     return length;
 }
@@ -497,6 +500,27 @@ int32_t LoadFile(const char* filename, uint8_t* buffer, int32_t fileoffset, int3
 
 int32_t filelen(const char* filename) {
     return Stopping([&] { return Length(ReadPath(filename), filename); });
+}
+
+int32_t LoadWholeFile(const char* filename, const std::function<uint8_t*(int32_t length)>& room) {
+    return Stopping([&] {
+        const int fd = OpenToRead(ReadPath(filename), filename);
+        const int32_t length = fd < 0 ? 0 : LengthOf(fd, filename);
+        // Closed here too when room stops the run.
+        struct Closing {
+            int fd;
+            ~Closing() {
+                if (fd >= 0) ::close(fd);
+            }
+        } closing{fd};
+        uint8_t* dest = room(length);
+        if (fd < 0) return length;
+        closing.fd = -1;   // a failure below closes it
+        SeekTo(fd, filename, 0);
+        ReadInto(fd, filename, dest, length);
+        ::close(fd);
+        return length;
+    });
 }
 
 

@@ -1,6 +1,7 @@
 // The grab buffer, the temporary files and the file block routines.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "core/kinds.h"
@@ -46,6 +47,9 @@ void CountForKind(datakind k, const uint8_t* data, uint32_t length);
 void SaveFile(const char* filename, const uint8_t* buffer, int32_t size, int32_t offset);
 int32_t LoadFile(const char* filename, uint8_t* buffer, int32_t offset, int32_t size);
 int32_t filelen(const char* filename);
+// The whole file read with one open: room gets its length (0 when it does
+// not exist, and then reads nothing) and gives the buffer for it, or stops.
+int32_t LoadWholeFile(const char* filename, const std::function<uint8_t*(int32_t length)>& room);
 // The eleven temporary files and their removal: core/tmpfiles.h.
 // Each stays open for its appends until CloseTmpAppends, which the run calls
 // before it waits for the user (who may change the files meanwhile) and
