@@ -7,7 +7,9 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <functional>
@@ -293,6 +295,8 @@ struct Writer {
     bool handed = false;    // a block waits for the thread
     bool done = false;      // the thread has finished the block
     bool quit = false;
+    // Set with handed or quit: what the thread looks at before it sleeps.
+    std::atomic<bool> news{false};
     std::vector<uint8_t> block;   // the spare buffer
     int32_t size = 0;
     datakind kind = FONTDATA;
@@ -325,10 +329,31 @@ void SettleBeforeShowing() {
     if (writer.open && writer.append) SettleAppend();
 }
 
+// The next block comes soon after the last one in a grab: looked for a
+// moment before the thread sleeps, so that handing it over costs the main
+// thread no system call to wake it.
+constexpr auto LOOKOUT = std::chrono::microseconds(250);
+
+void LookOut() {
+    const auto until = std::chrono::steady_clock::now() + LOOKOUT;
+    for (int n = 0; !writer.news.load(std::memory_order_acquire); n++) {
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#endif
+        if (n % 64 == 63 && std::chrono::steady_clock::now() >= until) return;
+    }
+}
+
 void WriterLoop() {
     std::unique_lock<std::mutex> hold(writer.lock);
     for (;;) {
+        if (!writer.handed && !writer.quit) {
+            hold.unlock();
+            LookOut();
+            hold.lock();
+        }
         writer.changed.wait(hold, [] { return writer.handed || writer.quit; });
+        writer.news.store(false, std::memory_order_relaxed);
         if (!writer.handed) return;
         writer.handed = false;
         hold.unlock();
@@ -389,6 +414,7 @@ void CountAndAppend(datakind k, const char* name, bool inGrab) {
         writer.append = inGrab;
         writer.done = false;
         writer.handed = true;
+        writer.news.store(true, std::memory_order_release);
     }
     writer.changed.notify_all();
     if (!inGrab) Stopping([&] { AppendBlock(file, databuffer.data(), offset); });
@@ -444,6 +470,7 @@ void UseWriterThread(bool on) {
         return;
     }
     writer.quit = false;
+    writer.news.store(false);
     try {
         pc::StopSignalsBlocked mask;
         writer.thread = std::thread(WriterLoop);
@@ -482,6 +509,7 @@ void EndWriterThread() {
     {
         std::lock_guard<std::mutex> hold(writer.lock);
         writer.quit = true;
+        writer.news.store(true, std::memory_order_release);
     }
     writer.changed.notify_all();
     writer.thread.join();
