@@ -9,7 +9,6 @@
 
 #include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <functional>
@@ -25,6 +24,7 @@
 #include "core/tmpfiles.h"
 #include "huffman/huffman.h"
 #include "platform/dosname.h"
+#include "platform/lookout.h"
 #include "platform/presenter.h"
 #include "platform/signals.h"
 #include "store/commit.h"
@@ -329,27 +329,13 @@ void SettleBeforeShowing() {
     if (writer.open && writer.append) SettleAppend();
 }
 
-// The next block comes soon after the last one in a grab: looked for a
-// moment before the thread sleeps, so that handing it over costs the main
-// thread no system call to wake it.
-constexpr auto LOOKOUT = std::chrono::microseconds(250);
-
-void LookOut() {
-    const auto until = std::chrono::steady_clock::now() + LOOKOUT;
-    for (int n = 0; !writer.news.load(std::memory_order_acquire); n++) {
-#if defined(__x86_64__) || defined(__i386__)
-        __builtin_ia32_pause();
-#endif
-        if (n % 64 == 63 && std::chrono::steady_clock::now() >= until) return;
-    }
-}
-
+// The next block comes soon after the last one in a grab.
 void WriterLoop() {
     std::unique_lock<std::mutex> hold(writer.lock);
     for (;;) {
         if (!writer.handed && !writer.quit) {
             hold.unlock();
-            LookOut();
+            pc::LookOut(writer.news);
             hold.lock();
         }
         writer.changed.wait(hold, [] { return writer.handed || writer.quit; });
