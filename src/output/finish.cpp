@@ -560,6 +560,7 @@ void FinishUp() {
     // Every block in its .TMP file and counted before they are read back.
     SettleAppend();
     EndWriterThread();
+    CloseTmpAppends();
     // The new package is written under temporary names and takes the older
     // one's place only when it is whole: a run that stops on the way, by its
     // own stop or any other exception, leaves the older package as it was.

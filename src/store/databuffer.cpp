@@ -240,11 +240,20 @@ int TmpKind(const char* name) {
     return -1;
 }
 
-void CloseAppendFiles() {
-    for (int& fd : appendfd) {
-        if (fd >= 0) ::close(fd);
-        fd = -1;
+// checked: a close that fails is reported. A write the system took can
+// still be lost there (a full or gone network file system), and the
+// appends used to report it at once.
+void CloseAppendFiles(bool checked) {
+    int failed = -1, err = 0;
+    for (int k = 0; k < NUMKINDS; k++) {
+        const int fd = appendfd[k];
+        appendfd[k] = -1;
+        if (fd >= 0 && ::close(fd) != 0 && errno != EINTR && failed < 0) {
+            failed = k;
+            err = errno;
+        }
     }
+    if (checked && failed >= 0) FileError("close", datakinds[failed].tmpname, err);
 }
 
 // Appends the block to the file; a missing or empty file is created anew.
@@ -269,7 +278,8 @@ void AppendBlock(const std::string& file, const uint8_t* buffer, int32_t size) {
         const int fd = OpenToWrite(name, at);
         WriteAll(fd, name, buffer, size);
         kept = fd;
-        beforeTmpRemoval = CloseTmpAppends;
+        // Files about to be removed: what a close says of them no longer matters.
+        beforeTmpRemoval = [] { CloseTmpAppends(false); };
         return;
     }
     if (st.st_size > INT32_MAX) {
@@ -475,7 +485,7 @@ void SettleAppend() {
     errout(fault);
 }
 
-void CloseTmpAppends() {
+void CloseTmpAppends(bool checked) {
     // An append in hand ends first; what it came to stays for SettleAppend.
     if (writer.open && writer.append) {
         std::string fault = WaitForBlock();
@@ -486,7 +496,7 @@ void CloseTmpAppends() {
             writer.open = true;
         }
     }
-    CloseAppendFiles();
+    Stopping([checked] { CloseAppendFiles(checked); });
 }
 
 void EndWriterThread() {
@@ -610,7 +620,7 @@ void ResetStore() {
     EndWriterThread();
     ResetCommit();
     CloseReader();
-    CloseAppendFiles();
+    CloseAppendFiles(false);
     std::vector<uint8_t>().swap(reader.window);
     offset = 0;
     databuffer.clear();

@@ -53,8 +53,10 @@ int32_t LoadWholeFile(const char* filename, const std::function<uint8_t*(int32_t
 // The eleven temporary files and their removal: core/tmpfiles.h.
 // Each stays open for its appends until CloseTmpAppends, which the run calls
 // before it waits for the user (who may change the files meanwhile) and
-// before they are removed; an append in hand is finished first.
-void CloseTmpAppends();
+// before they are removed, and before the output stage reads them; an append
+// in hand is finished first. checked: a failed close stops the run
+// ("Couldn't close ...!"), as a failed append does.
+void CloseTmpAppends(bool checked = true);
 
 // A file read front to back, as the output stage reads a .TMP file: opened
 // once, small reads served from one reused window, large ones read straight

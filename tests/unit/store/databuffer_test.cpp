@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "support/stops.h"
 
 #include <sys/stat.h>
@@ -149,6 +151,44 @@ TEST_F(Store, FileChangedBetweenAppendsIsAppendedToAsItIsNow) {
         want.insert(want.end(), second.begin(), second.end());
         EXPECT_EQ(FileBytes("PIC.TMP"), want) << c.what;
     }
+}
+
+// The descriptor a kept .TMP file is open on, -1 when none is.
+int KeptDescriptor(const char* name) {
+    for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code ec;
+        const std::filesystem::path target = std::filesystem::read_symlink(e.path(), ec);
+        if (!ec && target.filename() == name) return std::stoi(e.path().filename().string());
+    }
+    return -1;
+}
+
+// A close can still lose what a write was given; the kept files are closed
+// before the output stage reads them, and a failure there stops the run.
+TEST_F(Store, KeptTmpFileThatCannotBeClosedStops) {
+    type = PICTYPE;
+    Grab(Pattern(40, 1));
+    FlushData();
+    const int fd = KeptDescriptor("PIC.TMP");
+    ASSERT_GE(fd, 0);
+    // Closed behind its back, once the capture holds its own descriptors,
+    // so that no file takes the number: the close to come fails.
+    test::Stopped s = test::CatchStop([fd] {
+        ::close(fd);
+        CloseTmpAppends();
+    });
+    EXPECT_TRUE(s.stopped);
+    EXPECT_NE(s.out.find("Couldn't close 'PIC.TMP': Bad file descriptor!"), std::string::npos) << s.out;
+    // Files about to be removed are closed without a word.
+    Grab(Pattern(40, 1));
+    FlushData();
+    const int again = KeptDescriptor("PIC.TMP");
+    ASSERT_GE(again, 0);
+    EXPECT_FALSE(test::CatchStop([again] {
+                     ::close(again);
+                     CloseTmpAppends(false);
+                 }).stopped);
+    EXPECT_EQ(KeptDescriptor("PIC.TMP"), -1);
 }
 
 TEST_F(Store, AddDataToFileDoesNotCount) {
