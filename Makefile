@@ -41,7 +41,9 @@ docs: build
 bench: deps
 	cmake -S . -B $(BUILD)-bench $(CMAKEGEN) -DCMAKE_BUILD_TYPE=Release -DTILMAK_BENCH=ON -DTILMAK_TESTS=OFF
 	cmake --build $(BUILD)-bench -j $(JOBS)
-	@for b in $(BUILD)-bench/bench/bench_*; do [ -x "$$b" ] && "$$b"; done; true
+	@# Medians of several repetitions: single runs swing on a shared machine.
+	@for b in $(BUILD)-bench/bench/bench_*; do [ -x "$$b" ] && "$$b" --benchmark_repetitions=$${BENCH_REPEAT:-7} \
+	  --benchmark_report_aggregates_only=true; done; true
 	@python3 bench/e2e.py $(BUILD)-bench
 
 fuzz-build: deps
