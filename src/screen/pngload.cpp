@@ -172,7 +172,7 @@ std::vector<uint8_t> LoadPNG(const std::vector<uint8_t>& file, LBMtype* thelbm) 
         CheckIndices(img, a);
         KeepColourMap(img.palette.data(), img.palette.size(), a.planes);
         if (a.planes == 8 && !noshow) ShowPalette(img.palette);
-        numbers = Padded(img.pixels, img.width, width, height);
+        numbers = Padded(std::move(img.pixels), img.width, width, height);
     } else {
         numbers = Padded(MatchColours(img, a), img.width, width, height);
         KeepColourMap(nullptr, 0, a.planes);   // the adapter's own colours: nothing to warn of
