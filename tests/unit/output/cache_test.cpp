@@ -118,17 +118,22 @@ TEST_F(Cache, CacheLineOnlyWhenUsed) {
     }
 }
 
+// The output stage up to the TILE16 section, which the cache takes.
+void CacheTileSection() {
+    SetupFinish();
+    CreateOffsets();
+    CompressSpecial();
+    SectionMarker();
+    SectionCache(TILE16DATA, Data[TILE16DATA].num, false);
+}
+
 // The check behind the sizing: a block too small for the coded chunks stops
 // with a message before anything is moved past its end.
 TEST_F(Cache, ChunksPastTheBlockStop) {
     Scenario(false);
     xmsFreeKB = 65535;
     Result r = Run([] {
-        SetupFinish();
-        CreateOffsets();
-        CompressSpecial();
-        SectionMarker();
-        SectionCache(TILE16DATA, Data[TILE16DATA].num, false);
+        CacheTileSection();
         ASSERT_EQ(xmsok, 1);
         xmsDestRoom = 16;
         FetchItem(TILE16DATA, 0, 128);
@@ -144,11 +149,7 @@ TEST_F(Cache, FileCutShortWhileCachedStops) {
     Scenario(false);
     xmsFreeKB = 65535;
     Result r = Run([] {
-        SetupFinish();
-        CreateOffsets();
-        CompressSpecial();
-        SectionMarker();
-        SectionCache(TILE16DATA, Data[TILE16DATA].num, false);
+        CacheTileSection();
         ASSERT_EQ(xmsok, 1);
         std::filesystem::resize_file("TILE16.TMP", 200);
         FetchItem(TILE16DATA, 256, 128);
