@@ -23,6 +23,13 @@ protected:
     void TearDown() override {
         if (!socket.empty()) Shell(Tmux_() + " kill-server 2>/dev/null");
     }
+    // Ends the session and moves on to a socket of its own for the next one:
+    // kill-server returns before the server has gone, and a session started
+    // at once on the same socket can meet the dying server.
+    void EndSession() {
+        Shell(Tmux_() + " kill-server 2>/dev/null");
+        socket = "tilmak-test-" + std::to_string(getpid()) + "-" + std::to_string(++sessions);
+    }
     std::string Tmux_() const { return "tmux -L " + socket + " -f /dev/null"; }
     // Starts tilmak with args in a pane of 80x25 or the size given; the
     // pane stays after it ends. args may end in redirections.
@@ -115,6 +122,7 @@ protected:
     }
     TempDir dir;
     std::string socket;
+    int sessions = 0;
 };
 
 TEST_F(Tmux, StatusScreenLabelsAndValuesAtTheirColumns) {
@@ -217,9 +225,11 @@ TEST_F(Tmux, AWaitingPauseCaptionsTheDisplay) {
         std::vector<std::string> s = Screen();
         // The whole row: the capture drops the blanks that end it.
         EXPECT_EQ(At(s, 1, row, 80), first);
-        if (rows > 25) EXPECT_EQ(At(s, 1, 25, 1), "?");  // the display's half blocks stay
+        if (rows > 25) {
+            EXPECT_EQ(At(s, 1, 25, 1), "?");  // the display's half blocks stay
+        }
         Shell(Tmux_() + " send-keys -t t x");
-        ASSERT_TRUE(WaitFor([&](const auto& s) { return At(s, 1, row, second.size()) == second; }));
+        ASSERT_TRUE(WaitFor([&](const auto& now) { return At(now, 1, row, second.size()) == second; }));
         Shell(Tmux_() + " send-keys -t t x");
         ASSERT_TRUE(WaitFor([&](const auto&) { return Finished(); }));
         s = Screen();
@@ -227,7 +237,7 @@ TEST_F(Tmux, AWaitingPauseCaptionsTheDisplay) {
         // No caption is left; the status screen's frame is back on row 23.
         for (int r = 1; r <= rows; r++) EXPECT_EQ(At(s, 1, r, 80).find("Key:on"), std::string::npos) << r;
         EXPECT_EQ(At(s, 35, 5, 14), "Video Mode:EGA");
-        Shell(Tmux_() + " kill-server 2>/dev/null");
+        EndSession();
         std::filesystem::remove(dir / "rc.txt");
     }
 }
@@ -252,7 +262,7 @@ TEST_F(Tmux, APauseWithoutADisplayPromptsOnStandardError) {
         Shell(Tmux_() + " send-keys -t t x");
         ASSERT_TRUE(WaitFor([&](const auto&) { return Finished(); }));
         EXPECT_EQ(dir.ReadText("rc.txt"), "0\n");
-        Shell(Tmux_() + " kill-server 2>/dev/null");
+        EndSession();
         std::filesystem::remove(dir / "rc.txt");
     }
     // What went to standard output holds no prompt.
