@@ -70,7 +70,7 @@ bool MakeCorpus(char letter, Corpus& c) {
 void UseCodes(const Corpus& c) {
     ResetHuffman();
     std::memcpy(nodearray, c.dict, sizeof nodearray);
-    TraceNode(254, 0, 0);
+    TraceCodes();
 }
 
 void Rate(benchmark::State& state, size_t bytes) {

@@ -26,6 +26,44 @@ bool SubtreeCounted(uint16_t nodenum) {
 
 [[noreturn]] void DictionaryCorrupt() { throw HuffError{HuffError::DictionaryCorrupt}; }
 
+void ClearCodes() {
+    std::memset(huffbits, 0, sizeof huffbits);
+    std::memset(huffstring, 0, sizeof huffstring);
+    huffpairsready = false;
+}
+
+void TraceNode(uint16_t nodenum, uint16_t numbits, uint32_t bitstring) {
+    numbits++;
+    const uint16_t children[2] = {nodearray[nodenum].bit0, nodearray[nodenum].bit1};
+    for (int branch = 0; branch < 2; branch++) {
+        const uint32_t path = branch ? bitstring + (1u << (numbits - 1)) : bitstring;
+        const uint16_t child = children[branch];
+        if (child < 256) {
+            huffbits[child] = numbits;
+            huffstring[child] = path;
+        } else if (numbits < MAXCODEBITS) {
+            TraceNode(child - 256, numbits, path);
+        } else if (SubtreeCounted(child - 256)) {
+            // Values that never occur may stay without a code; counted ones may not.
+            throw HuffError{HuffError::CodeTooLong};
+        }
+    }
+}
+
+// A code in the top bits of a word, its first bit lowest.
+uint64_t TopAligned(uint8_t b) { return uint64_t(huffstring[b]) << (64 - huffbits[b]); }
+
+void MakePairs() {
+    for (uint32_t b1 = 0; b1 < 256; b1++) {
+        for (uint32_t b0 = 0; b0 < 256; b0++) {
+            const uint32_t n0 = huffbits[b0], n1 = huffbits[b1];
+            huffpair[b0 | (b1 << 8)] = n0 == 0 || n1 == 0 ? NOCODEPAIR
+                                                          : (TopAligned(uint8_t(b0)) >> n1) | TopAligned(uint8_t(b1)) | (n0 + n1);
+        }
+    }
+    huffpairsready = true;
+}
+
 }  // namespace
 
 // A byte that reached the coder without being counted may have no code;
@@ -58,8 +96,7 @@ void CountBytes(const uint8_t* start, uint32_t length) {
 }
 
 void Huffmanize() {
-    std::memset(huffstring, 0, sizeof huffstring);
-    std::memset(huffbits, 0, sizeof huffbits);
+    ClearCodes();
 
     uint32_t prob[256];
     uint16_t value[256];
@@ -102,25 +139,13 @@ void Huffmanize() {
     if (code0 < 0 || value[code0] < 256) throw HuffError{HuffError::LastNotANode};
     if (value[code0] != HEADNODE + 256) throw HuffError{HuffError::HeadNot254};
 
-    TraceNode(HEADNODE, 0, 0);
+    TraceCodes();
 }
 
-void TraceNode(uint16_t nodenum, uint16_t numbits, uint32_t bitstring) {
-    numbits++;
-    const uint16_t children[2] = {nodearray[nodenum].bit0, nodearray[nodenum].bit1};
-    for (int branch = 0; branch < 2; branch++) {
-        const uint32_t path = branch ? bitstring + (1u << (numbits - 1)) : bitstring;
-        const uint16_t child = children[branch];
-        if (child < 256) {
-            huffbits[child] = numbits;
-            huffstring[child] = path;
-        } else if (numbits < MAXCODEBITS) {
-            TraceNode(child - 256, numbits, path);
-        } else if (SubtreeCounted(child - 256)) {
-            // Values that never occur may stay without a code; counted ones may not.
-            throw HuffError{HuffError::CodeTooLong};
-        }
-    }
+void TraceCodes() {
+    ClearCodes();
+    TraceNode(HEADNODE, 0, 0);
+    MakePairs();
 }
 
 // Reports the exact number of bytes that hold bits.
@@ -189,8 +214,7 @@ uint32_t HuffExpandSafe(const uint8_t* source, uint32_t sourcelen, uint8_t* dest
 void ResetHuffman() {
     std::memset(counts, 0, sizeof counts);
     std::memset(nodearray, 0, sizeof nodearray);
-    std::memset(huffbits, 0, sizeof huffbits);
-    std::memset(huffstring, 0, sizeof huffstring);
+    ClearCodes();
 }
 
 }  // namespace tilmak

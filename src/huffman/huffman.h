@@ -24,11 +24,21 @@ inline uint32_t counts[256];
 inline huffnode nodearray[256];   // 0..254 internal nodes, 254 the head; 255 stays {0, 0}
 inline uint16_t huffbits[256];    // code length of each byte value, 0 = no code
 inline uint32_t huffstring[256];  // code bits, first bit in bit 0
+// The coder's table of byte pairs, indexed first byte | second byte << 8:
+// both codes in the top bits, the first code's first bit lowest, and their
+// total length in the low byte; NOCODEPAIR where either byte has no code.
+// TraceCodes builds it; until then (huffpairsready false) the coder goes
+// byte by byte.
+constexpr uint64_t NOCODEPAIR = 63;
+inline uint64_t huffpair[65536];
+inline bool huffpairsready = false;
 
 void CountBytes(const uint8_t* start, uint32_t length);
 // The tree and codes from counts; throws CodeTooLong, LastNotANode, HeadNot254.
 void Huffmanize();
-void TraceNode(uint16_t nodenum, uint16_t numbits, uint32_t bitstring);
+// The codes of the tree in nodearray, from its head, and the pair table;
+// throws CodeTooLong.
+void TraceCodes();
 // dest needs room for the coded bytes plus 4. A byte without a code throws NoCode.
 uint32_t HuffCompressHuge(const uint8_t* source, uint32_t length, uint8_t* dest);
 uint32_t HuffCompress(const uint8_t* source, uint32_t length, uint8_t* dest);

@@ -284,7 +284,9 @@ TEST_F(HuffmanModel, AwkwardTables) {
     cases.push_back({"all 2^24, total 2^32", Counts(256, 1u << 24)});
     cases.push_back({"all 2^25 + 1, total past 2^32", Counts(256, (1u << 25) + 1)});
     cases.push_back({"all 0x01000001", Counts(256, 0x01000001u)});
-    for (auto& c : cases) Check(c.what, c.c, rng, {0, 1, 2, 3, 7, 8, 9, 100, 4096});
+    // 36 to 41 bytes: where the coder's four-byte steps begin, with the least
+    // room behind their stores.
+    for (auto& c : cases) Check(c.what, c.c, rng, {0, 1, 2, 3, 7, 8, 9, 36, 37, 38, 41, 100, 4096});
 }
 
 TEST_F(HuffmanModel, RandomTables) {
