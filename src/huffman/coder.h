@@ -40,12 +40,13 @@ inline void HuffCodeOne(uint8_t b, const uint8_t* source, uint32_t length, Coder
 }
 
 // Four bytes a step, as two entries of the pair table, whose low byte is
-// the length: the shifts use only its low 6 bits and the sum only its low
-// byte, so no mask is needed. The two pairs are joined in a word of their
-// own, off the chain from one step to the next, and enter the stream at
-// once. That holds while the pending bits and the four codes fit the 56 bits
-// above the low byte (7 + 49); a longer step, or a byte without a code
-// (a pair of length 63), goes one byte at a time.
+// the length: a shift by an entry takes its low 6 bits (the mask the
+// machine's shift applies anyway) and the sum only its low byte. The two
+// pairs are joined in a word of their own, off the chain from one step to
+// the next, and enter the stream at once. That holds while the pending bits
+// and the four codes fit the 56 bits above the low byte (7 + 49); a longer
+// step, or a byte without a code (a pair of length 63), goes one byte at a
+// time.
 //
 // The 8-byte store stays within 3 bytes past the last byte that will hold
 // bits while at least 33 bytes follow the step: with the step's own 4 bits
@@ -66,7 +67,7 @@ inline uint64_t HuffCodeBits(const uint8_t* source, uint32_t length, uint8_t* de
             for (int k = 0; k < 4; k++) HuffCodeOne(s[k], source, length, st);
             continue;
         }
-        const uint64_t w = (e01 >> e23) | e23;
+        const uint64_t w = (e01 >> (e23 & 63)) | e23;
         st.acc = (st.acc >> n) | w;
         st.count += n;
         Put64LE(st.out, st.acc >> (64 - st.count));
