@@ -132,14 +132,17 @@ struct Lane {
           produced(s.produced) {}
     void Back(Stream& s) const {
         s.in.window = window;
-        s.in.have = have;
+        s.in.have = have & 63;
         s.in.pos = pos;
         s.produced = produced;
     }
+    // have counts modulo 64 here: a lookup takes its whole entry off it,
+    // one mask fewer, as the fields above the bits used are multiples of 64.
     void Refill() {
-        window |= Get64LE(source + pos) << have;
-        pos += (63 - have) >> 3;
-        have |= 56;
+        const uint32_t h = have & 63;
+        window |= Get64LE(source + pos) << h;
+        pos += (63 - h) >> 3;
+        have = h | 56;
     }
     // One lookup; its value bytes are stored as one word.
     uint32_t Lookup(const uint32_t* table) {
@@ -147,7 +150,7 @@ struct Lane {
         Put32LE(dest + produced, ValuesOf(e));
         produced += CountOf(e);
         window >>= BitsOf(e);
-        have -= BitsOf(e);
+        have -= e;
         return e;
     }
 };
