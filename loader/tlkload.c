@@ -298,7 +298,7 @@ int tlk_open_buffers(tlk_package *p, char adapter, const unsigned char TLK_FAR *
 }
 
 /* dir, then the name with the adapter letter at its '?', then .ext; the
- * whole name cut to cut characters. */
+ * name after dir cut to cut characters, when cut is not 0. */
 static void name(char *out, const char *dir, const char *pattern, char adapter, const char *ext, size_t cut)
 {
     char *n;
@@ -308,7 +308,7 @@ static void name(char *out, const char *dir, const char *pattern, char adapter, 
     *strchr(n, '?') = adapter;
     strcat(n, ".");
     strcat(n, ext);
-    if (strlen(n) > cut) n[cut] = 0;
+    if (cut && strlen(n) > cut) n[cut] = 0;
 }
 
 /* Length of an open file, -1 when it cannot be told. */
@@ -324,7 +324,7 @@ static long filelength(FILE *f)
 int tlk_open_files(tlk_package *p, const char *dir, char adapter, const char *ext,
                    unsigned char TLK_FAR *headbuf, long headsize, long *headneed)
 {
-    char fn[80];
+    char fn[64 + 8 + 1 + 9 + 1];   /* the longest dir, name, '.' and ext taken */
     unsigned char d[4];
     FILE *f;
     long n, at;
@@ -333,14 +333,14 @@ int tlk_open_files(tlk_package *p, const char *dir, char adapter, const char *ex
     if (r != TLK_OK) return r;
     if (!dir || !ext || strlen(dir) > 64 || strlen(ext) > 9 || headsize < 0) return TLK_EARG;
 
-    name(fn, dir, "?GADICT", adapter, ext, 64);
+    name(fn, dir, "?GADICT", adapter, ext, 0);
     if (!(f = fopen(fn, "rb"))) return TLK_EOPEN;
     for (i = 0; i < 256 && fread(d, 1, 4, f) == 4; i++) putnode(p, i, d);
     r = i < 256 || getc(f) != EOF ? TLK_EDICT : TLK_OK;
     fclose(f);
     if (r != TLK_OK) return r;
 
-    name(fn, dir, "GFXINFO?", adapter, ext, 64);
+    name(fn, dir, "GFXINFO?", adapter, ext, 0);
     if (!(f = fopen(fn, "rb"))) return TLK_EOPEN;
     for (i = 0; i < 23 && fread(d, 1, 2, f) == 2; i++) p->info[i] = (unsigned short)(d[0] | d[1] << 8);
     r = i < 23 || getc(f) != EOF ? TLK_EINFO : TLK_OK;
@@ -362,7 +362,7 @@ int tlk_open_files(tlk_package *p, const char *dir, char adapter, const char *ex
     fclose(f);
     if (r != TLK_OK) return r;
 
-    name(fn, dir, "?GAGRAPH", adapter, ext, 64);
+    name(fn, dir, "?GAGRAPH", adapter, ext, 0);
     if (!(p->file = fopen(fn, "rb"))) return TLK_EOPEN;
     p->head = headbuf;
     p->graphlen = filelength(p->file);

@@ -256,6 +256,9 @@ static int damaged(const char *dir, char a, const char *ext)
         fail("adapter X", -1, r, TLK_EARG);
     if ((r = tlk_open_files(&p, "no-such-folder/", a, ext, 0, 0, &need)) != TLK_EOPEN)
         fail("a folder that is not there", -1, r, TLK_EOPEN);
+    /* The longest folder and extension taken: the names built of them fit. */
+    if ((r = tlk_open_files(&p, "no-such-folder-with-the-longest-name-the-loader-takes-012345678/", a, "EXTENSION", 0, 0, &need)) != TLK_EOPEN)
+        fail("a folder of 64 characters", -1, r, TLK_EOPEN);
 
     /* A flipped bit in every chunk's first coded byte: either the chunk
      * still expands (the code allows it) or it is refused; a prefix that
