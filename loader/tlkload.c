@@ -184,8 +184,8 @@ static int dictok(const tlk_package *p)
 static void putnode(tlk_package *p, int i, const unsigned char *d)
 {
     if (i >= 255) return;   /* entry 255 is never part of the tree */
-    p->node[i][0] = (unsigned short)(d[0] | d[1] << 8);
-    p->node[i][1] = (unsigned short)(d[2] | d[3] << 8);
+    p->node[i][0] = (unsigned short)(d[0] | (unsigned)d[1] << 8);
+    p->node[i][1] = (unsigned short)(d[2] | (unsigned)d[3] << 8);
 }
 
 /* The four bytes before chunk c's offset are a section marker. */
@@ -290,7 +290,7 @@ int tlk_open_buffers(tlk_package *p, char adapter, const unsigned char TLK_FAR *
     if (dictlen != 1024) return TLK_EDICT;
     if (infolen != 46) return TLK_EINFO;
     for (i = 0; i < 255; i++) putnode(p, i, dict + 4 * i);
-    for (i = 0; i < 23; i++) p->info[i] = (unsigned short)(info[2 * i] | info[2 * i + 1] << 8);
+    for (i = 0; i < 23; i++) p->info[i] = (unsigned short)(info[2 * i] | (unsigned)info[2 * i + 1] << 8);
     p->head = head;
     p->graph = graph;
     p->graphlen = graphlen;
@@ -342,7 +342,7 @@ int tlk_open_files(tlk_package *p, const char *dir, char adapter, const char *ex
 
     name(fn, dir, "GFXINFO?", adapter, ext, 0);
     if (!(f = fopen(fn, "rb"))) return TLK_EOPEN;
-    for (i = 0; i < 23 && fread(d, 1, 2, f) == 2; i++) p->info[i] = (unsigned short)(d[0] | d[1] << 8);
+    for (i = 0; i < 23 && fread(d, 1, 2, f) == 2; i++) p->info[i] = (unsigned short)(d[0] | (unsigned)d[1] << 8);
     r = i < 23 || getc(f) != EOF ? TLK_EINFO : TLK_OK;
     fclose(f);
     if (r != TLK_OK) return r;
