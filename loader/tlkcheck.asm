@@ -437,4 +437,4 @@ cnthi   resw 1
 blkseg  resw 1
 dosfn   resb 1
         alignb 2
-dict    resb 1024
+dict    resb 1025        ; a dictionary's 1024 bytes and one to tell a longer file
