@@ -89,8 +89,11 @@ bool ListChunks(const Package& p, const std::string& dataFile, std::ostream& out
         if (data.is_open() && c.decoded)
             data.write(reinterpret_cast<const char*>(c.data.data()), std::streamsize(c.data.size()));
     }
-    if (!dataFile.empty() && !(data.is_open() && data.good())) return false;
-    return true;
+    if (dataFile.empty()) return true;
+    // The last bytes reach the file at the close: a full disk shows there.
+    if (!data.is_open()) return false;
+    data.close();
+    return !data.fail();
 }
 
 // ---------------------------------------------------------------- munging

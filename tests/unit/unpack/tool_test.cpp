@@ -135,6 +135,10 @@ TEST(Tool, ChunksForPrograms) {
     ASSERT_EQ(all.size(), total);
     EXPECT_EQ(std::vector<uint8_t>(all.begin() + at[5], all.begin() + at[5] + 128), Pattern(128, 2));
     EXPECT_EQ(std::vector<uint8_t>(all.end() - 3, all.end()), (std::vector<uint8_t>{1, 2, 3}));
+    // Bytes that cannot be written, though they all fit the stream's buffer.
+    const Outcome full = Unpack({"chunks", "--data", "/dev/full"});
+    EXPECT_EQ(full.status, 1);
+    EXPECT_NE(full.err.find("/dev/full: cannot be written"), std::string::npos) << full.err;
 }
 
 // A package without its graphics file never holds, not even one without
