@@ -54,7 +54,9 @@ bool ReadWhole(const std::string& name, Decoded* d, std::vector<uint8_t>* bytes)
     // Taken before the file is looked at: a change after it gets a later ctime.
     if (::clock_gettime(CLOCK_REALTIME, &now) != 0) return false;
     d->readAt = Ns(now);
-    const int fd = ::open(d->host.c_str(), O_RDONLY | O_CLOEXEC);
+    // Not blocking: a FIFO under a screen's name would hold the thread, and
+    // the run's end that waits for it, for good; fstat then turns it away.
+    const int fd = ::open(d->host.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return false;
     bool whole = ::fstat(fd, &d->seen) == 0 && S_ISREG(d->seen.st_mode) && d->seen.st_size > 0 &&
                  uint64_t(d->seen.st_size) <= lbmmemmax;

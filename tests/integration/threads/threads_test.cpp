@@ -133,6 +133,21 @@ TEST(ReadAhead, FaultyScreenStopsAtItsOwnLoad) {
     }
 }
 
+// A FIFO under a coming screen's name: the run stops at that LOAD as on one
+// thread, and does not wait for a writer that never comes.
+TEST(ReadAhead, AFifoUnderAScreensNameIsNotWaitedFor) {
+    for (int threads : {1, 8}) {
+        SCOPED_TRACE(threads);
+        TempDir dir;
+        dir.Write("T.SCR", Script({"BEGIN THR", "START PIC", "LOAD BAD", "GRAB 0,0,4,4,ONE", "END"}));
+        ASSERT_EQ(::mkfifo((dir / "BADE.LBM").c_str(), 0644), 0);
+        RunResult r = RunTilmak(dir.path(), {"-E", "-OFF", "--no-window", "--threads=" + std::to_string(threads), "T.SCR"},
+                                "", 20);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(LastLine(r.out), "The ILBM file 'BADE.LBM' doesn't exist!") << r.out;
+    }
+}
+
 // The next screen is rewritten at the pause before its LOAD, after it may
 // have been read ahead: the package is the one of the new screen.
 TEST(ReadAhead, ScreenRewrittenBeforeItsLoadIsReadAnew) {
