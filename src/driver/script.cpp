@@ -263,14 +263,6 @@ void FindType(const char* word) {
     if (!LookupType(word, &type)) errout(std::string("YOU CAN'T 'START ") + word + "'!");
 }
 
-bool PeekNextLoad(bool inSection, std::string* arg, grabtype* t) {
-    const std::vector<ComingLoad> next = PeekNextLoads(inSection, 1);
-    if (next.empty()) return false;
-    *arg = next[0].arg;
-    *t = next[0].t;
-    return true;
-}
-
 std::vector<ComingLoad> PeekNextLoads(bool inSection, size_t most) {
     std::vector<ComingLoad> found;
     if (!scriptfile || most == 0) return found;

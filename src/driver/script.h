@@ -31,11 +31,10 @@ void FindType(const char* word);
 bool LookupType(const char* word, grabtype* t);
 void LoadKeyword(const char* name, int16_t grabbed);
 
-// The argument of the next LOAD the interpreter will carry out from here
-// (inside a section or at the top level) and the section's type then; false
-// when the script ends first. The script is read on and put back where it was.
-bool PeekNextLoad(bool inSection, std::string* arg, grabtype* t);
-// The same for the next loads, up to most of them, in their order.
+// The arguments of the next LOADs the interpreter will carry out from here
+// (inside a section or at the top level), up to most of them, in their
+// order, each with the section's type then. The script is read on and put
+// back where it was.
 struct ComingLoad {
     std::string arg;
     grabtype t;

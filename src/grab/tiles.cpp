@@ -3,7 +3,6 @@
 #include <string>
 
 #include "core/location.h"
-#include "core/location.h"
 #include "core/number.h"
 #include "core/pagerules.h"
 #include "core/settings.h"

@@ -21,7 +21,7 @@ constexpr uint32_t Entry(uint32_t values, uint32_t bits, uint32_t count) { retur
 constexpr uint32_t BitsOf(uint32_t e) { return e & 63; }
 constexpr uint32_t CountOf(uint32_t e) { return (e >> 6) & 3; }
 constexpr uint32_t ValuesOf(uint32_t e) { return e >> 8; }
-constexpr uint32_t NodeOf(uint32_t e) { return CountOf(e) ? HEAD : (e >> 8) & 0xFF; }
+constexpr uint32_t NodeOf(uint32_t e) { return (e >> 8) & 0xFF; }   // of an entry that stored no value
 
 // The stream as the decoder reads it: a 64-bit window whose low `have` bits
 // are the next ones. Bits above `have` are 0 or already the stream's own,

@@ -85,10 +85,6 @@ void XMSmove(uint16_t srchandle, uintptr_t srcoff, uint16_t desthandle, uintptr_
     XMSerror(r.ax, Bl(r));
 }
 
-uint8_t* XMSLock(uint16_t handle) { return reinterpret_cast<uint8_t*>(HandleCall(pc::XMS_LOCK, handle).address); }
-
-void XMSUnlock(uint16_t handle) { HandleCall(pc::XMS_UNLOCK, handle); }
-
 void XMSerror(uint16_t ax, uint8_t bl) {
     if (ax != 0) return;
     const char* what;

@@ -25,9 +25,6 @@ uint16_t XMSAllocate(int32_t size);
 void XMSFreeMem(uint16_t handle);
 // A handle of 0 is conventional memory: its offset is then an address.
 void XMSmove(uint16_t srchandle, uintptr_t srcoff, uint16_t desthandle, uintptr_t destoff, int32_t size);
-// The address of a block, which stays where it is until it is unlocked.
-uint8_t* XMSLock(uint16_t handle);
-void XMSUnlock(uint16_t handle);
 // A failed call (ax 0) ends the run on its own with the error bl names.
 void XMSerror(uint16_t ax, uint8_t bl);
 
