@@ -35,7 +35,6 @@ namespace tilmak {
 namespace {
 
 int16_t crow = 0;   // window row the current section reports on
-int32_t cachedlen = 0;   // bytes of the .TMP file when the section was cached
 std::string grout;       // grname as the package is staged: where its bytes go
 
 // Graphics file bytes not yet written: they go at currentlen - pending.size().
@@ -158,7 +157,6 @@ void SectionCache(datakind k, int32_t nitems, bool prefix) {
     // What the grab counted for the kind gives the coded size, without a
     // pass over the file.
     const char* name = datakinds[k].tmpname;
-    int32_t size = filelen(name);
     uint64_t bits = 0;
     for (int v = 0; v < 256; v++) bits += uint64_t(kindcounts[k][v]) * (huffbits[v] ? huffbits[v] : 24);
     uint64_t room = bits / 8 + uint64_t(nitems) * (prefix ? 5 : 1);
@@ -167,7 +165,6 @@ void SectionCache(datakind k, int32_t nitems, bool prefix) {
     const double t0 = ProfileNow();
     xmsok = CheckXMSamount(name, &xmsSource, &xmsDest, int32_t(room));
     ProfileAdd("XMS cache filled", ProfileNow() - t0);
-    cachedlen = size;
     if (xmsok) {
         cprintf("       (XMS cache)");
         startlen = currentlen;
@@ -195,7 +192,7 @@ void EscTest() {
 bool ItemAt(datakind k, int32_t pos, int32_t length, uint8_t* dest) {
     if (length <= 0) return true;
     if (xmsok) {
-        if (pos < 0 || int64_t(pos) + length > cachedlen) return false;
+        if (pos < 0 || int64_t(pos) + length > xmsSourceLength) return false;
         XMSmove(xmsSource, uintptr_t(pos), 0, reinterpret_cast<uintptr_t>(dest), length);
         return !xmsSourceShort;
     }
@@ -621,7 +618,6 @@ void ResetOutput() {
     std::memset(headname, 0, sizeof headname);
     vtab = 0;
     crow = 0;
-    cachedlen = 0;
     grout.clear();
     std::vector<uint8_t>().swap(pending);
     FreeBatches();

@@ -29,14 +29,13 @@ pc::XMSregs HandleCall(uint8_t function, uint16_t handle) {
 // one byte more than the data is kept in reach.
 uint32_t BlockKB(int32_t size) { return (uint32_t(size) + 1 + 1023) / 1024; }
 
-// The file behind the source block and its length when it was cached.
+// The file behind the source block.
 std::string sourceName;
-int32_t sourceLength = 0;
 
 // Moves out of the source block: what the file has, zeros past its end as
 // in a fresh block. A file cut short since it was cached is noted.
 void ReadSource(uint32_t off, uint32_t size, uint8_t* dest) {
-    uint32_t have = off < uint32_t(sourceLength) ? std::min(size, uint32_t(sourceLength) - off) : 0;
+    uint32_t have = off < uint32_t(xmsSourceLength) ? std::min(size, uint32_t(xmsSourceLength) - off) : 0;
     if (sourceName != ReaderFile()) OpenReader(sourceName.c_str());
     if (!ReadAt(int32_t(off), int32_t(have), dest)) xmsSourceShort = true;
     std::memset(dest + have, 0, size - have);
@@ -104,7 +103,8 @@ void XMSerror(uint16_t ax, uint8_t bl) {
 int16_t CheckXMSamount(const char* filename, uint16_t* source, uint16_t* dest, int32_t destroom) {
     *source = *dest = 0;
     if (!xms) return 0;
-    int32_t size = filelen(filename);
+    // Opened here for the moves out; a section left uncached reads it as well.
+    const int32_t size = OpenReader(filename);
     // Room for both blocks as they will be allocated, the output block sized
     // for the largest coded output the section can produce.
     if (uint32_t(XMSTotalFree()) < BlockKB(size) + BlockKB(destroom)) return 0;
@@ -114,11 +114,10 @@ int16_t CheckXMSamount(const char* filename, uint16_t* source, uint16_t* dest, i
     // Neither block is copied into or out of: the file is read as items
     // are moved out, and the coded chunks go out as the file path writes them.
     sourceName = filename;
-    sourceLength = size;
+    xmsSourceLength = size;
     xmsSourceShort = false;
     pc::XMSReadThrough(*source, ReadSource);
     pc::XMSPassThrough(*dest);
-    OpenReader(filename);
     return 1;
 }
 
@@ -139,8 +138,8 @@ void ResetXMS() {
     startlen = 0;
     xmsDestRoom = 0;
     xmsSourceShort = false;
+    xmsSourceLength = 0;
     sourceName.clear();
-    sourceLength = 0;
     XMSdriver = nullptr;
     XMSavail = 0;
     XMSparms = {};

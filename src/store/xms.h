@@ -12,6 +12,7 @@ inline int16_t xmsok = 0;          // the section being written is cached
 inline uint16_t xmsSource = 0;     // the .TMP file, read through as it is moved out; 0 = none
 inline uint16_t xmsDest = 0;       // checks the coded chunks, which go to the file; 0 = none
 inline bool xmsSourceShort = false;   // a move from xmsSource found the file cut short
+inline int32_t xmsSourceLength = 0;   // bytes of xmsSource's file when it was cached
 inline int32_t startlen = 0;       // graphics file position of byte 0 of xmsDest
 inline int32_t xmsDestRoom = 0;    // bytes in xmsDest
 inline pc::XMSentry XMSdriver = nullptr;
