@@ -102,11 +102,12 @@ std::vector<uint8_t> ReadPaletteFile(const std::string& name) {
     PaletteFile f{name, {}};
     if (!pc::FileExists(name)) f.Stop(" doesn't exist!");
     RecordInput(pc::HostPath(name));
-    const int32_t len = filelen(name.c_str());
-    if (len <= 0) f.Stop(" is empty!");
-    if (uint32_t(len) > lbmmemmax) f.Stop(" is too large for a palette!");
-    f.bytes.resize(size_t(len));
-    LoadFile(name.c_str(), f.bytes.data(), 0, len);
+    LoadWholeFile(name.c_str(), [&](int32_t len) {
+        if (len <= 0) f.Stop(" is empty!");
+        if (uint32_t(len) > lbmmemmax) f.Stop(" is too large for a palette!");
+        f.bytes.resize(size_t(len));
+        return f.bytes.data();
+    });
 
     if (f.Starts("FORM")) return f.Cmap();
     if (pngfile::IsPng(f.bytes.data(), f.bytes.size())) return f.Plte();
