@@ -46,7 +46,8 @@ struct Reader {
 Reader reader;
 
 // The file as LoadLBM would read it; false where LoadLBM would stop before
-// decoding (or the read fails here), and then it reads it itself.
+// decoding, where it is a PNG, or where the read fails here: then the LOAD
+// reads it itself.
 bool ReadWhole(const std::string& name, Decoded* d, std::vector<uint8_t>* bytes) {
     if (name.empty()) return false;
     d->host = pc::HostPath(name);
@@ -63,15 +64,20 @@ bool ReadWhole(const std::string& name, Decoded* d, std::vector<uint8_t>* bytes)
     if (whole) {
         bytes->resize(size_t(d->seen.st_size));
         size_t got = 0;
-        while (got < bytes->size()) {
-            const ssize_t n = ::read(fd, bytes->data() + got, bytes->size() - got);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;
-            got += size_t(n);
+        // The first bytes alone, then the rest: a PNG screen is read at its LOAD.
+        const size_t head = std::min<size_t>(bytes->size(), 8);
+        for (size_t upto : {head, bytes->size()}) {
+            while (got < upto) {
+                const ssize_t n = ::read(fd, bytes->data() + got, upto - got);
+                if (n < 0 && errno == EINTR) continue;
+                if (n <= 0) break;
+                got += size_t(n);
+            }
+            if (got < upto || pngfile::IsPng(bytes->data(), got)) break;
         }
         // A file that grew meanwhile is LoadLBM's to read.
         uint8_t more;
-        whole = got == bytes->size() && ::read(fd, &more, 1) == 0;
+        whole = got == bytes->size() && !pngfile::IsPng(bytes->data(), got) && ::read(fd, &more, 1) == 0;
     }
     ::close(fd);
     return whole;
@@ -107,8 +113,7 @@ void ReaderLoop() {
         bool read = false;
         try {
             std::vector<uint8_t> bytes;
-            // PNG screens are read at their LOAD.
-            if (ReadWhole(name, &d, &bytes) && !pngfile::IsPng(bytes.data(), bytes.size())) {
+            if (ReadWhole(name, &d, &bytes)) {
                 d.screen = DecodeScreen(name, std::move(bytes));
                 // Memory that is short now may not be at the LOAD.
                 read = !d.screen.memoryShort;
