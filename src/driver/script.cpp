@@ -241,7 +241,7 @@ bool ReadScriptLine() {
     return true;
 }
 
-bool LookupType(const char* word, grabtype* t) {
+bool LookupType(const char* word, grabtype* t, const char** name) {
     static const struct {
         const char* word;
         grabtype t;
@@ -254,6 +254,7 @@ bool LookupType(const char* word, grabtype* t) {
     for (const auto& e : table)
         if (std::strncmp(word, e.word, std::strlen(e.word)) == 0) {
             *t = e.t;
+            if (name) *name = e.word;
             return true;
         }
     return false;

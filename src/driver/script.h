@@ -27,8 +27,9 @@ void ResetScript();
 void CheckScriptLine(bool inSection);
 
 void FindType(const char* word);
-// The section type a START word names; false for none.
-bool LookupType(const char* word, grabtype* t);
+// The section type a START word names (and, given name, the section word it
+// was read as); false for none.
+bool LookupType(const char* word, grabtype* t, const char** name = nullptr);
 void LoadKeyword(const char* name, int16_t grabbed);
 
 // The arguments of the next LOADs the interpreter will carry out from here

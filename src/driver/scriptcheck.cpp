@@ -73,13 +73,11 @@ bool MeantSection(const std::string& word, const std::string& section) {
     return section == "PIC" && (word == "PICTURE" || word == "PICTURES");
 }
 
+// The section word the interpreter reads word as, nullptr for none.
 const char* SectionOf(const std::string& word) {
-    static const char* const names[] = {"FONTM", "FONT",   "TILE8M", "TILE8",  "ALT8M",   "ALT8",
-                                        "TILE16M", "TILE16", "ALT16M", "ALT16",  "TILE32M", "TILE32",
-                                        "ALT32M", "ALT32",  "PICM",   "PIC",    "SPRITES"};
-    for (const char* n : names)
-        if (Starts(word, n)) return n;
-    return nullptr;
+    grabtype t;
+    const char* name = nullptr;
+    return LookupType(word.c_str(), &t, &name) ? name : nullptr;
 }
 
 void CheckStart(const std::string& line) {
