@@ -99,7 +99,8 @@ void GrabTile(grabtype t) {
             DoBlit(x, y, hw, hw);
             if (munge && size_t(offset) + size_t(hw) * hw <= databuffer.size())
                 VL_MungePic(databuffer.data() + offset, uint16_t(hw), uint16_t(hw));
-            blank += IsBackground(uint32_t(offset), len);
+            // Only counted while every slot so far is empty: the warning needs all of them.
+            if (empty + blank == k) blank += IsBackground(uint32_t(offset), len);
             offset += len;
         } else if (!sparse) {
             DoMGrab(x, y, hw, hw, uint32_t(offset), 0, t);
