@@ -34,10 +34,10 @@ FolderWatch::Changes FolderWatch::Wait(int waitMs) {
     // before it ends the wait all the same instead of waiting for the next event.
     sigset_t stops, old;
     sigemptyset(&stops);
-    for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&stops, sig);
+    for (int sig : STOPSIGNALS) sigaddset(&stops, sig);
     sigprocmask(SIG_BLOCK, &stops, &old);
     sigset_t during = old;
-    for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigdelset(&during, sig);
+    for (int sig : STOPSIGNALS) sigdelset(&during, sig);
     pollfd p{fd_, POLLIN, 0};
     int r = 0;
     if (!StopRequested()) {

@@ -11,8 +11,6 @@ namespace tilmak::pc {
 
 namespace {
 
-constexpr int STOPSIGNALS[] = {SIGINT, SIGTERM, SIGHUP};
-
 sigset_t StopSet() {
     sigset_t set;
     sigemptyset(&set);

@@ -10,6 +10,8 @@
 
 namespace tilmak::pc {
 
+inline constexpr int STOPSIGNALS[] = {SIGINT, SIGTERM, SIGHUP};
+
 // The stop signal that came, 0 while none has (tests set it to stand for one).
 inline volatile std::sig_atomic_t stopSignal = 0;
 
