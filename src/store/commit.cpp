@@ -232,6 +232,12 @@ void BeginPackage() {
 
 std::string OutPath(const std::string& name) { return outDir.empty() ? name : outDir + "/" + name; }
 
+std::string AbsolutePath(const std::string& name) {
+    std::error_code ec;
+    const std::filesystem::path p = std::filesystem::absolute(name, ec);
+    return ec ? name : p.lexically_normal().string();
+}
+
 std::string NewName(const std::string& name) {
     if (!staging) return OutPath(name);
     if (std::find(staged.begin(), staged.end(), name) == staged.end()) staged.push_back(name);
@@ -273,11 +279,7 @@ void CommitPackage(const std::string& last) {
     }
 
     std::string list = JOURNALHEAD;
-    if (!outDir.empty()) {
-        std::error_code ec;
-        std::filesystem::path in = std::filesystem::absolute(outDir, ec);
-        list += std::string(JOURNALFOLDER) + (ec ? outDir : in.lexically_normal().string()) + "\n";
-    }
+    if (!outDir.empty()) list += std::string(JOURNALFOLDER) + AbsolutePath(outDir) + "\n";
     std::vector<std::string> temps;
     for (const std::string& n : present) {
         list += n + "\n";

@@ -29,6 +29,8 @@ void UnlockFolder();
 // in the current one. The package's own names (in its object modules) stay
 // the names without folder.
 std::string OutPath(const std::string& name);
+// The path made absolute and normal; as given when that fails.
+std::string AbsolutePath(const std::string& name);
 
 // From here to CommitPackage or DiscardPackage, NewName stages the files.
 void BeginPackage();

@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <cstring>
-#include <filesystem>
 
 #include "core/runfiles.h"
 #include "core/settings.h"
@@ -14,8 +13,7 @@ namespace tilmak {
 
 std::string DepfilePath() {
     if (depFile.empty()) return std::string();
-    if (depFile[0] == '/' || outDir.empty()) return depFile;
-    return outDir + "/" + depFile;
+    return depFile[0] == '/' ? depFile : OutPath(depFile);
 }
 
 std::string DepEscape(const std::string& name) {
@@ -37,22 +35,12 @@ std::string DepEscape(const std::string& name) {
     return out;
 }
 
-namespace {
-
-std::string Absolute(const std::string& path) {
-    std::error_code ec;
-    std::filesystem::path p = std::filesystem::absolute(path, ec);
-    return ec ? path : p.lexically_normal().string();
-}
-
-}  // namespace
-
 std::string DepfileText(const std::vector<std::string>& targets, const std::vector<std::string>& prerequisites) {
     std::string text;
     for (size_t i = 0; i < targets.size(); i++) text += (i ? " \\\n " : "") + DepEscape(targets[i]);
     text += ":";
     std::vector<std::string> inputs;
-    for (const std::string& p : prerequisites) inputs.push_back(DepEscape(Absolute(p)));
+    for (const std::string& p : prerequisites) inputs.push_back(DepEscape(AbsolutePath(p)));
     for (const std::string& p : inputs) text += " \\\n " + p;
     text += "\n";
     for (const std::string& p : inputs) text += "\n" + p + ":\n";
