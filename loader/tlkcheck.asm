@@ -314,7 +314,7 @@ readall:
         pop ds
         jc readerr
         cmp ax, 0FFFFh
-        je toolarge
+        je filelarge
         push ax
         mov ah, 3Eh
         int 21h
@@ -377,6 +377,8 @@ badchunk: mov dx, msg_chunk
           jmp short stopchunk
 toolarge: mov dx, msg_large
           jmp short stopchunk
+filelarge: mov dx, msg_file     ; no chunk is being read yet
+          jmp short stop
 ranout:   mov dx, msg_ranout
 stopchunk:
         push dx
@@ -410,6 +412,7 @@ msg_plan  db 'the plan is not 4 bytes a chunk', 13, 10, '$'
 msg_head  db 'the header does not fit the plan and the graphics file', 13, 10, '$'
 msg_chunk db ': its length prefix is missing', 13, 10, '$'
 msg_large db ': more than 128 KB', 13, 10, '$'
+msg_file  db 'the header or plan file is 64 KB or more', 13, 10, '$'
 msg_ranout db ': the coded bytes ran out', 13, 10, '$'
 
 %include "tlk86.asm"
