@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -29,7 +30,41 @@ std::vector<std::string> Folders() {
     return folders;
 }
 
+// The quiet time of this watch; a value it can't take is told once.
+int QuietMs() {
+    static bool told = false;
+    const char* text = std::getenv("TILMAK_WATCH_QUIET_MS");
+    bool valid = true;
+    int ms = QuietTime(text, &valid);
+    if (!valid && !told) {
+        std::fprintf(stderr,
+                     "tilmak: warning: TILMAK_WATCH_QUIET_MS=%s is no number of milliseconds from 0 to %d; "
+                     "the watch waits %d ms\n",
+                     text, MAXSETTLEMS, SETTLEMS);
+        told = true;
+    }
+    return ms;
+}
+
 }  // namespace
+
+int QuietTime(const char* text, bool* valid) {
+    *valid = true;
+    if (!text || !*text) return SETTLEMS;
+    long ms = 0;
+    for (const char* c = text; *c; c++) {
+        if (*c < '0' || *c > '9' || ms > MAXSETTLEMS) {
+            *valid = false;
+            return SETTLEMS;
+        }
+        ms = ms * 10 + (*c - '0');
+    }
+    if (ms > MAXSETTLEMS) {
+        *valid = false;
+        return SETTLEMS;
+    }
+    return int(ms);
+}
 
 bool WaitForChange(bool lastRunFailed) {
     pc::FolderWatch watch;
@@ -40,6 +75,7 @@ bool WaitForChange(bool lastRunFailed) {
         return false;
     }
     using Clock = std::chrono::steady_clock;
+    const int quietMs = QuietMs();
     // Saved while the run read them: that run is already out of date.
     bool pending = InputsChanged();
     bool lost = false;   // events were dropped: take it as a change
@@ -54,7 +90,7 @@ bool WaitForChange(bool lastRunFailed) {
         }
         const bool window = pc::PresentersShowDisplay();
         int waitMs = window ? 50 : -1;
-        if (pending) waitMs = window ? 50 : SETTLEMS;
+        if (pending) waitMs = window ? std::min(50, quietMs) : quietMs;
         pc::FolderWatch::Changes c = watch.Wait(waitMs);
         lost = lost || c.overflow;
         bool relevant = c.overflow;
@@ -62,7 +98,7 @@ bool WaitForChange(bool lastRunFailed) {
         if (relevant) {
             pending = true;
             last = Clock::now();
-        } else if (pending && Clock::now() - last >= std::chrono::milliseconds(SETTLEMS)) {
+        } else if (pending && Clock::now() - last >= std::chrono::milliseconds(quietMs)) {
             if (lastRunFailed || lost || InputsChanged()) return true;
             pending = false;   // touched, but no different
         }

@@ -1,13 +1,15 @@
 // --watch: a run, then another whenever a file it read is saved, each one a
 // whole run with its one line on standard error; a run that fails keeps the
 // package and the watch goes on; Ctrl+C ends it with status 0. Driven with
-// real writes and renames, every wait bounded.
+// real writes and renames; every wait is for a line on standard error or the
+// end, with a bound no busy machine reaches.
 #include <gtest/gtest.h>
 
 #include <signal.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <iterator>
 #include <string>
@@ -29,9 +31,31 @@ size_t Count(const std::string& text, const std::string& what) {
     return n;
 }
 
+constexpr int kBoundSeconds = 120;
+
+// The quiet time the watches of these tests wait for: saves a few
+// milliseconds apart stay one change even while this test is held up for
+// a second between them.
+constexpr int kQuietMs = 2000;
+
+class Watch : public testing::Test {
+protected:
+    void SetUp() override {
+        if (const char* v = std::getenv("TILMAK_WATCH_QUIET_MS")) before_ = v;
+        setenv("TILMAK_WATCH_QUIET_MS", std::to_string(kQuietMs).c_str(), 1);
+    }
+    void TearDown() override {
+        if (before_.empty()) unsetenv("TILMAK_WATCH_QUIET_MS");
+        else setenv("TILMAK_WATCH_QUIET_MS", before_.c_str(), 1);
+    }
+
+private:
+    std::string before_;
+};
+
 // Waits until standard error holds n lines of runs that ended as `how`
 // ("ok:" or "failed:"); how long it took, or -1 s past the bound.
-double WaitForRuns(TilmakProcess& run, const std::string& how, size_t n, int boundSeconds = 10) {
+double WaitForRuns(TilmakProcess& run, const std::string& how, size_t n, int boundSeconds = kBoundSeconds) {
     auto t0 = Clock::now();
     while (Clock::now() - t0 < std::chrono::seconds(boundSeconds)) {
         if (Count(run.Err(), " " + how + " ") >= n) return std::chrono::duration<double>(Clock::now() - t0).count();
@@ -47,7 +71,7 @@ void SaveByRename(const TempDir& dir, const std::string& name, const std::vector
     fs::rename(dir / (name + ".saving"), dir / name);
 }
 
-TEST(Watch, RunsAgainWhenAnInputIsSavedAndEndsOnCtrlC) {
+TEST_F(Watch, RunsAgainWhenAnInputIsSavedAndEndsOnCtrlC) {
     TempDir dir;
     WriteProject(dir);
     TilmakProcess run(dir.path(), {"-E", "-F", "--no-window", "--watch", "--snapshots=snaps", "--summary=run.json",
@@ -64,6 +88,8 @@ TEST(Watch, RunsAgainWhenAnInputIsSavedAndEndsOnCtrlC) {
     double took = WaitForRuns(run, "ok:", 2);
     ASSERT_GE(took, 0) << run.Err();
     std::printf("rebuilt %.2f s after the save\n", took);
+    // Not before the quiet time had passed.
+    EXPECT_GE(took, kQuietMs / 1000.0);
     EXPECT_TRUE(dir.Read("EGAGRAPH.BLD") != first);
     // Snapshots go on numbering.
     char next[64];
@@ -80,13 +106,15 @@ TEST(Watch, RunsAgainWhenAnInputIsSavedAndEndsOnCtrlC) {
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
     dir.Write("data/level.bin", std::string("other level\n"));
     ASSERT_GE(WaitForRuns(run, "ok:", 3), 0) << run.Err();
-    std::this_thread::sleep_for(std::chrono::milliseconds(800));
-    EXPECT_EQ(Count(run.Err(), " ok: "), 3u) << run.Err();
+    // A second run the burst had started would be under way after another
+    // quiet time, and its line would come before the next change's.
+    std::this_thread::sleep_for(std::chrono::milliseconds(kQuietMs + 1000));
 
     // A run that fails leaves the package; the watch goes on, and the fix is picked up.
     const std::vector<uint8_t> good = dir.Read("EGAGRAPH.BLD");
     dir.Write("T.SCR", kBrokenScript);
     ASSERT_GE(WaitForRuns(run, "failed:", 1), 0) << run.Err();
+    EXPECT_EQ(Count(run.Err(), " ok: "), 3u) << "the burst of saves gave more than one run\n" << run.Err();
     EXPECT_NE(run.Err().find("T.SCR:5: error: ERROR: The PIC 'TITLE' reaches outside the screen!"), std::string::npos)
         << run.Err();
     EXPECT_TRUE(dir.Read("EGAGRAPH.BLD") == good);
@@ -96,13 +124,13 @@ TEST(Watch, RunsAgainWhenAnInputIsSavedAndEndsOnCtrlC) {
     EXPECT_NE(dir.ReadText("run.json").find("\"status\": 0"), std::string::npos);
 
     run.Signal(SIGINT);
-    EXPECT_EQ(run.Wait(10), 0) << run.Err();
+    EXPECT_EQ(run.Wait(kBoundSeconds), 0) << run.Err();
     EXPECT_FALSE(dir.Exists("TILMAK.LCK"));
     EXPECT_FALSE(dir.Exists("PIC.TMP"));
 }
 
 // A screen the run could not find: the watch waits for it to appear.
-TEST(Watch, AfterARunThatFailedAFileThatAppearsStartsTheNext) {
+TEST_F(Watch, AfterARunThatFailedAFileThatAppearsStartsTheNext) {
     TempDir dir;
     WriteProject(dir);
     fs::remove(dir / "art/tilesme.lbm");
@@ -114,29 +142,48 @@ TEST(Watch, AfterARunThatFailedAFileThatAppearsStartsTheNext) {
     ASSERT_GE(WaitForRuns(run, "ok:", 1), 0) << run.Err();
     EXPECT_TRUE(dir.Exists("EGAGRAPH.BLD"));
     run.Signal(SIGTERM);
-    EXPECT_EQ(run.Wait(10), 0) << run.Err();
+    EXPECT_EQ(run.Wait(kBoundSeconds), 0) << run.Err();
+}
+
+// A quiet time it can't take is told once, and the watch goes on with its own.
+TEST_F(Watch, AQuietTimeThatIsNoNumberIsToldOnce) {
+    setenv("TILMAK_WATCH_QUIET_MS", "soon", 1);
+    TempDir dir;
+    WriteProject(dir);
+    TilmakProcess run(dir.path(), {"-E", "-OFF", "--watch", "T.SCR"});
+    run.CloseInput();
+    ASSERT_GE(WaitForRuns(run, "ok:", 1), 0) << run.Err();
+    SaveByRename(dir, "art/tilese.lbm", Screen(9));
+    ASSERT_GE(WaitForRuns(run, "ok:", 2), 0) << run.Err();
+    run.Signal(SIGTERM);
+    EXPECT_EQ(run.Wait(kBoundSeconds), 0) << run.Err();
+    EXPECT_EQ(Count(run.Err(),
+                    "tilmak: warning: TILMAK_WATCH_QUIET_MS=soon is no number of milliseconds from 0 to 3600000; "
+                    "the watch waits 150 ms\n"),
+              1u)
+        << run.Err();
 }
 
 // Esc at a pause stops the run as always, and the user's stop ends the watch.
-TEST(Watch, EscAtAPauseEndsIt) {
+TEST_F(Watch, EscAtAPauseEndsIt) {
     TempDir dir;
     WriteProject(dir);
     TilmakProcess run(dir.path(), {"-E", "--no-window", "--watch", "T.SCR"});
     auto t0 = Clock::now();
-    while (!run.WaitingForKey() && !run.Ended() && Clock::now() - t0 < std::chrono::seconds(10))
+    while (!run.WaitingForKey() && !run.Ended() && Clock::now() - t0 < std::chrono::seconds(kBoundSeconds))
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     ASSERT_TRUE(run.SendKey('\x1b'));
-    EXPECT_EQ(run.Wait(10), 1) << run.Err();
+    EXPECT_EQ(run.Wait(kBoundSeconds), 1) << run.Err();
     EXPECT_EQ(LastLine(run.Out()), "TILMAK ABORTED!");
     EXPECT_EQ(Count(run.Err(), " failed: TILMAK ABORTED!"), 1u) << run.Err();
 }
 
 // Options no run takes end it at once: there is nothing to watch.
-TEST(Watch, NotWithOptionsNoRunTakes) {
+TEST_F(Watch, NotWithOptionsNoRunTakes) {
     TempDir dir;
     WriteProject(dir);
     TilmakProcess run(dir.path(), {"-E", "-OFF", "--watch", "--threads=0", "T.SCR"});
-    EXPECT_EQ(run.Wait(10), 1) << run.Err();
+    EXPECT_EQ(run.Wait(kBoundSeconds), 1) << run.Err();
 }
 
 }  // namespace
