@@ -1,5 +1,6 @@
 // The terminal: a run inside tmux draws the status screen, its labels and
-// values at their columns; Tab sent at a pause turns the display off.
+// values at their columns; Tab sent at a pause turns the display off. Every
+// wait is for what the pane shows, with a bound no busy machine reaches.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -12,6 +13,9 @@
 
 namespace tilmak::test {
 namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr auto kBound = std::chrono::seconds(120);
 
 class Tmux : public testing::Test {
 protected:
@@ -34,8 +38,12 @@ protected:
     // Starts tilmak with args in a pane of 80x25 or the size given; the
     // pane stays after it ends. args may end in redirections.
     void Start(const std::string& args, int cols = 80, int rows = 25) {
-        // The shell outlives a Ctrl+C meant for the program.
-        std::string cmd = "trap true INT; cd '" + dir.path() + "' && '" TILMAK_EXE "' --no-window " + args + "; echo \\$? > rc.txt; stty -a > stty.txt; sleep 60";
+        // The shell outlives a Ctrl+C meant for the program. After it, the
+        // pane's title is set in its output, so a title read back means tmux
+        // has taken in all the program wrote; each file appears whole.
+        std::string cmd = "trap true INT; cd '" + dir.path() + "' && '" TILMAK_EXE "' --no-window " + args +
+                          "; echo \\$? > rc.new; printf '\\033]2;" + kDone +
+                          "\\007'; stty -a > stty.new; mv stty.new stty.txt; mv rc.new rc.txt; sleep 300";
         Shell(Tmux_() + " new-session -d -s t -x " + std::to_string(cols) + " -y " + std::to_string(rows) + " \"" + cmd +
               "\" \\; set-option -g status off");
     }
@@ -52,20 +60,21 @@ protected:
         for (std::string line; std::getline(in, line);) rows.push_back(line);
         return rows;
     }
-    // Waits until pred holds for the screen, at most 20 seconds.
+    // Waits until pred holds for the screen, at most kBound.
     template <class P>
     bool WaitFor(P pred) {
-        for (int i = 0; i < 200; i++) {
+        for (auto deadline = Clock::now() + kBound;; std::this_thread::sleep_for(std::chrono::milliseconds(50))) {
             if (pred(Screen())) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            if (Clock::now() >= deadline) return false;
         }
-        return false;
     }
-    bool Finished() { return dir.Exists("rc.txt"); }
+    // The program has ended and the pane shows all it wrote.
+    bool Finished() {
+        return dir.Exists("rc.txt") && Shell(Tmux_() + " display-message -p -t t '#{pane_title}'") == kDone + "\n";
+    }
     // The terminal's own modes are back: line editing and echo.
     bool TerminalRestored() {
-        for (int i = 0; i < 50 && dir.ReadText("stty.txt").empty(); i++)
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (!WaitFor([&](const auto&) { return dir.Exists("stty.txt"); })) return false;
         std::string s = " " + dir.ReadText("stty.txt");
         return s.find(" icanon") != std::string::npos && s.find(" echo ") != std::string::npos &&
                s.find(" icrnl") != std::string::npos;
@@ -73,11 +82,10 @@ protected:
     // The first pause: the grabbed pictures (green and white blocks) are on
     // the display, drawn in half blocks.
     bool WaitForPause() {
-        for (int i = 0; i < 200; i++) {
+        for (auto deadline = Clock::now() + kBound;; std::this_thread::sleep_for(std::chrono::milliseconds(50))) {
             if (Shell(Tmux_() + " capture-pane -e -p -t t").find("38;2;0;170;0m") != std::string::npos) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            if (Clock::now() >= deadline) return false;
         }
-        return false;
     }
     // Columns count from 1, as on the PC; the pane's text is UTF-8.
     static std::u32string Row(const std::vector<std::string>& rows, int row) {
@@ -120,6 +128,7 @@ protected:
         if (p == std::string::npos) return "?";
         return out.substr(p + label.size(), out.find('\n', p) - p - label.size());
     }
+    static inline const std::string kDone = "tilmak-test-done";
     TempDir dir;
     std::string socket;
     int sessions = 0;

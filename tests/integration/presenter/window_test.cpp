@@ -1,5 +1,6 @@
 // The window under Xvfb: it shows the grabbed items in their colours, and
-// Tab, Enter and Esc typed into it drive the run.
+// Tab, Enter and Esc typed into it drive the run. Every wait is for what the
+// window or the run's files show, with a bound no busy machine reaches.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -12,6 +13,18 @@
 namespace tilmak::test {
 namespace {
 
+using Clock = std::chrono::steady_clock;
+constexpr auto kBound = std::chrono::seconds(120);
+
+// Waits until done() holds, at most kBound.
+template <class P>
+bool WaitUntil(P done) {
+    for (auto deadline = Clock::now() + kBound;; std::this_thread::sleep_for(std::chrono::milliseconds(50))) {
+        if (done()) return true;
+        if (Clock::now() >= deadline) return false;
+    }
+}
+
 class Window : public testing::Test {
 protected:
     void SetUp() override {
@@ -19,37 +32,37 @@ protected:
             if (!HaveTool(tool)) GTEST_SKIP() << tool << " is not installed";
         std::string file = dir / "display.txt";
         // timeout: the server goes away even if this test is killed first.
-        xvfb = std::atoi(Shell("timeout 300 Xvfb -displayfd 1 -screen 0 800x600x24 -nolisten tcp > '" + file +
+        xvfb = std::atoi(Shell("timeout 900 Xvfb -displayfd 1 -screen 0 800x600x24 -nolisten tcp > '" + file +
                                "' 2>/dev/null & echo $!").c_str());
-        for (int i = 0; i < 100 && display.empty(); i++) {
+        WaitUntil([&] {
             std::string d = dir.ReadText("display.txt");
             if (!d.empty() && d.back() == '\n') display = ":" + d.substr(0, d.size() - 1);
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
+            return !display.empty();
+        });
         ASSERT_FALSE(display.empty()) << "Xvfb did not start";
         WriteFixture(dir, 'E');
     }
     void TearDown() override {
-        if (!window.empty()) Shell(X() + "timeout 5 xdotool key --window " + window + " Escape 2>/dev/null");
-        for (int i = 0; i < 50 && running && !dir.Exists("rc.txt"); i++)
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (!window.empty()) Shell(X() + "timeout 60 xdotool key --window " + window + " Escape 2>/dev/null");
+        if (running) WaitUntil([&] { return dir.Exists("rc.txt"); });
         if (xvfb > 0) kill(xvfb, SIGTERM);
     }
     // Sanitizer builds: the desktop libraries SDL loads (and unloads at its
     // end) keep a few allocations; they are not the program's leaks.
     std::string X() const { return "DISPLAY=" + display + " ASAN_OPTIONS=detect_leaks=0 "; }
-    // Starts tilmak with args; waits for its window.
+    // Starts tilmak with args; waits for its window. Its exit status
+    // appears whole in rc.txt.
     void Start(const std::string& args) {
         running = true;
         Shell("(cd '" + dir.path() + "' && " + X() + "'" TILMAK_EXE "' " + args +
-              " </dev/null >out.txt 2>&1; echo $? >rc.txt) >/dev/null 2>&1 &");
-        window = Shell(X() + "timeout 10 xdotool search --sync --name '^TILMAK' 2>/dev/null | head -1");
+              " </dev/null >out.txt 2>&1; echo $? >rc.new; mv rc.new rc.txt) >/dev/null 2>&1 &");
+        window = Shell(X() + "timeout 120 xdotool search --sync --name '^TILMAK' 2>/dev/null | head -1");
         while (!window.empty() && window.back() == '\n') window.pop_back();
         ASSERT_FALSE(window.empty()) << "no window";
     }
     Rgb Shot() {
         std::string file = dir / "shot.png";
-        Shell(X() + "timeout 5 import -window " + window + " '" + file + "' 2>/dev/null");
+        Shell(X() + "timeout 60 import -window " + window + " '" + file + "' 2>/dev/null");
         return ReadImage(file);
     }
     static uint32_t Pixel(const Rgb& img, int x, int y) {
@@ -59,32 +72,24 @@ protected:
     // The first pause: both pictures stacked at the top left, each display
     // pixel two window pixels wide and high.
     bool WaitForPictures() {
-        for (int i = 0; i < 100; i++) {
+        return WaitUntil([&] {
             Rgb img = Shot();
-            if (Pixel(img, 10, 10) == 0x00AA00 && Pixel(img, 60, 70) == 0xFFFFFF) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        return false;
+            return Pixel(img, 10, 10) == 0x00AA00 && Pixel(img, 60, 70) == 0xFFFFFF;
+        });
     }
     std::string Title() {
-        std::string t = Shell(X() + "timeout 5 xdotool getwindowname " + window + " 2>/dev/null");
+        std::string t = Shell(X() + "timeout 60 xdotool getwindowname " + window + " 2>/dev/null");
         while (!t.empty() && t.back() == '\n') t.pop_back();
         return t;
     }
-    // Waits until the title is title, at most 10 seconds.
     bool WaitForTitle(const std::string& title) {
-        for (int i = 0; i < 100; i++) {
-            if (Title() == title) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        return false;
+        return WaitUntil([&] { return Title() == title; });
     }
     void Key(const std::string& key) {
-        Shell(X() + "timeout 5 xdotool windowfocus " + window + " 2>/dev/null; " + X() + "timeout 5 xdotool key " + key);
+        Shell(X() + "timeout 60 xdotool windowfocus " + window + " 2>/dev/null; " + X() + "timeout 60 xdotool key " + key);
     }
     int WaitForEnd() {
-        for (int i = 0; i < 200 && !dir.Exists("rc.txt"); i++)
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        WaitUntil([&] { return dir.Exists("rc.txt"); });
         running = false;
         window.clear();
         std::string rc = dir.ReadText("rc.txt");
@@ -191,7 +196,7 @@ TEST_F(Window, StaysOpenAcrossTheRunsOfAWatch) {
         return n;
     };
     auto waitForRuns = [&](size_t n) {
-        for (int i = 0; i < 100 && runs() < n; i++) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        WaitUntil([&] { return runs() >= n; });
         return runs();
     };
     ASSERT_EQ(waitForRuns(1), 1u) << dir.ReadText("out.txt");
@@ -199,7 +204,7 @@ TEST_F(Window, StaysOpenAcrossTheRunsOfAWatch) {
     dir.Write("AE.LBM.new", FixtureScreen('E'));
     std::filesystem::rename(dir / "AE.LBM.new", dir / "AE.LBM");
     ASSERT_EQ(waitForRuns(2), 2u) << dir.ReadText("out.txt");
-    std::string now = Shell(X() + "timeout 5 xdotool search --name '^TILMAK' 2>/dev/null");
+    std::string now = Shell(X() + "timeout 60 xdotool search --name '^TILMAK' 2>/dev/null");
     EXPECT_EQ(now, first + "\n");
     Key("Escape");
     EXPECT_EQ(WaitForEnd(), 0) << dir.ReadText("out.txt");
