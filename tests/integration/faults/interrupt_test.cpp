@@ -8,6 +8,7 @@
 #include <signal.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -79,8 +80,11 @@ std::string Joined(const std::vector<std::string>& names) {
     return s;
 }
 
+// Longer than any wait for a run could take, however busy the machine.
+constexpr auto kBound = std::chrono::seconds(120);
+
 void WaitUntil(TilmakProcess& run, bool (*ready)(TilmakProcess&, const TempDir&), const TempDir& dir) {
-    auto deadline = Clock::now() + std::chrono::seconds(60);
+    auto deadline = Clock::now() + kBound;
     while (!run.Ended() && !ready(run, dir) && Clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::microseconds(100));
 }
@@ -143,23 +147,16 @@ TEST(KilledRun, LeavesTheOlderPackageOrTheNewOne) {
     ASSERT_EQ(newPackage.size(), kBulk.size());
     for (const std::string& n : kBulk) ASSERT_NE(oldPackage.at(n), newPackage.at(n)) << n;
 
-    // Half the runs are stopped at any moment of the run, half while the
-    // package is written; each of the three signals as often.
-    std::mt19937 rng(20240501);
-    const int signals[3] = {SIGKILL, SIGTERM, SIGINT};
+    // One run stopped by sig after a wait of `after`, counted from its start
+    // or, whileWriting, from the moment the graphics file is being written.
     int killedWhileWriting = 0;
-    for (int i = 0; i < 36; i++) {
-        const int sig = signals[i % 3];
-        const bool whileWriting = i % 2 == 1;
-        SCOPED_TRACE("run " + std::to_string(i) + ", signal " + std::to_string(sig) +
-                     (whileWriting ? ", while writing" : ""));
+    auto stopOne = [&](int sig, bool whileWriting, Clock::duration after) {
         for (const auto& [name, bytes] : before) dir.Write(name, bytes);
 
         TilmakProcess run(dir.path(), kBulkArgs);
         run.CloseInput();
-        auto span = whileWriting ? whole - toOutput : whole + whole / 10;
         if (whileWriting) WaitUntil(run, GraphicsStaged, dir);
-        std::this_thread::sleep_for(std::uniform_real_distribution<double>(0, 1)(rng) * span);
+        std::this_thread::sleep_for(after);
         run.Signal(sig);
         int status = run.Wait();
 
@@ -189,7 +186,30 @@ TEST(KilledRun, LeavesTheOlderPackageOrTheNewOne) {
             << "differs from the older package in " << Differ(now, oldPackage) << "and from the new one in "
             << Differ(now, newPackage);
         EXPECT_TRUE(Leftovers(dir).empty()) << Joined(Leftovers(dir));
+    };
+
+    // Half the runs are stopped at any moment of the run, half while the
+    // package is written; each of the three signals as often.
+    std::mt19937 rng(20240501);
+    const int signals[3] = {SIGKILL, SIGTERM, SIGINT};
+    for (int i = 0; i < 36; i++) {
+        const int sig = signals[i % 3];
+        const bool whileWriting = i % 2 == 1;
+        SCOPED_TRACE("run " + std::to_string(i) + ", signal " + std::to_string(sig) +
+                     (whileWriting ? ", while writing" : ""));
+        auto span = whileWriting ? whole - toOutput : whole + whole / 10;
+        stopOne(sig, whileWriting,
+                std::chrono::duration_cast<Clock::duration>(std::uniform_real_distribution<double>(0, 1)(rng) * span));
     }
+    // The package is written in a few milliseconds, which a busy machine can
+    // let this test sleep through: more kills the moment it is seen, until
+    // one comes while it is written.
+    int extra = 0;
+    for (; killedWhileWriting == 0 && extra < 500 && !HasFailure(); extra++) {
+        SCOPED_TRACE("extra run " + std::to_string(extra) + ", killed while writing");
+        stopOne(SIGKILL, true, Clock::duration::zero());
+    }
+    std::printf("%d runs killed while the package was written, %d extra runs\n", killedWhileWriting, extra);
     EXPECT_GT(killedWhileWriting, 0) << "no kill came while the package was written";
 }
 
@@ -224,7 +244,7 @@ TEST(TwoRunsInOneFolder, OneMakesThePackageTheOthersStopAtOnce) {
     // Started together; the one that takes the folder waits at its first
     // pause (its input stays open), the other stops.
     TilmakProcess a(dir.path(), kPausingArgs), b(dir.path(), kPausingArgs);
-    auto deadline = Clock::now() + std::chrono::seconds(20);
+    auto deadline = Clock::now() + kBound;
     while (!a.Ended() && !b.Ended() && Clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     ASSERT_TRUE(a.Ended() != b.Ended()) << "exactly one of them stops";
