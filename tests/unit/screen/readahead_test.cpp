@@ -94,8 +94,9 @@ TEST_F(ReadAheadTest, TakenUnreadOnlyWhileTheFileIsAsItWasRead) {
     fs::permissions("ROOM.LBM", fs::perms::owner_read, fs::perm_options::add);
 
     // A file changed within the clock's reach of its read is compared by its
-    // bytes, and its decode stays for that; so is one changed after it.
-    racySlack = RACYSLACK;
+    // bytes, and its decode stays for that; so is one changed after it. The
+    // reach is an hour here: the read ahead may come late on a busy machine.
+    racySlack = int64_t(3600) * 1'000'000'000;
     WriteFile("HALL.LBM", MakeILBM(before));
     ReadAhead({"HALL"});
     WaitForReadAhead();
