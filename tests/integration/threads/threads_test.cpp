@@ -141,8 +141,11 @@ TEST(ReadAhead, AFifoUnderAScreensNameIsNotWaitedFor) {
         TempDir dir;
         dir.Write("T.SCR", Script({"BEGIN THR", "START PIC", "LOAD BAD", "GRAB 0,0,4,4,ONE", "END"}));
         ASSERT_EQ(::mkfifo((dir / "BADE.LBM").c_str(), 0644), 0);
+        // A run that waited would wait for ever: the bound only needs to
+        // be past a run on a busy machine.
         RunResult r = RunTilmak(dir.path(), {"-E", "-OFF", "--no-window", "--threads=" + std::to_string(threads), "T.SCR"},
-                                "", 20);
+                                "", 120);
+        EXPECT_FALSE(r.timedOut);
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(LastLine(r.out), "The ILBM file 'BADE.LBM' doesn't exist!") << r.out;
     }
