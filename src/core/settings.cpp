@@ -36,6 +36,7 @@ void ResetSettings() {
     depFile.clear();
     summaryFile.clear();
     watchMode = false;
+    syncWrites = true;
 }
 
 int RunThreads() {

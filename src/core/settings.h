@@ -58,6 +58,9 @@ inline std::string outDir;       // --out=DIR: the package files go there
 inline std::string depFile;      // --depfile=FILE: what the package was made from
 inline std::string summaryFile;  // --summary=FILE: the run's result as JSON
 inline bool watchMode = false;   // --watch: run again when an input changes
+// --no-sync: the package is not synced to the disk before the run reports
+// success (throw-away builds); a power cut can then lose it.
+inline bool syncWrites = true;
 // The threads a run uses: threadCount, or the cores available when it is 0.
 int RunThreads();
 

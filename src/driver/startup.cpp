@@ -90,6 +90,7 @@ void Extensions() {
     StdPrintf("\t--depfile=<file> = what the package was made from, for make\n");
     StdPrintf("\t--summary=<file> = the result of the run as JSON\n");
     StdPrintf("\t--watch\t\t= run again whenever a file the run read changes\n");
+    StdPrintf("\t--no-sync\t= don't wait for the disk to keep the package (throw-away builds)\n");
 }
 
 // The words that begin with "--": what they asked for, and the first fault.
@@ -145,6 +146,8 @@ LongOptions ReadLongOptions(int argc, char** argv) {
                 fault = "The option " + w + " needs a number of threads from 1 to " + std::to_string(THREADSMAX) + "!";
         } else if (LongIs(w, "--watch") && w.size() == 7) {
             watchMode = true;
+        } else if (LongIs(w, "--no-sync") && w.size() == 9) {
+            syncWrites = false;
         } else if (LongIs(w, "--out=")) {
             std::string v = w.substr(6);
             while (v.size() > 1 && v.back() == '/') v.pop_back();

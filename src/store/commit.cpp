@@ -23,26 +23,50 @@ namespace tilmak {
 namespace {
 
 enum FolderState { FOLDER_FREE, FOLDER_OURS, FOLDER_TAKEN, FOLDER_UNLOCKED };
-FolderState folder = FOLDER_FREE;
-int lockFd = -1;
-std::string lockPath;      // absolute, for its removal at the end
-bool journalled = false;   // the lock file lists renames not all made yet
+
+// A folder the run locks: the working folder, and the --out folder when the
+// package goes into another one. The lock file of the folder that receives
+// the package holds its list of renames while they are made.
+struct FolderLock {
+    std::string dir;        // as the run names it: "." or the --out folder
+    std::string lockPath;   // its lock file, absolute
+    FolderState state = FOLDER_FREE;
+    int fd = -1;            // the lock file, open for reading
+    int openError = 0;      // why there is no lock file to write the list to
+    bool journalled = false;   // its lock file lists renames not all made yet
+};
+FolderLock work, out;
+bool outLocked = false;   // out is a folder of its own, locked apart
+
 bool staging = false;
 std::vector<std::string> staged;   // output names, in the order first written
 
-// The journal: the head line, one output name a line, the end line. A list
+// The list: the head line, one output name a line, the end line. A list
 // without its end line was cut short while it was written; then no rename
-// had begun. A package written into another folder (--out) has that folder,
-// absolute, on a line after the head: the next run may have another.
-constexpr char JOURNALHEAD[] = "TILMAK COMMIT\n";
+// had begun. Each name says whether an older file of that name was kept
+// beside it (R, under OLDSUFFIX) or there was none (N): a run whose renames
+// fail turns its list into an undo list, and the next start puts the older
+// package back instead of finishing the new one. Lists of earlier versions
+// (the bare names, a FOLDER line for --out) are finished as before.
+constexpr char JOURNALHEAD[] = "TILMAK COMMIT 2\n";
+constexpr char UNDOHEAD[] = "TILMAK UNDO 2\n";
+constexpr char OLDJOURNALHEAD[] = "TILMAK COMMIT\n";
 constexpr char JOURNALFOLDER[] = "FOLDER ";
 constexpr char JOURNALEND[] = "END\n";
+constexpr char OLDSUFFIX[] = ".tilmak-old";
 
-std::string Folder() {
+std::string CurrentFolder() {
     std::error_code ec;
     std::filesystem::path p = std::filesystem::current_path(ec);
     return ec ? std::string(".") : p.string();
 }
+
+std::string FolderName(const FolderLock& f) {
+    return f.dir == "." ? CurrentFolder() : AbsolutePath(f.dir);
+}
+
+// A name of the folder: bare for the working folder, as the run opens it.
+std::string In(const FolderLock& f, const std::string& name) { return f.dir == "." ? name : f.dir + "/" + name; }
 
 bool EndsWith(const std::string& s, const std::string& tail) {
     return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
@@ -55,21 +79,49 @@ bool Exists(const std::string& name) {
 
 bool SameFile(int fd, const char* name) {
     struct stat held, named;
-    return ::fstat(fd, &held) == 0 && ::stat(name, &named) == 0 && held.st_dev == named.st_dev &&
+    return ::fstat(fd, &held) == 0 && ::lstat(name, &named) == 0 && held.st_dev == named.st_dev &&
            held.st_ino == named.st_ino;
 }
 
-std::string Busy() {
-    return "Another TILMAK run is working in the folder '" + Folder() + "'! Wait for it to end.";
+bool SameFolder(const std::string& a, const std::string& b) {
+    struct stat sa, sb;
+    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
 }
 
-std::string LockError(int err) {
-    return "Couldn't lock the folder '" + Folder() + "': " + std::strerror(err) + "!";
+// The file system told to keep what was written to fd; 0 or the errno.
+int SyncFd(int fd) {
+    if (!syncWrites) return 0;
+    int r;
+    do r = ::fsync(fd);
+    while (r != 0 && errno == EINTR);
+    // A file system that cannot sync (a pipe, some FUSE ones) keeps nothing
+    // less than it would have.
+    return r == 0 || errno == EINVAL || errno == EROFS ? 0 : errno;
 }
 
-// The folder is another run's; so are the .TMP files in it (core/tmpfiles.h).
-std::string Taken(const std::string& stop) {
-    folder = FOLDER_TAKEN;
+// Folder entries made, renamed or removed in dir kept; 0 or the errno.
+int SyncFolder(const std::string& dir) {
+    if (!syncWrites) return 0;
+    int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return errno;
+    int err = SyncFd(fd);
+    ::close(fd);
+    return err;
+}
+
+std::string Busy(const FolderLock& f) {
+    return "Another TILMAK run is working in the folder '" + FolderName(f) + "'! Wait for it to end.";
+}
+
+std::string LockError(const FolderLock& f, const std::string& reason) {
+    return "Couldn't lock the folder '" + FolderName(f) + "': " + reason + "!";
+}
+
+// The folder is another run's; so are the .TMP files and the temporaries
+// in it (core/tmpfiles.h).
+std::string Taken(FolderLock& f, const std::string& stop) {
+    f.state = FOLDER_TAKEN;
     folderTaken = true;
     return stop;
 }
@@ -77,49 +129,85 @@ std::string Taken(const std::string& stop) {
 // The lock alone. The run that held it removes its file when it ends: a file
 // opened just before that is no lock any more, so the one locked must still
 // be the one of that name. Held open for reading only: a file open for
-// writing would keep the file system from being made read-only.
-std::string TakeLock() {
-    std::string path = Folder() + "/" + LOCKNAME;
+// writing would keep the file system from being made read-only. Never a
+// link or a special file: the list is written into it.
+std::string TakeLock(FolderLock& f, const std::string& dir) {
+    f.dir = dir;
+    const std::string name = In(f, LOCKNAME);
+    std::string path = FolderName(f) + "/" + LOCKNAME;
     for (int tries = 0; tries < 100; tries++) {
-        int fd = ::open(LOCKNAME, O_RDONLY | O_CREAT | O_CLOEXEC, 0666);
+        int fd = ::open(name.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
         if (fd < 0) {
             int err = errno;
             if (err == EINTR) continue;
+            if (err == ELOOP) return Taken(f, LockError(f, std::string("its lock file ") + LOCKNAME +
+                                                               " is a symbolic link; remove it"));
             if (err == EROFS || err == EACCES || err == EPERM || err == ENOENT) {
-                folder = FOLDER_UNLOCKED;
+                f.state = FOLDER_UNLOCKED;
+                f.openError = err;
                 return std::string();
             }
-            return Taken(LockError(err));
+            return Taken(f, LockError(f, std::strerror(err)));
+        }
+        struct stat st;
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            ::close(fd);
+            return Taken(f, LockError(f, std::string("its lock file ") + LOCKNAME +
+                                             " is no regular file; remove it"));
         }
         int r;
         do r = ::flock(fd, LOCK_EX | LOCK_NB);
         while (r != 0 && errno == EINTR);
         if (r != 0) {
             int err = errno;
-            ::close(fd);
             if (err == ENOLCK || err == EOPNOTSUPP || err == ENOSYS) {
-                folder = FOLDER_UNLOCKED;
+                // No locks on this file system: the file still takes the list.
+                f.state = FOLDER_UNLOCKED;
+                f.fd = fd;
+                f.lockPath.swap(path);
                 return std::string();
             }
-            return Taken(err == EWOULDBLOCK ? Busy() : LockError(err));
+            ::close(fd);
+            return Taken(f, err == EWOULDBLOCK ? Busy(f) : LockError(f, std::strerror(err)));
         }
-        if (SameFile(fd, LOCKNAME)) {
-            lockPath.swap(path);
-            lockFd = fd;
-            folder = FOLDER_OURS;
+        if (SameFile(fd, name.c_str())) {
+            f.lockPath.swap(path);
+            f.fd = fd;
+            f.state = FOLDER_OURS;
             return std::string();
         }
         ::close(fd);
     }
-    return Taken(Busy());
+    return Taken(f, Busy(f));
 }
 
-std::string ReadJournal() {
+// The lock file opened to write, if it is still the one held; -1 with errno.
+int OpenLockToWrite(const FolderLock& f) {
+    if (f.fd < 0) {
+        errno = f.openError ? f.openError : EBADF;
+        return -1;
+    }
+    int fd;
+    do fd = ::open(f.lockPath.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0) return -1;
+    struct stat held, opened;
+    if (::fstat(f.fd, &held) != 0 || ::fstat(fd, &opened) != 0 || held.st_dev != opened.st_dev ||
+        held.st_ino != opened.st_ino) {
+        ::close(fd);
+        errno = ESTALE;
+        return -1;
+    }
+    return fd;
+}
+
+std::string ReadJournal(const FolderLock& f) {
     std::string text;
+    if (f.fd < 0) return text;
     char buf[4096];
     off_t at = 0;
     while (text.size() < (1u << 20)) {
-        ssize_t n = ::pread(lockFd, buf, sizeof buf, at);
+        ssize_t n = ::pread(f.fd, buf, sizeof buf, at);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         text.append(buf, size_t(n));
@@ -128,57 +216,146 @@ std::string ReadJournal() {
     return text;
 }
 
-bool WriteJournal(const std::string& text) {
-    if (lockFd < 0) return false;
-    int fd = ::open(lockPath.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-    if (fd < 0) return false;
+// The list written and kept (synced, with the folder's entry of the lock
+// file) before the first rename it lists; 0 or the errno. Allocates nothing.
+int WriteJournal(const FolderLock& f, const std::string& text) {
+    int fd = OpenLockToWrite(f);
+    if (fd < 0) return errno;
+    int err = 0;
+    if (::ftruncate(fd, 0) != 0) err = errno;
     size_t done = 0;
-    while (done < text.size()) {
+    while (!err && done < text.size()) {
         ssize_t n = ::write(fd, text.data() + done, text.size() - done);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += size_t(n);
+        if (n <= 0) err = n < 0 ? errno : ENOSPC;
+        else done += size_t(n);
     }
-    return ::close(fd) == 0 && done == text.size();
+    if (!err) err = SyncFd(fd);
+    if (::close(fd) != 0 && !err && errno != EINTR) err = errno;
+    if (!err) err = SyncFolder(f.dir);
+    return err;
 }
 
-void ClearJournal() {
-    if (lockFd >= 0) (void)::truncate(lockPath.c_str(), 0);
-    journalled = false;
+void ClearJournal(FolderLock& f) {
+    int fd = OpenLockToWrite(f);
+    if (fd >= 0) {
+        if (::ftruncate(fd, 0) == 0) f.journalled = false;
+        ::close(fd);
+    }
 }
 
-// A name a journal may list: a file of this folder.
+// A name a list may hold: a file of its folder.
 bool PlainName(const std::string& n) { return !n.empty() && n != "." && n != ".." && n.find('/') == n.npos; }
 
-// The renames a killed run listed, made now (roll forward).
-void FinishCommit() {
-    std::string text = ReadJournal();
-    if (text.empty()) return;
-    const size_t head = sizeof JOURNALHEAD - 1, tail = sizeof JOURNALEND - 1;
-    if (text.compare(0, head, JOURNALHEAD) == 0 && text.size() >= head + tail && EndsWith(text, JOURNALEND)) {
-        std::string names = text.substr(head, text.size() - head - tail);
-        std::string in;
-        const size_t mark = sizeof JOURNALFOLDER - 1;
-        if (names.compare(0, mark, JOURNALFOLDER) == 0) {
-            size_t nl = names.find('\n');
-            if (nl == names.npos) nl = names.size();
-            in = names.substr(mark, nl - mark) + "/";
-            names.erase(0, nl + 1);
-        }
-        for (size_t at = 0; at < names.size();) {
-            size_t nl = names.find('\n', at);
-            if (nl == names.npos) nl = names.size();
-            std::string name = names.substr(at, nl - at);
-            at = nl + 1;
-            if (!PlainName(name)) continue;
-            std::string temp = in + name + NEWSUFFIX;
-            if (Exists(temp)) (void)::rename(temp.c_str(), (in + name).c_str());
-        }
-    }
-    ClearJournal();
+// One rename of a list, its names made beforehand: nothing between the
+// list and the end of the renames allocates.
+struct Entry {
+    std::string target, temp, old;
+    bool older = false;   // an older file of the name is kept under old
+};
+
+// Renames temp over target, so often as a signal cuts it short.
+bool Rename(const std::string& from, const std::string& to) {
+    int r;
+    do r = ::rename(from.c_str(), to.c_str());
+    while (r != 0 && errno == EINTR);
+    return r == 0;
 }
 
-// Temporary package files of runs that never got to their commit.
+bool Remove(const std::string& name) { return ::unlink(name.c_str()) == 0 || errno == ENOENT; }
+
+// The new files put in place (roll forward); false with errno when a rename
+// fails.
+bool InstallAll(const std::vector<Entry>& entries) {
+    for (const Entry& e : entries)
+        if (Exists(e.temp) && !Rename(e.temp, e.target)) return false;
+    return true;
+}
+
+// The older package put back (roll back): each older file in its place, the
+// new ones that had none removed, the temporaries with them. Whatever was
+// done of it already can be done again.
+bool RestoreAll(const std::vector<Entry>& entries) {
+    bool ok = true;
+    for (const Entry& e : entries) {
+        if (e.older) {
+            // A kept file that is the target's own link stays beside it.
+            if (Exists(e.old) && !Rename(e.old, e.target)) ok = false;
+            if (ok && Exists(e.old)) ok = Remove(e.old);
+            if (ok && !Remove(e.temp)) ok = false;
+        } else if (Exists(e.temp)) {
+            if (!Remove(e.temp)) ok = false;
+        } else if (!Remove(e.target)) {
+            ok = false;
+        }
+        if (!ok) return false;
+    }
+    return true;
+}
+
+void RemoveKept(const std::vector<Entry>& entries) {
+    for (const Entry& e : entries)
+        if (e.older) (void)Remove(e.old);
+}
+
+// The list a stopped or killed run left in f's lock file, carried out: the
+// renames finished, or the older package put back. The stop to give when
+// that fails, empty when it is done.
+std::string FinishCommit(FolderLock& f) {
+    std::string text = ReadJournal(f);
+    if (text.empty()) return std::string();
+    const bool current = text.compare(0, sizeof JOURNALHEAD - 1, JOURNALHEAD) == 0;
+    const bool undo = text.compare(0, sizeof UNDOHEAD - 1, UNDOHEAD) == 0;
+    const bool older = text.compare(0, sizeof OLDJOURNALHEAD - 1, OLDJOURNALHEAD) == 0;
+    const size_t head = current ? sizeof JOURNALHEAD - 1 : undo ? sizeof UNDOHEAD - 1 : sizeof OLDJOURNALHEAD - 1;
+    const size_t tail = sizeof JOURNALEND - 1;
+    if (!(current || undo || older) || text.size() < head + tail || !EndsWith(text, JOURNALEND)) {
+        ClearJournal(f);
+        return std::string();
+    }
+    std::string names = text.substr(head, text.size() - head - tail);
+    std::string in = In(f, "");
+    const size_t mark = sizeof JOURNALFOLDER - 1;
+    if (older && names.compare(0, mark, JOURNALFOLDER) == 0) {
+        size_t nl = names.find('\n');
+        if (nl == names.npos) nl = names.size();
+        in = names.substr(mark, nl - mark) + "/";
+        names.erase(0, nl + 1);
+    }
+    std::vector<Entry> entries;
+    for (size_t at = 0; at < names.size();) {
+        size_t nl = names.find('\n', at);
+        if (nl == names.npos) nl = names.size();
+        std::string line = names.substr(at, nl - at);
+        at = nl + 1;
+        Entry e;
+        if (!older) {
+            if (line.size() < 2 || (line[0] != 'R' && line[0] != 'N') || line[1] != ' ') continue;
+            e.older = line[0] == 'R';
+            line.erase(0, 2);
+        }
+        if (!PlainName(line)) continue;
+        e.target = in + line;
+        e.temp = e.target + NEWSUFFIX;
+        e.old = e.target + OLDSUFFIX;
+        entries.push_back(std::move(e));
+    }
+    const std::string folder = in.empty() ? std::string(".") : in;
+    const bool done = undo ? RestoreAll(entries) : InstallAll(entries);
+    if (!done) {
+        const int err = errno;
+        return "Couldn't " + std::string(undo ? "put back the older package" : "finish the renames") +
+               " a stopped run listed in '" + f.lockPath + "': " + std::strerror(err) + "!";
+    }
+    if (int err = SyncFolder(folder))
+        return "Couldn't finish the renames a stopped run listed in '" + f.lockPath + "': " + std::strerror(err) + "!";
+    if (!undo) RemoveKept(entries);
+    ClearJournal(f);
+    return std::string();
+}
+
+// Temporary package files of runs that never got to their commit, and older
+// files kept by a commit that was carried out.
 void RemoveLeftovers(const std::string& where) {
     // readdir, not std::filesystem: its iterator ends the program when it
     // runs out of memory, where this ends the run with the stop of every
@@ -190,8 +367,9 @@ void RemoveLeftovers(const std::string& where) {
     try {
         while (const dirent* e = ::readdir(dir)) {
             std::string name = e->d_name;
-            if (name.size() > std::strlen(NEWSUFFIX) && EndsWith(name, NEWSUFFIX) && !IsFolder(in + name))
-                names.push_back(in + name);
+            for (const char* suffix : {NEWSUFFIX, OLDSUFFIX})
+                if (name.size() > std::strlen(suffix) && EndsWith(name, suffix) && !IsFolder(in + name))
+                    names.push_back(in + name);
         }
     } catch (...) {
         ::closedir(dir);
@@ -201,28 +379,53 @@ void RemoveLeftovers(const std::string& where) {
     for (const std::string& n : names) (void)::unlink(n.c_str());
 }
 
+// The locks of the working folder and of the --out folder, nothing else.
+std::string TakeLocks() {
+    std::string stop = TakeLock(work, ".");
+    outLocked = false;
+    if (!stop.empty() || outDir.empty() || !IsFolder(outDir) || SameFolder(".", outDir)) return stop;
+    outLocked = true;
+    return TakeLock(out, outDir);
+}
+
+// The folder that receives the package.
+FolderLock& Receiving() { return outLocked ? out : work; }
+
+void Unlock(FolderLock& f) {
+    if (f.fd >= 0) {
+        // Removed while it is still locked, and only if it is still ours.
+        if (f.state == FOLDER_OURS && !f.journalled && SameFile(f.fd, f.lockPath.c_str()))
+            (void)::unlink(f.lockPath.c_str());
+        ::close(f.fd);
+    }
+    f = FolderLock{};
+}
+
 }  // namespace
 
 std::string LockFolder() {
-    if (folder == FOLDER_OURS) return std::string();
-    std::string stop = TakeLock();
-    if (folder == FOLDER_OURS) {
-        FinishCommit();
-        RemoveLeftovers(".");
-        if (!outDir.empty()) RemoveLeftovers(outDir);
+    if (work.state == FOLDER_OURS) return std::string();
+    std::string stop = TakeLocks();
+    if (!stop.empty()) return stop;
+    // Only in folders this run holds: another run's temporaries are its own.
+    for (FolderLock* f : {&work, &out}) {
+        if (f->state != FOLDER_OURS && f->fd < 0) continue;
+        stop = FinishCommit(*f);
+        if (!stop.empty()) {
+            folderTaken = true;   // the .TMP files stay too: nothing more is touched
+            return stop;
+        }
+        if (f->state == FOLDER_OURS) RemoveLeftovers(f->dir);
     }
-    return stop;
+    return std::string();
 }
 
-bool FolderTaken() { return folder == FOLDER_TAKEN; }
+bool FolderTaken() { return work.state == FOLDER_TAKEN || out.state == FOLDER_TAKEN; }
 
 void UnlockFolder() {
-    if (folder != FOLDER_OURS) return;
-    // Removed while it is still locked, and only if it is still ours.
-    if (!journalled && SameFile(lockFd, lockPath.c_str())) (void)::unlink(lockPath.c_str());
-    ::close(lockFd);
-    lockFd = -1;
-    folder = FOLDER_FREE;
+    Unlock(out);
+    Unlock(work);
+    outLocked = false;
 }
 
 void BeginPackage() {
@@ -258,6 +461,69 @@ bool IsFolder(const std::string& name) {
     return ::lstat(name.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+namespace {
+
+// The staged files' bytes on the disk before any of them is renamed: the
+// write-back of all is started first, so that they are synced together.
+// 0 or the errno; failed names the file.
+int SyncStaged(const std::vector<Entry>& entries, std::string* failed) {
+    if (!syncWrites) return 0;
+    std::vector<int> fds;
+    int err = 0;
+    for (const Entry& e : entries) {
+        int fd = ::open(e.temp.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) {
+            err = errno;
+            *failed = e.target;
+            break;
+        }
+        fds.push_back(fd);
+#ifdef SYNC_FILE_RANGE_WRITE
+        (void)::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+#endif
+    }
+    for (size_t i = 0; i < fds.size(); i++) {
+        if (!err) {
+            err = SyncFd(fds[i]);
+            if (err) *failed = entries[i].target;
+        }
+        ::close(fds[i]);
+    }
+    return err;
+}
+
+// Older files kept beside the names, linked (the name never goes missing);
+// where the file system has no links the older file is moved aside at its
+// rename instead. 0 or the errno.
+int KeepOlder(std::vector<Entry>& entries, std::vector<bool>& moveAside, std::string* failed) {
+    for (size_t i = 0; i < entries.size(); i++) {
+        Entry& e = entries[i];
+        if (!Remove(e.old)) {
+            *failed = e.old;
+            return errno;
+        }
+        if (!Exists(e.target)) continue;
+        e.older = true;
+        if (::link(e.target.c_str(), e.old.c_str()) == 0) continue;
+        const int err = errno;
+        if (err == EPERM || err == EOPNOTSUPP || err == EMLINK || err == EXDEV || err == ENOSYS) {
+            moveAside[i] = true;
+            continue;
+        }
+        *failed = e.target;
+        return err;
+    }
+    return 0;
+}
+
+std::string ListOf(const char* head, const std::vector<Entry>& entries, const std::vector<std::string>& names) {
+    std::string list = head;
+    for (size_t i = 0; i < entries.size(); i++) list += std::string(entries[i].older ? "R " : "N ") + names[i] + "\n";
+    return list + JOURNALEND;
+}
+
+}  // namespace
+
 void CommitPackage(const std::string& last) {
     std::vector<std::string> order;
     for (const std::string& n : staged)
@@ -272,18 +538,20 @@ void CommitPackage(const std::string& last) {
         if (IsFolder(OutPath(n))) {
             errout("Couldn't create '" + OutPath(n) + "': " + std::strerror(EISDIR) + "!");
         }
-    // The output stage run on its own (tests) has not locked the folder yet.
-    if (folder == FOLDER_FREE) {
-        std::string stop = TakeLock();
+    // The output stage run on its own (tests) has not locked the folders yet.
+    if (work.state == FOLDER_FREE) {
+        std::string stop = TakeLocks();
         if (!stop.empty()) errout(stop);
     }
+    FolderLock& into = Receiving();
 
-    std::string list = JOURNALHEAD;
-    if (!outDir.empty()) list += std::string(JOURNALFOLDER) + AbsolutePath(outDir) + "\n";
-    std::vector<std::string> temps;
+    std::vector<Entry> entries;
     for (const std::string& n : present) {
-        list += n + "\n";
-        temps.push_back(OutPath(n) + NEWSUFFIX);
+        Entry e;
+        e.target = OutPath(n);
+        e.temp = e.target + NEWSUFFIX;
+        e.old = e.target + OLDSUFFIX;
+        entries.push_back(std::move(e));
     }
     // What will be in place, in the package's order (the graphics file
     // first; the header is renamed last).
@@ -291,52 +559,107 @@ void CommitPackage(const std::string& last) {
     for (const std::string& n : staged)
         if (std::find(present.begin(), present.end(), n) != present.end())
             placed.push_back(std::filesystem::path(OutPath(n)).lexically_normal().string());
-    list += JOURNALEND;
-    // Nothing from here to the end of the renames can fail but a rename.
-    journalled = WriteJournal(list);
-    for (size_t i = 0; i < present.size(); i++) {
-        if (::rename(temps[i].c_str(), OutPath(present[i]).c_str()) != 0) {
-            errout("Couldn't replace '" + OutPath(present[i]) + "': " + std::strerror(errno) + "!");
+
+    std::string failed;
+    if (int err = SyncStaged(entries, &failed)) errout("Couldn't write '" + failed + "': " + std::strerror(err) + "!");
+    std::vector<bool> moveAside(entries.size(), false);
+    if (int err = KeepOlder(entries, moveAside, &failed)) {
+        RemoveKept(entries);
+        errout("Couldn't keep the older '" + failed + "' until the new one is in place: " + std::strerror(err) + "!");
+    }
+    const std::string list = ListOf(JOURNALHEAD, entries, present);
+    const std::string undo = ListOf(UNDOHEAD, entries, present);
+    const std::string where = FolderName(into);
+    // Nothing from here to the end of the renames allocates: a failure is a
+    // rename's or the disk's, and undone before the stop.
+    if (int err = WriteJournal(into, list)) {
+        RemoveKept(entries);
+        ClearJournal(into);
+        errout("Couldn't write the list of renames to '" + (into.lockPath.empty() ? where + "/" + LOCKNAME : into.lockPath) +
+               "': " + std::strerror(err) + "!");
+    }
+    into.journalled = true;
+    size_t failedAt = entries.size();
+    int renameError = 0;
+    for (size_t i = 0; i < entries.size(); i++) {
+        const Entry& e = entries[i];
+        if ((moveAside[i] && !Rename(e.target, e.old)) || !Rename(e.temp, e.target)) {
+            failedAt = i;
+            renameError = errno;
+            break;
         }
     }
-    ClearJournal();
+    int syncError = failedAt == entries.size() ? SyncFolder(into.dir) : 0;
+    if (failedAt < entries.size() || syncError) {
+        // The older package back in its place; the list says undo until it is.
+        const bool listed = WriteJournal(into, undo) == 0;
+        const bool back = RestoreAll(entries) && SyncFolder(into.dir) == 0;
+        if (back || !listed) ClearJournal(into);
+        if (back) into.journalled = false;
+        std::string message = failedAt < entries.size()
+                                  ? "Couldn't replace '" + entries[failedAt].target + "': " + std::strerror(renameError) + "!"
+                                  : "Couldn't sync the folder '" + where + "': " + std::strerror(syncError) + "!";
+        errout(message, back ? "the older package is in place as it was"
+                             : "the older package could not be put back yet; the next run in '" + where + "' does it");
+    }
+    RemoveKept(entries);
+    ClearJournal(into);
     SetOutputFiles(std::move(placed));
     staging = false;
     staged.clear();
 }
 
 void DiscardPackage() {
-    // Renames under way are finished by the next run, which needs the files.
-    if (!journalled && !FolderTaken())
+    // A list still in the lock file is carried out by the next run, which
+    // needs the files it names.
+    if (!work.journalled && !out.journalled && !FolderTaken())
         for (const std::string& n : staged) (void)::unlink((OutPath(n) + NEWSUFFIX).c_str());
     staging = false;
     staged.clear();
 }
 
 int WriteWhole(const std::string& name, const std::string& text) {
+    struct stat st;
+    const bool exists = ::lstat(name.c_str(), &st) == 0;
+    if (exists && S_ISDIR(st.st_mode)) return EISDIR;
+    // A device or a FIFO (/dev/null, a pipe to a reader) is written in
+    // place, never replaced.
+    const bool special = exists && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode);
     const std::string temp = name + NEWSUFFIX;
-    errno = 0;
-    std::FILE* f = std::fopen(temp.c_str(), "wb");
-    bool done = f && std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    int err = errno;
-    if (f && std::fclose(f) != 0 && done) {
-        done = false;
-        err = errno;
+    int fd;
+    if (special) {
+        do fd = ::open(name.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        while (fd < 0 && errno == EINTR);
+        if (fd >= 0) (void)::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    } else {
+        if (!Remove(temp)) return errno;
+        do fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        while (fd < 0 && errno == EINTR);
     }
-    if (done && std::rename(temp.c_str(), name.c_str()) != 0) {
-        done = false;
-        err = errno;
+    if (fd < 0) return errno;
+    int err = 0;
+    size_t done = 0;
+    while (!err && done < text.size()) {
+        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) err = n < 0 ? errno : ENOSPC;
+        else done += size_t(n);
     }
-    if (done) return 0;
-    (void)::unlink(temp.c_str());
-    return err ? err : EIO;
+    if (!err && !special) err = SyncFd(fd);
+    if (::close(fd) != 0 && !err && errno != EINTR) err = errno;
+    if (special) return err;
+    if (!err && !Rename(temp, name)) err = errno;
+    if (!err) {
+        const size_t slash = name.find_last_of('/');
+        err = SyncFolder(slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : name.substr(0, slash));
+    }
+    if (err) (void)::unlink(temp.c_str());
+    return err;
 }
 
 void ResetCommit() {
     UnlockFolder();
-    folder = FOLDER_FREE;
     folderTaken = false;
-    journalled = false;
     staging = false;
     staged.clear();
 }
