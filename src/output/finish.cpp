@@ -2,7 +2,10 @@
 // header, dictionary and information files.
 #include "output/finish.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -462,12 +465,11 @@ void CreateGraphFiles() {
     std::memcpy(headname, dest, sizeof dest);
 
     const std::string head = NewName(headname);
-    std::remove(head.c_str());
-    FILE* f = IsFolder(OutPath(headname)) ? nullptr : std::fopen(head.c_str(), "wb");
-    if (!f) {
-        errout(std::string("Couldn't create '") + headname + "!");
+    const int fd = IsFolder(OutPath(headname)) ? -EISDIR : OpenNew(head);
+    if (fd < 0) {
+        errout(std::string("Couldn't create '") + headname + "!", OutPath(headname) + ": " + std::strerror(-fd));
     }
-    std::fclose(f);
+    ::close(fd);
 
     uint32_t chunks = uint32_t(start) + NumMisc;
     for (datakind k : fileorder) chunks += KindChunks(k);

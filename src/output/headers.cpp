@@ -2,6 +2,8 @@
 // chunk, lump and kind of the graphics file.
 #include "output/headers.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
@@ -15,6 +17,7 @@
 #include "core/stop.h"
 #include "output/finish.h"
 #include "store/commit.h"
+#include "store/databuffer.h"
 
 namespace tilmak {
 
@@ -39,10 +42,9 @@ struct Text {
 // Written as a DOS text file: every line feed becomes CR LF.
 void WriteText(const std::string& name, const std::string& text) {
     const std::string file = NewName(name);
-    std::remove(file.c_str());
-    std::FILE* f = std::fopen(file.c_str(), "wb");
-    if (!f) {
-        errout("Couldn't create '" + name + "'!");
+    const int fd = OpenNew(file);
+    if (fd < 0) {
+        errout("Couldn't create '" + name + "'!", OutPath(name) + ": " + std::strerror(-fd));
     }
     std::string out;
     out.reserve(text.size() + text.size() / 16);
@@ -51,15 +53,17 @@ void WriteText(const std::string& name, const std::string& text) {
         out += c;
     }
     // A file cut short (full disk) must not pass for a complete one.
-    errno = 0;
-    bool whole = std::fwrite(out.data(), 1, out.size(), f) == out.size();
-    int err = errno;
-    if (std::fclose(f) != 0 && whole) {
-        whole = false;
-        err = errno;
+    int err = 0;
+    size_t done = 0;
+    while (!err && done < out.size()) {
+        ssize_t n = ::write(fd, out.data() + done, out.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) err = n < 0 ? errno : ENOSPC;
+        else done += size_t(n);
     }
-    if (!whole) {
-        errout("Couldn't write '" + name + "': " + std::strerror(err ? err : ENOSPC) + "!");
+    if (::close(fd) != 0 && !err && errno != EINTR) err = errno;
+    if (err) {
+        errout("Couldn't write '" + name + "': " + std::strerror(err) + "!");
     }
 }
 

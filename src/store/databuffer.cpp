@@ -148,14 +148,25 @@ void SeekTo(int fd, const char* filename, int32_t fileoffset) {
     }
 }
 
-// Opened to write at fileoffset; at 0 the file is created anew.
-int OpenToWrite(const char* filename, int32_t fileoffset) {
+// A file this run made, opened again to write on: still a file of its own.
+int OpenExisting(const char* filename) {
     int fd;
-    do {
-        fd = fileoffset != 0 ? ::open(filename, O_RDWR | O_CLOEXEC)
-                             : ::open(filename, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) FileError(fileoffset != 0 ? "open" : "create", filename, errno);
+    do fd = ::open(filename, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0) return -errno;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return -EINVAL;
+    }
+    return fd;
+}
+
+// Opened to write at fileoffset; at 0 the file is created anew (OpenNew).
+// Never through a link.
+int OpenToWrite(const char* filename, int32_t fileoffset) {
+    int fd = fileoffset != 0 ? OpenExisting(filename) : OpenNew(filename);
+    if (fd < 0) FileError(fileoffset != 0 ? "open" : "create", filename, -fd);
     if (fileoffset != 0) SeekTo(fd, filename, fileoffset);
     return fd;
 }
@@ -273,7 +284,10 @@ void AppendBlock(const std::string& file, const uint8_t* buffer, int32_t size) {
         kept = -1;
     }
     if (kept < 0) {
-        const int32_t at = Length(file, name);
+        // A link under the name is no file of the run's own: replaced.
+        struct stat own;
+        const bool ours = ::lstat(name, &own) != 0 || !S_ISLNK(own.st_mode);
+        const int32_t at = ours ? Length(file, name) : 0;
         CheckRoom(name, size);
         const int fd = OpenToWrite(name, at);
         WriteAll(fd, name, buffer, size);
@@ -512,6 +526,26 @@ void EndWriterThread() {
     writerOn = false;
     if (pc::beforeShowing == SettleBeforeShowing) pc::beforeShowing = nullptr;
     std::vector<uint8_t>().swap(writer.block);
+}
+
+int OpenNew(const std::string& name) {
+    const char* file = name.c_str();
+    struct stat st;
+    int fd;
+    if (::lstat(file, &st) == 0 && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) {
+        if (S_ISDIR(st.st_mode)) return -EISDIR;
+        // A device or a FIFO is written in place: never removed.
+        do fd = ::open(file, O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+        while (fd < 0 && errno == EINTR);
+        if (fd < 0) return -errno;
+        (void)::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        return fd;
+    }
+    if (::unlink(file) != 0 && errno != ENOENT) return -errno;
+    do fd = ::open(file, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0) return errno == EEXIST && IsFolder(name) ? -EISDIR : -errno;
+    return fd;
 }
 
 void SaveFile(const char* filename, const uint8_t* buffer, int32_t size, int32_t fileoffset) {

@@ -1,5 +1,6 @@
 // The grab buffer, the temporary files and the file block routines.
 #pragma once
+#include <string>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -46,6 +47,11 @@ void CountForKind(datakind k, const uint8_t* data, uint32_t length);
 // names to write are used as given.
 void SaveFile(const char* filename, const uint8_t* buffer, int32_t size, int32_t offset);
 int32_t LoadFile(const char* filename, uint8_t* buffer, int32_t offset, int32_t size);
+// A file to write created anew and empty, opened for writing: a file or a
+// link of that name is removed first and the file made exclusively, so
+// nothing is written through a link; a device or a FIFO is written in
+// place, never removed. The descriptor, or the errno negated.
+int OpenNew(const std::string& name);
 int32_t filelen(const char* filename);
 // The whole file read with one open: room gets its length (0 when it does
 // not exist, and then reads nothing) and gives the buffer for it, or stops.

@@ -1,5 +1,6 @@
 #include "store/depfile.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -61,7 +62,10 @@ void WriteDepfile() {
 
 void RemoveDepfile() {
     const std::string file = DepfilePath();
-    if (!file.empty()) (void)::unlink(file.c_str());
+    // A device or a FIFO (-MF /dev/null) was written in place: it stays.
+    struct stat st;
+    if (!file.empty() && ::lstat(file.c_str(), &st) == 0 && (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)))
+        (void)::unlink(file.c_str());
 }
 
 }  // namespace tilmak

@@ -102,7 +102,8 @@ const std::string& MountsUnavailable() {
 // A tmpfs of the given size on a new folder; unmounted with the object.
 class Tmpfs {
 public:
-    Tmpfs(const std::string& path, int kb) : path_(path), options_("size=" + std::to_string(kb) + "k") {
+    Tmpfs(const std::string& path, int kb, const std::string& more = "")
+        : path_(path), options_("size=" + std::to_string(kb) + "k" + more) {
         fs::create_directories(path_);
         if (!MountsUnavailable().empty()) {
             why_ = MountsUnavailable();
@@ -209,6 +210,32 @@ TEST(FullDisk, SmallFileSystemStopsWithTheDiskSpaceMessage) {
         // In the output stage the stop came while the graphics file was written.
         EXPECT_EQ(o.out.find("Compressing...") != std::string::npos, c.outputStage) << o.out;
     }
+}
+
+// Every file a run creates takes an inode: with too few, each stop names
+// the file and says why, wherever the run comes to it.
+TEST(FullDisk, NoInodesLeftStopsWithTheFileAndReason) {
+    const std::string reason = std::strerror(ENOSPC);
+    int stops = 0;
+    for (int inodes = 9;; inodes++) {   // 1 for the folder, 7 for the project
+        SCOPED_TRACE(std::to_string(inodes) + " inodes");
+        TempDir root;
+        Tmpfs disk(root / "OUT", 4096, ",nr_inodes=" + std::to_string(inodes));
+        if (!disk.ok()) GTEST_SKIP() << "no tmpfs (" << disk.why() << ")";
+        // The root folder and the files of the project take their inodes first.
+        PrepareDiskRun(root, root / "OUT", kOnePicture);
+        Outcome o = RunWithPauses(root / "OUT", {"-E", "-F", "-OBJ", "--no-window", "-PATH=..", "T.SCR"});
+        if (o.status == 0) break;
+        stops++;
+        const std::string last = LastLine(o.out);
+        EXPECT_EQ(o.status, 1) << o.out;
+        EXPECT_TRUE(last.find(reason) != std::string::npos || o.err.find(reason) != std::string::npos)
+            << last << "\n" << o.err;
+        EXPECT_TRUE(TmpFilesIn(root / "OUT").empty());
+        ExpectOldPackage(root / "OUT");
+        ASSERT_LT(inodes, 100) << "no run got through";
+    }
+    EXPECT_GT(stops, 3);
 }
 
 TEST(FullDisk, FileSizeLimitStopsWithTheFileAndReason) {
