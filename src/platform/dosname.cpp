@@ -3,6 +3,8 @@
 // made on today's systems (art/titlee.lbm) must still be found.
 #include "platform/dosname.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <vector>
@@ -87,6 +89,61 @@ bool FileExists(const std::string& dosname) {
     std::replace(spelled.begin(), spelled.end(), '\\', '/');
     if (!spelled.empty() && fs::is_regular_file(spelled, ec)) return true;
     return fs::is_regular_file(HostPath(dosname), ec);
+}
+
+FileKind KindOf(const std::string& host, std::string* what) {
+    struct stat st;
+    if (host.empty() || ::stat(host.c_str(), &st) != 0) return FileKind::Missing;
+    if (S_ISREG(st.st_mode)) return FileKind::Regular;
+    if (S_ISDIR(st.st_mode)) return FileKind::Folder;
+    if (what)
+        *what = S_ISFIFO(st.st_mode)  ? "a named pipe (FIFO)"
+                : S_ISCHR(st.st_mode) ? "a character device"
+                : S_ISBLK(st.st_mode) ? "a block device"
+                : S_ISSOCK(st.st_mode) ? "a socket"
+                                       : "no regular file";
+    return FileKind::Other;
+}
+
+namespace {
+
+bool Inside(const fs::path& p, const fs::path& root) {
+    const fs::path rel = p.lexically_relative(root);
+    return !rel.empty() && *rel.begin() != "..";
+}
+
+}  // namespace
+
+Climb ClimbOut(const std::string& dosname) {
+    std::vector<std::string> kept;   // the folders the name is in so far, as it reads
+    std::error_code ec;
+    fs::path home;                   // the working folder, resolved at the first ".."
+    for (size_t pos = 0; pos <= dosname.size();) {
+        size_t next = dosname.find_first_of("/\\", pos);
+        if (next == std::string::npos) next = dosname.size();
+        const std::string part = dosname.substr(pos, next - pos);
+        pos = next + 1;
+        if (part.empty() || part == ".") continue;
+        if (part != "..") {
+            kept.push_back(part);
+            continue;
+        }
+        const std::string upto = dosname.substr(0, next);
+        if (kept.empty()) return {true, upto, {}};
+        kept.pop_back();
+        // Behind a folder that is a link, ".." is the parent of the link's
+        // target, not the folder the name reads as.
+        std::string said = ".";
+        for (const std::string& k : kept) said += "/" + k;
+        if (home.empty()) home = fs::canonical(fs::current_path(ec), ec);
+        if (ec) continue;
+        const fs::path reached = fs::canonical(HostPath(upto), ec);
+        if (ec) continue;
+        const fs::path meant = fs::canonical(HostPath(said), ec);
+        if (ec) continue;
+        if (reached != meant && !Inside(reached, home)) return {true, upto, reached.string()};
+    }
+    return {};
 }
 
 }  // namespace tilmak::pc
