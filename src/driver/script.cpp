@@ -93,6 +93,22 @@ void DoBegin() {
     std::memcpy(ext, e.data(), e.size());
 }
 
+// The names are read in the working folder: a ".." of a name may not lead
+// out of it, where the project's package would take in any file.
+void CheckInsideProject(const std::string& name, const std::string& file) {
+    const pc::Climb climb = pc::ClimbOut(file);
+    if (!climb.out) return;
+    std::error_code ec;
+    const std::string home = std::filesystem::current_path(ec).string();
+    const std::string where = (ec ? std::string("the working folder") : "'" + home + "'") +
+                              ", the folder the script's names are read in";
+    errout("The EXTERN file '" + file + "' of '" + name + "' climbs out of the project folder!",
+           climb.reached.empty()
+               ? "'" + climb.upto + "' lies above " + where + "; keep the file inside it (a symbolic link in it will do)"
+               : "'" + climb.upto + "' is '" + climb.reached + "' by the symbolic link it goes up through, outside " +
+                     where + "; name the file without going up through a link");
+}
+
 void DoExtern() {
     const char* p = Column(7);
     while (*p && !NameStart(*p)) p++;
@@ -122,6 +138,7 @@ void DoExtern() {
     std::memset(NameEntry(MiscFNames, NumMisc), 0, NAMELEN);
     std::memcpy(NameEntry(MiscFNames, NumMisc), file.data(), file.size());
 
+    CheckInsideProject(name, file);
     if (!pc::FileExists(file)) errout("The external file '" + file + "' cannot be found!");
 
     // The output stage codes the whole file through its work buffer, so a

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -153,6 +155,58 @@ TEST(Diagnostics, StopsSayWhere) {
         const std::string last = LastLine(r.out);
         EXPECT_EQ(last.substr(last.size() < c.lastOut.size() ? 0 : last.size() - c.lastOut.size()), c.lastOut)
             << r.out;
+    }
+}
+
+// An EXTERN name whose ".." leads out of the folder the run reads its names
+// in stops at its line before anything is read or written; one that stays
+// inside is packed.
+TEST(Diagnostics, ExternNamesThatClimbOutOfTheProject) {
+    const struct {
+        const char* what;
+        std::string file;
+        std::string err;   // empty: the run completes
+    } cases[] = {
+        {"up through a folder", "S/../../x", "'S/../..' lies above"},
+        {"DOS separators", "S\\..\\..\\x", "'S\\..\\..' lies above"},
+        {"up through a folder that is not there", "NOPE/../../x", "'NOPE/../..' lies above"},
+        {"up and down again", "S/../S/../../x", "'S/../S/../..' lies above"},
+        {"up through a link out of the folder", "L/../x", "'L/..' is '@OTHER@' by the symbolic link it goes up through"},
+        {"up within the folder", "S/../x", ""},
+        {"the leading dots are no part of the name", "../x", ""},
+        {"a link out of the folder, not gone up through", "L/y", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir top;
+        top.Write("x", "outside");
+        top.Write("other/deep/y", "linked");
+        top.Write("proj/S/keep", "");
+        top.Write("proj/x", "inside");
+        std::filesystem::create_symlink(top / "other/deep", top / "proj/L");
+        top.Write("proj/T.SCR", "BEGIN X\r\nEXTERN P," + c.file + "\r\nEND\r\n");
+        const std::string proj = std::filesystem::canonical(top / "proj").string();
+        RunResult r = RunTilmak(proj, {"-E", "-F", "T.SCR"});
+        if (c.err.empty()) {
+            EXPECT_EQ(r.status, 0) << r.out;
+            EXPECT_EQ(r.err, "");
+            EXPECT_TRUE(top.Exists("proj/EGAGRAPH.X"));
+            continue;
+        }
+        std::string upper = c.file;
+        for (char& ch : upper) ch = char(std::toupper(static_cast<unsigned char>(ch)));
+        const std::string message = "The EXTERN file '" + upper + "' of 'P' climbs out of the project folder!";
+        std::string note = c.err;
+        if (size_t at = note.find("@OTHER@"); at != std::string::npos)
+            note.replace(at, 7, std::filesystem::canonical(top / "other").string());
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err.substr(0, r.err.find("T.SCR:2: note: ")),
+                  "T.SCR:2: error: " + message + "\nEXTERN P," + c.file + "\n");
+        const std::string where = "'" + proj + "', the folder the script's names are read in";
+        EXPECT_NE(r.err.find("T.SCR:2: note: " + note), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(where), std::string::npos) << r.err;
+        EXPECT_EQ(LastLine(r.out), message);
+        EXPECT_FALSE(top.Exists("proj/EGAGRAPH.X"));
     }
 }
 
