@@ -140,7 +140,7 @@ def show_phases(phases, run):
         print("    %-58s %7.1f ms  %5.1f%%" % (name, seconds * 1e3, 100.0 * seconds / run if run else 0))
 
 
-total = {"run": 0.0, "run1": 0.0, "cat": 0.0, "inproc": 0.0}
+total = {"run": 0.0, "run1": 0.0, "cat": 0.0, "inproc": 0.0, "nosync": 0.0}
 phases_all, phases_all1 = {}, {}
 peak = grabbed_all = screens = 0
 for letter, pics, t16, t32 in projects:
@@ -150,6 +150,7 @@ for letter, pics, t16, t32 in projects:
     t_in = inprocess_floor(d, inputs, outputs)
     t_run, rss, phases = measure(d, run_args(letter, pics, []), inputs)
     t_run1, rss1, phases1 = measure(d, run_args(letter, pics, ["--threads=1"]), inputs)
+    t_nosync, _, _ = measure(d, run_args(letter, pics, ["--no-sync"]), inputs)
     n = sum(1 for f in inputs if f.endswith(".LBM"))
     screens += n
     grabbed_all += grabbed
@@ -158,7 +159,7 @@ for letter, pics, t16, t32 in projects:
         phases_all[name] = phases_all.get(name, 0.0) + s
     for name, s in phases1.items():
         phases_all1[name] = phases_all1.get(name, 0.0) + s
-    for k, v in (("run", t_run), ("run1", t_run1), ("cat", t_cat), ("inproc", t_in)):
+    for k, v in (("run", t_run), ("run1", t_run1), ("cat", t_cat), ("inproc", t_in), ("nosync", t_nosync)):
         total[k] += v
     print("%s: %d screens, %.1f MB grabbed, %.1f MB written; run %.3f s (--threads=1 %.3f s), "
           "cat floor %.3f s, in-process floor %.3f s" % (
@@ -170,6 +171,10 @@ print("whole run %.3f s: %.2fx the cat floor (%.3f s, target: at most 1.5), %.2f
     total["run"], ratio(total["run"], total["cat"]), total["cat"],
     ratio(total["run"], total["inproc"]), total["inproc"]))
 show_phases(phases_all, phases_all.get("run", 0.0))
+print("the syncs (package files, rename list, folder): %.1f ms, %.1f%% of the run; --no-sync %.3f s, "
+      "%.2fx the cat floor (which syncs nothing)" % (
+          (total["run"] - total["nosync"]) * 1e3, 100.0 * (total["run"] - total["nosync"]) / total["run"],
+          total["nosync"], ratio(total["nosync"], total["cat"])))
 print("with --threads=1 %.3f s: %.2fx the cat floor (target: at most 2.25), %.2fx the in-process floor" % (
     total["run1"], ratio(total["run1"], total["cat"]), ratio(total["run1"], total["inproc"])))
 show_phases(phases_all1, phases_all1.get("run", 0.0))

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "core/profile.h"
 #include "core/runfiles.h"
 #include "core/settings.h"
 #include "core/stop.h"
@@ -561,12 +562,14 @@ void CommitPackage(const std::string& last) {
             placed.push_back(std::filesystem::path(OutPath(n)).lexically_normal().string());
 
     std::string failed;
+    const double synced = ProfileNow();
     if (int err = SyncStaged(entries, &failed)) errout("Couldn't write '" + failed + "': " + std::strerror(err) + "!");
     std::vector<bool> moveAside(entries.size(), false);
     if (int err = KeepOlder(entries, moveAside, &failed)) {
         RemoveKept(entries);
         errout("Couldn't keep the older '" + failed + "' until the new one is in place: " + std::strerror(err) + "!");
     }
+    ProfileAdd("package files synced", ProfileNow() - synced);
     const std::string list = ListOf(JOURNALHEAD, entries, present);
     const std::string undo = ListOf(UNDOHEAD, entries, present);
     const std::string where = FolderName(into);

@@ -196,6 +196,12 @@ void WriteBlock(const char* filename, const uint8_t* buffer, int32_t size, int32
     CheckRoom(filename, size);
     const int fd = OpenToWrite(filename, fileoffset);
     WriteAll(fd, filename, buffer, size);
+#ifdef SYNC_FILE_RANGE_WRITE
+    // A package file is synced before its rename: its bytes start on their
+    // way to the disk now, while the rest of the package is made.
+    if (syncWrites && ShownName(filename) != filename)
+        (void)::sync_file_range(fd, fileoffset, size, SYNC_FILE_RANGE_WRITE);
+#endif
     CloseChecked(fd, filename);
 }
 
