@@ -4,9 +4,13 @@
 #include "core/state.h"
 #include "driver/script.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <new>
 #include <string>
 #include <vector>
@@ -24,6 +28,7 @@
 #include "platform/dosname.h"
 #include "platform/keyboard.h"
 #include "platform/speaker.h"
+#include "screen/lbmload.h"
 #include "store/databuffer.h"
 
 namespace tilmak {
@@ -139,14 +144,34 @@ void DoExtern() {
     std::memcpy(NameEntry(MiscFNames, NumMisc), file.data(), file.size());
 
     CheckInsideProject(name, file);
-    if (!pc::FileExists(file)) errout("The external file '" + file + "' cannot be found!");
+    if (!pc::FileExists(file)) {
+        StopIfNotAFile("The external file '" + file + "'", file, "data file", "an EXTERN file");
+        errout("The external file '" + file + "' cannot be found!");
+    }
 
+    // Opened without waiting, and looked at before it is read: a FIFO put
+    // under the name since would hold the run for a writer.
+    std::string host = pc::HostPath(file);
+    const int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        const int err = errno;
+        if (err == ENOENT || err == ENOTDIR) errout("The external file '" + file + "' cannot be found!");
+        errout("The external file '" + file + "' can't be read!", std::strerror(err));
+    }
+    struct Closing {
+        int fd;
+        ~Closing() { ::close(fd); }
+    } closing{fd};
+    struct stat st;
+    if (::fstat(fd, &st) != 0) errout("The external file '" + file + "' can't be read!", std::strerror(errno));
+    if (!S_ISREG(st.st_mode)) {
+        StopIfNotAFile("The external file '" + file + "'", file, "data file", "an EXTERN file");
+        errout("The external file '" + file + "' is not a regular file!");
+    }
     // The output stage codes the whole file through its work buffer, so a
     // larger one could never be packed; say so before any grabbing.
-    std::string host = pc::HostPath(file);
-    std::error_code ec;
-    uintmax_t length = std::filesystem::file_size(host, ec);
-    if (ec || length > uintmax_t(compbufmax))
+    const uintmax_t length = uintmax_t(st.st_size);
+    if (length > uintmax_t(compbufmax))
         errout("The external file '" + file + "' is too large to read! The limit is " +
                std::to_string(compbufmax) + " bytes.");
     if (length > 0) {
@@ -156,10 +181,16 @@ void DoExtern() {
         } catch (const std::bad_alloc&) {
             errout("The external file '" + file + "' is too large to read!");
         }
-        std::ifstream in(host, std::ios::binary);
-        in.read(reinterpret_cast<char*>(block.data()), std::streamsize(length));
-        if (!in || in.gcount() != std::streamsize(length))
-            errout("The external file '" + file + "' can't be read!");
+        // O_NONBLOCK changes nothing in the reads of a regular file.
+        size_t got = 0;
+        while (got < block.size()) {
+            const ssize_t n = ::read(fd, block.data() + got, block.size() - got);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) errout("The external file '" + file + "' can't be read!", std::strerror(errno));
+            if (n == 0) break;
+            got += size_t(n);
+        }
+        if (got != block.size()) errout("The external file '" + file + "' can't be read!");
         SettleAppend();   // the counts are the writer's until then
         CountBytes(block.data(), uint32_t(length));
     }

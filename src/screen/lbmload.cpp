@@ -134,6 +134,22 @@ std::string DepthHint(const std::string& file, int planes) {
            " colours (README: Drawing your screens)";
 }
 
+void StopIfNotAFile(const std::string& head, const std::string& name, const std::string& noun,
+                    const std::string& reads) {
+    const std::string host = pc::HostPath(name);
+    std::string what;
+    const pc::FileKind kind = pc::KindOf(host, &what);
+    std::string spelled = name;
+    std::replace(spelled.begin(), spelled.end(), '\\', '/');
+    const std::string ondisk = host == spelled ? "" : " ('" + host + "' on disk)";
+    if (kind == pc::FileKind::Folder)
+        errout(head + " is a folder, not a " + noun + "!",
+               ondisk.empty() ? std::string() : "'" + name + "' is the folder '" + host + "'");
+    if (kind == pc::FileKind::Other)
+        errout(head + " is not a regular file!", "'" + name + "'" + ondisk + " is " + what + "; " + reads +
+                                                      " is read whole, and only from a regular file");
+}
+
 void ScreenError(const std::string& tail) { Fail("The ILBM screen '" + lbmname + "'" + tail); }
 
 const std::string& ScreenName() { return lbmname; }
@@ -203,7 +219,10 @@ std::string FindScreenFile(char* filename, std::string_view missing) {
         for (size_t i = 0; i < n; i++) filename[i] = char(std::toupper(static_cast<unsigned char>(filename[i])));
     lbmname = filename;
 
-    if (!fits || !pc::FileExists(filename)) errout("The ILBM file '" + lbmname + "' doesn't exist!", missing);
+    if (!fits || !pc::FileExists(filename)) {
+        if (fits) StopIfNotAFile("The ILBM file '" + lbmname + "'", lbmname, "screen file", "a screen");
+        errout("The ILBM file '" + lbmname + "' doesn't exist!", missing);
+    }
     std::string host = pc::HostPath(filename);
     RecordInput(host);
     return host;

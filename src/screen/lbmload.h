@@ -97,6 +97,14 @@ uint8_t LastByteMask(uint16_t width);
 // what is needed, and how to get there.
 std::string DepthHint(const std::string& file, int planes);
 
+// For a file to be read that is not there as a regular file: when something
+// else is there under its name, the stop saying what, head + " is a folder,
+// not a <noun>!" or head + " is not a regular file!" (a FIFO, a device: never
+// opened, so never waited on), with a hint on what reads names ("a screen").
+// Returns when nothing is there.
+void StopIfNotAFile(const std::string& head, const std::string& name, const std::string& noun,
+                    const std::string& reads);
+
 // The fault of the screen being decoded: "The ILBM screen '<name>'" + tail.
 // The conversions and CheckRows fail through it; their callers in this
 // folder make it the stop (DecodeScreen keeps it as the decode's).

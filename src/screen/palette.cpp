@@ -100,7 +100,10 @@ struct PaletteFile {
 
 std::vector<uint8_t> ReadPaletteFile(const std::string& name) {
     PaletteFile f{name, {}};
-    if (!pc::FileExists(name)) f.Stop(" doesn't exist!");
+    if (!pc::FileExists(name)) {
+        StopIfNotAFile("The palette file '" + name + "'", name, "palette file", "a palette");
+        f.Stop(" doesn't exist!");
+    }
     RecordInput(pc::HostPath(name));
     LoadWholeFile(name.c_str(), [&](int32_t len) {
         if (len <= 0) f.Stop(" is empty!");

@@ -2,6 +2,7 @@
 // named as the program's own outside any line), and the warnings about the
 // script, which change neither standard output, nor the status, nor a file.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
@@ -208,6 +209,53 @@ TEST(Diagnostics, ExternNamesThatClimbOutOfTheProject) {
         EXPECT_EQ(LastLine(r.out), message);
         EXPECT_FALSE(top.Exists("proj/EGAGRAPH.X"));
     }
+}
+
+// A folder or a FIFO under the name of a screen or an EXTERN file: said
+// what it is, and the run never waits on the FIFO, read ahead or not.
+TEST(Diagnostics, FoldersAndFifosUnderTheNamesOfInputs) {
+    const struct {
+        const char* what;
+        const char* script;
+        const char* node;   // made a FIFO, or a folder when it ends in '/'
+        std::string err;
+    } cases[] = {
+        {"a FIFO screen", "BEGIN X\r\nSTART PIC\r\nLOAD TITLE\r\nEND\r\n", "TITLEE.LBM",
+         "T.SCR:3: error: The ILBM file 'TITLEE.LBM' is not a regular file!\nLOAD TITLE\n"
+         "T.SCR:3: note: 'TITLEE.LBM' is a named pipe (FIFO); a screen is read whole, and only from a regular file\n"},
+        {"a FIFO mask screen", "BEGIN X\r\nSTART PICM\r\nLOAD TITLE\r\nEND\r\n", "TITLEME.LBM",
+         "T.SCR:3: error: The ILBM file 'TITLEME.LBM' is not a regular file!\nLOAD TITLE\n"
+         "T.SCR:3: note: 'TITLEME.LBM' is a named pipe (FIFO); a screen is read whole, and only from a regular "
+         "file\n"},
+        {"a folder screen, found without regard to case", "BEGIN X\r\nSTART PIC\r\nLOAD TITLE\r\nEND\r\n",
+         "titlee.lbm/",
+         "T.SCR:3: error: The ILBM file 'TITLEE.LBM' is a folder, not a screen file!\nLOAD TITLE\n"
+         "T.SCR:3: note: 'TITLEE.LBM' is the folder 'titlee.lbm'\n"},
+        {"a FIFO EXTERN file", "BEGIN X\r\nEXTERN A,PIPE.BIN\r\nEND\r\n", "PIPE.BIN",
+         "T.SCR:2: error: The external file 'PIPE.BIN' is not a regular file!\nEXTERN A,PIPE.BIN\n"
+         "T.SCR:2: note: 'PIPE.BIN' is a named pipe (FIFO); an EXTERN file is read whole, and only from a regular "
+         "file\n"},
+        {"a folder EXTERN file", "BEGIN X\r\nEXTERN A,DATA\r\nEND\r\n", "DATA/",
+         "T.SCR:2: error: The external file 'DATA' is a folder, not a data file!\nEXTERN A,DATA\n"},
+    };
+    for (const auto& c : cases)
+        for (const char* threads : {"--threads=1", "--threads=4"}) {
+            SCOPED_TRACE(std::string(c.what) + " " + threads);
+            TempDir dir;
+            const std::string node = c.node;
+            if (node == "TITLEME.LBM") dir.Write("TITLEE.LBM", Screen());   // the mask's screen
+            if (node.back() == '/')
+                std::filesystem::create_directory(dir / node.substr(0, node.size() - 1));
+            else
+                ASSERT_EQ(::mkfifo((dir / node).c_str(), 0600), 0);
+            dir.Write("T.SCR", c.script);
+            RunResult r = RunTilmak(dir.path(), {"-E", "-F", threads, "T.SCR"}, "", 20);
+            EXPECT_FALSE(r.timedOut);
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(r.err, c.err);
+            const std::string first = c.err.substr(c.err.find("error: ") + 7);
+            EXPECT_EQ(LastLine(r.out), first.substr(0, first.find('\n')));
+        }
 }
 
 // The files a run left, by name.

@@ -126,7 +126,7 @@ TEST(Messages, Script) {
         {"external file missing", EGA, "BEGIN X\r\nEXTERN A,NOPE.BIN\r\nEND\r\n",
          "The external file 'NOPE.BIN' cannot be found!"},
         {"external name is a folder", EGA, "BEGIN X\r\nEXTERN A,DATA\r\nEND\r\n",
-         "The external file 'DATA' cannot be found!", {{"data/x", ""}}},
+         "The external file 'DATA' is a folder, not a data file!", {{"data/x", ""}}},
         {"82 external files", EGA, manyExterns, "You can't have more than 81 EXTERN files in a script!",
          {{"A.BIN", "a"}}},
         {"EXTERN without a file", EGA, "BEGIN X\r\nEXTERN PALDATA\r\nEND\r\n",

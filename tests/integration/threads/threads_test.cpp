@@ -147,7 +147,7 @@ TEST(ReadAhead, AFifoUnderAScreensNameIsNotWaitedFor) {
                                 "", 120);
         EXPECT_FALSE(r.timedOut);
         EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(LastLine(r.out), "The ILBM file 'BADE.LBM' doesn't exist!") << r.out;
+        EXPECT_EQ(LastLine(r.out), "The ILBM file 'BADE.LBM' is not a regular file!") << r.out;
     }
 }
 

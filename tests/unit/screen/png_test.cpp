@@ -1,5 +1,7 @@
 // PNG screens: the converted bytes of the IFF screen holding the same colour
 // numbers, exact colour matching, palette files, and the alpha mask.
+#include <sys/stat.h>
+
 #include "screen_fixture.h"
 #include "support/png_writer.h"
 
@@ -206,6 +208,37 @@ TEST_F(PngScreenTest, PaletteFilesThatCannotServe) {
         paletteFile = "P";
         const std::string m = Refuse(ColourPNG(MakePicture(8, 1), {0, 0, 0}), "RGB.PNG");
         EXPECT_NE(m.find(c.message), std::string::npos) << m;
+    }
+}
+
+// A palette file that is a folder or a FIFO says so, and is never opened;
+// one that is not there still doesn't exist.
+TEST_F(PngScreenTest, PaletteFilesThatAreNoFiles) {
+    format = 'V';
+    fs::create_directories("FOLDER");
+    ASSERT_EQ(::mkfifo("PIPE", 0600), 0);
+    fs::create_symlink("GONE", "DANGLING");
+    struct Case {
+        const char* name;
+        std::string message, note;
+    } cases[] = {
+        {"FOLDER", "The palette file 'FOLDER' is a folder, not a palette file!", ""},
+        {"PIPE", "The palette file 'PIPE' is not a regular file!",
+         "'PIPE' is a named pipe (FIFO); a palette is read whole, and only from a regular file"},
+        {"DANGLING", "The palette file 'DANGLING' doesn't exist!", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetScreen();
+        paletteFile = c.name;
+        testing::internal::CaptureStderr();
+        const std::string m = Refuse(ColourPNG(MakePicture(8, 1), {0, 0, 0}), "RGB.PNG");
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_NE(m.find(c.message), std::string::npos) << m;
+        if (c.note.empty())
+            EXPECT_EQ(err.find("note:"), std::string::npos) << err;
+        else
+            EXPECT_NE(err.find("tilmak: note: " + c.note), std::string::npos) << err;
     }
 }
 

@@ -1,5 +1,7 @@
 // The reader: names, the chunk walks, the row decoder, and every stop with
 // its message, in the order the checks are made.
+#include <sys/stat.h>
+
 #include "screen_fixture.h"
 
 namespace screentest {
@@ -231,6 +233,43 @@ TEST_F(ReaderTest, MemoryStops) {
     huge.headerPlanes = 255;
     lbmmemmax = 0xFFFFFFFFu;
     EXPECT_NE(Refuse(Small(huge)).find("Not enough memory for loading the ILBM screen"), std::string::npos);
+}
+
+// What is under a screen's name and is no file: said so, never opened (a
+// FIFO would wait for a writer). A name with nothing under it still doesn't
+// exist.
+TEST_F(ReaderTest, FoldersAndFifosAreNoScreenFiles) {
+    fs::create_directories("FOLDER.LBM");
+    fs::create_directories("art/room.lbm");
+    ASSERT_EQ(::mkfifo("PIPE.LBM", 0600), 0);
+    fs::create_symlink("PIPE.LBM", "LINK.LBM");
+    fs::create_symlink("NOWHERE.LBM", "DANGLING.LBM");
+    struct Case {
+        const char* name;
+        std::string message, note;   // note: empty for none
+    } cases[] = {
+        {"folder", "The ILBM file 'FOLDER.LBM' is a folder, not a screen file!", ""},
+        {"ART\\ROOM", "The ILBM file 'ART\\ROOM.LBM' is a folder, not a screen file!",
+         "'ART\\ROOM.LBM' is the folder 'art/room.lbm'"},
+        {"pipe", "The ILBM file 'PIPE.LBM' is not a regular file!",
+         "'PIPE.LBM' is a named pipe (FIFO); a screen is read whole, and only from a regular file"},
+        {"link", "The ILBM file 'LINK.LBM' is not a regular file!", "'LINK.LBM' is a named pipe (FIFO)"},
+        {"dangling", "The ILBM file 'DANGLING.LBM' doesn't exist!", ""},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::internal::CaptureStderr();
+        Result r = Load(c.name);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(r.ok);
+        EXPECT_NE(r.message.find(c.message), std::string::npos) << r.message;
+        const bool missing = c.message.find("doesn't exist") != std::string::npos;
+        EXPECT_EQ(r.message.find("doesn't exist") != std::string::npos, missing) << r.message;
+        if (c.note.empty())
+            EXPECT_EQ(err.find("note:"), std::string::npos) << err;
+        else
+            EXPECT_NE(err.find("tilmak: note: " + c.note), std::string::npos) << err;
+    }
 }
 
 TEST_F(ReaderTest, EveryTruncationStopsCleanly) {
