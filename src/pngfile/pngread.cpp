@@ -85,6 +85,18 @@ bool ReadPng(const uint8_t* data, size_t size, uint64_t maxBytes, PngImage& imag
         why = "does not begin with the PNG signature";
         return false;
     }
+    // libpng calls a header without pixels only "Invalid IHDR data".
+    if (size >= 24 && std::memcmp(data + 12, "IHDR", 4) == 0) {
+        auto be32 = [](const uint8_t* p) {
+            return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
+        };
+        const uint32_t w = be32(data + 16), h = be32(data + 20);
+        if (w == 0 || h == 0) {
+            why = "has a size of " + std::to_string(w) + "x" + std::to_string(h) +
+                  " in its IHDR chunk, an image without pixels";
+            return false;
+        }
+    }
     Source src{data, size, 0, {}};
     PngRead r;
     r.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &src, OnError, OnWarning);

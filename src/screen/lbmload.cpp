@@ -228,13 +228,34 @@ std::string FindScreenFile(char* filename, std::string_view missing) {
     return host;
 }
 
+// Why a block of size bytes could not be had: past the limit, or no memory.
+std::string Limit(uint64_t size, const char* limit) {
+    return std::to_string(size) + " bytes, " +
+           (size > lbmmemmax ? "and I " + std::string(limit) + " of at most " + std::to_string(lbmmemmax) + " bytes"
+                             : std::string("more than the memory free"));
+}
+
 // Reads the whole file, found already, into startbuff.
 void ReadFoundFile(char* filename) {
     LoadWholeFile(filename, [](int32_t len) {
         if (len <= 0 || !Allocate(startbuff, uint64_t(len)))
-            errout("Not enough memory to load ILBM file! Size=" + std::to_string(len));
+            errout("Not enough memory to load ILBM file! Size=" + std::to_string(len),
+                   "'" + lbmname + "' " +
+                       (len <= 0 ? std::string("is empty (0 bytes)")
+                                 : "is " + Limit(uint64_t(len), "read screen files")));
         return startbuff.data();
     });
+}
+
+// Why the converted screen of a header's size could not be had.
+std::string ScreenSizeHint(uint16_t width, uint16_t height, int planes, uint64_t size) {
+    const std::string file = "'" + lbmname + "' ";
+    const std::string wxh = std::to_string(width) + "x" + std::to_string(height);
+    if (width == 0 || height == 0)
+        return file + "has a size of " + wxh + " in its BMHD chunk: a screen without pixels";
+    if (planes == 0) return file + "has 0 bitplanes in its BMHD chunk: a screen without colours";
+    return file + "gives its size as " + wxh + " with " + std::to_string(planes) + " bitplane" +
+           (planes == 1 ? "" : "s") + " in its BMHD chunk: its screen would take " + Limit(size, "hold screens");
 }
 
 // The form of the file in startbuff; the offset of "BMHD".
@@ -275,8 +296,10 @@ void Decode(DecodedScreen& d) {
 
     // Taken in 64 bits: a product that would wrap in 32 is simply too large.
     std::vector<uint8_t>& screen = d.screen;
-    if (!Allocate(screen, uint64_t(PaddedWidth(width) / 8) * height * uint64_t(planes)))
-        Fail("Not enough memory for loading the ILBM screen '" + lbmname + "'!");
+    const uint64_t size = uint64_t(PaddedWidth(width) / 8) * height * uint64_t(planes);
+    if (!Allocate(screen, size))
+        Fail("Not enough memory for loading the ILBM screen '" + lbmname + "'!",
+             ScreenSizeHint(width, height, planes, size));
 
     uint64_t cmap = FindChunk(p, "CMAP");
     if (!cmap) ScreenError(" has no CMAP chunk!");

@@ -128,6 +128,11 @@ TEST(Diagnostics, StopsSayWhere) {
          "T.SCR:3: note: 'TITLEC.LBM' has 4 bitplanes and a CGA screen has 2: save it in the CGA's 4 colours "
          "(README: Drawing your screens)\n",
          "The screen 'TITLEC.LBM' isn't a CGA screen!", {{"TITLEC.LBM", Saved(4)}}},
+        {"an empty screen file: the memory stop and its reason", {"-E", "-F"},
+         "BEGIN X\r\nSTART PIC\r\nLOAD TITLE\r\nEND\r\n",
+         "T.SCR:3: error: Not enough memory to load ILBM file! Size=0\nLOAD TITLE\n"
+         "T.SCR:3: note: 'TITLEE.LBM' is empty (0 bytes)\n",
+         "Not enough memory to load ILBM file! Size=0", {{"TITLEE.LBM", ""}}},
         {"a HAM8 screen", {"-V", "-F"}, "BEGIN X\r\nSTART PIC\r\nLOAD TITLE\r\nEND\r\n",
          "T.SCR:3: error: The ILBM screen 'TITLEV.LBM' is in HAM mode!\nLOAD TITLE\n"
          "T.SCR:3: note: 'TITLEV.LBM' holds hold-and-modify codes, not colour numbers; save it again in plain "

@@ -99,6 +99,14 @@ TEST_F(PngScreenTest, ColourNumbersAndColoursTheAdapterLacksStopWhereTheyAre) {
          "more than I can hold!"},
         {"a damaged file", 'E', [&] { std::vector<uint8_t> f = IndexedPNG(pic, 4); f.resize(f.size() - 20); return f; }(),
          "The PNG screen 'PIC.PNG' cannot be decoded: "},
+        // libpng itself only finds the header invalid.
+        {"a size of 0x0", 'E',
+         [&] {
+             std::vector<uint8_t> f = IndexedPNG(pic, 4);
+             std::fill(f.begin() + 16, f.begin() + 24, uint8_t(0));
+             return f;
+         }(),
+         "The PNG screen 'PIC.PNG' has a size of 0x0 in its IHDR chunk, an image without pixels!"},
         {"larger than the reader takes", 'V', IndexedPNG(MakePicture(64, 16), 8),
          "The PNG screen 'PIC.PNG' is 64 by 16 pixels, too large to load!"},
     };

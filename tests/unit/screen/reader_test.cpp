@@ -235,6 +235,61 @@ TEST_F(ReaderTest, MemoryStops) {
     EXPECT_NE(Refuse(Small(huge)).find("Not enough memory for loading the ILBM screen"), std::string::npos);
 }
 
+// The memory stops keep their words; a file that holds no screen to make
+// room for says what is wrong with it on standard error.
+TEST_F(ReaderTest, MemoryStopsSayWhatIsWrongWithTheFile) {
+    auto with = [](auto change) {
+        IlbmOptions o;
+        change(o);
+        return o;
+    };
+    const std::string noRoom = "Not enough memory for loading the ILBM screen 'SCREEN.LBM'!";
+    const auto file = Small();
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> file;
+        uint32_t memmax;   // lbmmemmax
+        std::string message, note;
+    } cases[] = {
+        {"empty file", {}, LBMMEMMAX, "Not enough memory to load ILBM file! Size=0", "'SCREEN.LBM' is empty (0 bytes)"},
+        {"file past the limit", file, uint32_t(file.size() - 1),
+         "Not enough memory to load ILBM file! Size=" + std::to_string(file.size()),
+         "'SCREEN.LBM' is " + std::to_string(file.size()) + " bytes, and I read screen files of at most " +
+             std::to_string(file.size() - 1) + " bytes"},
+        {"0x0", Small(with([](IlbmOptions& o) { o.headerWidth = 0, o.headerHeight = 0; })), LBMMEMMAX, noRoom,
+         "'SCREEN.LBM' has a size of 0x0 in its BMHD chunk: a screen without pixels"},
+        {"no rows", Small(with([](IlbmOptions& o) { o.headerHeight = 0; })), LBMMEMMAX, noRoom,
+         "'SCREEN.LBM' has a size of 32x0 in its BMHD chunk: a screen without pixels"},
+        {"no columns", Small(with([](IlbmOptions& o) { o.headerWidth = 0; })), LBMMEMMAX, noRoom,
+         "'SCREEN.LBM' has a size of 0x4 in its BMHD chunk: a screen without pixels"},
+        {"0 planes", Small(with([](IlbmOptions& o) { o.headerPlanes = 0; })), LBMMEMMAX, noRoom,
+         "'SCREEN.LBM' has 0 bitplanes in its BMHD chunk: a screen without colours"},
+        {"the size first", Small(with([](IlbmOptions& o) { o.headerPlanes = 0, o.headerHeight = 0; })), LBMMEMMAX,
+         noRoom, "'SCREEN.LBM' has a size of 32x0 in its BMHD chunk"},
+        {"65535x65535", Small(with([](IlbmOptions& o) { o.headerWidth = 65535, o.headerHeight = 65535; })), LBMMEMMAX,
+         noRoom,
+         "'SCREEN.LBM' gives its size as 65535x65535 with 4 bitplanes in its BMHD chunk: its screen would take 2147450880 bytes, "
+         "and I hold screens of at most 67108864 bytes"},
+        // The header claims more than the body holds: the screen is made room for first.
+        {"one plane past the limit", Small(with([](IlbmOptions& o) {
+             o.headerWidth = 320, o.headerHeight = 200, o.headerPlanes = 1;
+         })),
+         7999, noRoom,
+         "'SCREEN.LBM' gives its size as 320x200 with 1 bitplane in its BMHD chunk: its screen would take 8000 bytes, and I hold "
+         "screens of at most 7999 bytes"},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        lbmmemmax = c.memmax;
+        testing::internal::CaptureStderr();
+        const std::string out = Refuse(c.file);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_NE(out.find(c.message), std::string::npos) << out;
+        EXPECT_EQ(out.find(c.note), std::string::npos) << "the reason is standard error's";
+        EXPECT_NE(err.find("tilmak: note: " + c.note), std::string::npos) << err;
+    }
+}
+
 // What is under a screen's name and is no file: said so, never opened (a
 // FIFO would wait for a writer). A name with nothing under it still doesn't
 // exist.
