@@ -70,19 +70,26 @@ bool Missing(int err) { return err == ENOENT || err == ENOTDIR; }
 // failure. Folders are refused here, as DOS could not open them.
 int OpenToRead(const std::string& path, const char* name) {
     int fd;
+    // Never waits for a FIFO's writer: only a regular file is read.
     do {
-        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
         if (Missing(errno)) return -1;
         FileError("open", name, errno);
     }
     struct stat st;
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-        int err = S_ISDIR(st.st_mode) ? EISDIR : errno;
+    if (::fstat(fd, &st) != 0) {
+        int err = errno;
         ::close(fd);
         FileError("open", name, err);
     }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        if (S_ISDIR(st.st_mode)) FileError("open", name, EISDIR);
+        throw FileFault{std::string("Couldn't open '") + ShownName(name) + "': it is no regular file!"};
+    }
+    (void)::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     return fd;
 }
 

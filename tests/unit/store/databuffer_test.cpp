@@ -308,6 +308,7 @@ TEST_F(Store, MissingInputReadsAsLengthZero) {
 TEST_F(Store, FileFailuresStopNamingTheFile) {
     test::WriteWholeFile("AFILE", "x");
     mkdir("AFOLDER", 0777);
+    mkfifo("AFIFO", 0666);
     const std::string longname(300, 'N');
     const uint8_t data[4] = {1, 2, 3, 4};
     uint8_t buf[8];
@@ -332,6 +333,8 @@ TEST_F(Store, FileFailuresStopNamingTheFile) {
          "Couldn't write '/dev/full': No space left on device!"},
         {"read a folder", [&] { LoadFile("AFOLDER", buf, 0, 0); }, "Couldn't open 'AFOLDER': Is a directory!"},
         {"length of a folder", [&] { filelen("AFOLDER"); }, "Couldn't open 'AFOLDER': Is a directory!"},
+        // No writer ever comes: a wait would be for good.
+        {"read a FIFO", [&] { LoadFile("AFIFO", buf, 0, 0); }, "Couldn't open 'AFIFO': it is no regular file!"},
         {"read from a negative offset", [&] { LoadFile("AFILE", buf, -5, 1); },
          "Couldn't seek in 'AFILE': Invalid argument!"},
         {"write at a negative offset", [&] { SaveFile("AFILE", data, 4, -5); },
