@@ -7,7 +7,8 @@ every point where the run could have been cut off by a crash (power lost, the
 machine reset) every folder state that file system may leave is built, or a
 deterministic sample of them when there are too many. The next start of
 tilmak then runs on that state, and the package folder must hold the whole old
-package or the whole new one, with no temporary files left.
+package or the whole new one, with no temporary files left; after the run's
+exit (status 0: the package is on the disk) only the new one.
 
 The model, after a crash:
 - a file's data is what it held at its last fsync (before the run: what it
@@ -608,6 +609,8 @@ def explore(tilmak, scn, base):
             r.returncode, r.stdout.decode(errors="replace").strip().splitlines()[-1:])
     after = {d: read_folder(d) for d in before}
     new = read_folder(pkgdir)
+    # Gone, so that a state whose lock file still named it could not touch it.
+    shutil.rmtree(work)
     names = sorted(set(n for n in list(old) + list(new)
                        if n not in ("T.SCR", "SHOTE.LBM", LOCK) and not n.endswith(".TMP")))
     if len(names) != 8 or any(old.get(n) == new.get(n) for n in names if not n.endswith(".OBJ")):
@@ -692,8 +695,8 @@ def check_all(tilmak, scn, found, base, workers):
     points = model.points
     states = {}           # key -> [files, first (point, kept, whole), count]
     combos = 0
-    for p in points:
-        rng = random.Random("%s:%d" % (scn.name, p["call"].seq))
+    for k, p in enumerate(points):
+        rng = random.Random("%s:%d" % (scn.name, k))
         seen_here = set()
         for kept, whole in choices(model, p, rng, scn.sample):
             if (kept, whole) in seen_here:
