@@ -217,8 +217,10 @@ std::string ReadJournal(const FolderLock& f) {
     return text;
 }
 
-// The list written and kept (synced, with the folder's entry of the lock
-// file) before the first rename it lists; 0 or the errno. Allocates nothing.
+// The list written and kept (synced) before the first rename it lists; the
+// folder's entries it names (and the lock file's) are synced before it, so
+// a list on the disk never names a file the disk has not got. 0 or the
+// errno. Allocates nothing.
 int WriteJournal(const FolderLock& f, const std::string& text) {
     int fd = OpenLockToWrite(f);
     if (fd < 0) return errno;
@@ -233,7 +235,6 @@ int WriteJournal(const FolderLock& f, const std::string& text) {
     }
     if (!err) err = SyncFd(fd);
     if (::close(fd) != 0 && !err && errno != EINTR) err = errno;
-    if (!err) err = SyncFolder(f.dir);
     return err;
 }
 
@@ -575,11 +576,15 @@ void CommitPackage(const std::string& last) {
     const std::string where = FolderName(into);
     // Nothing from here to the end of the renames allocates: a failure is a
     // rename's or the disk's, and undone before the stop.
-    if (int err = WriteJournal(into, list)) {
+    const int folderError = SyncFolder(into.dir);
+    const int err = folderError ? folderError : WriteJournal(into, list);
+    if (err) {
         RemoveKept(entries);
         ClearJournal(into);
-        errout("Couldn't write the list of renames to '" + (into.lockPath.empty() ? where + "/" + LOCKNAME : into.lockPath) +
-               "': " + std::strerror(err) + "!");
+        errout(folderError ? "Couldn't sync the folder '" + where + "': " + std::strerror(err) + "!"
+                           : "Couldn't write the list of renames to '" +
+                                 (into.lockPath.empty() ? where + "/" + LOCKNAME : into.lockPath) + "': " +
+                                 std::strerror(err) + "!");
     }
     into.journalled = true;
     size_t failedAt = entries.size();
