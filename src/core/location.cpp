@@ -16,7 +16,11 @@ constexpr size_t MAXHELD = 500;
 std::vector<std::string> held;
 size_t heldDropped = 0;
 
-void Emit(const std::string& text) {
+void Emit(std::string text) {
+    // A 0 byte of a quoted line would end the text there, and its line end
+    // with it; it is shown as \0.
+    for (size_t at = text.find('\0'); at != std::string::npos; at = text.find('\0', at + 2))
+        text.replace(at, 1, "\\0");
     if (errorOnDisplay) {
         if (held.size() < MAXHELD) held.push_back(text);
         else heldDropped++;
