@@ -86,6 +86,12 @@ void ReportStop(std::string_view message, std::string_view hint) {
     Emit(s);
 }
 
+void Note(const std::string& message) {
+    pc::BeforeShowing();
+    if (!warningsOn) return;
+    Emit((place.line > 0 ? Where(place.line) : std::string("tilmak: ")) + "note: " + OneLine(message) + "\n");
+}
+
 void WarnRun(const std::string& message) { Emit("tilmak: warning: " + OneLine(message) + "\n"); }
 
 void Warn(const std::string& message) {
