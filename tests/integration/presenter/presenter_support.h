@@ -2,10 +2,12 @@
 // through netpbm, the fixture project, and an in-process run that records
 // the emulated display at every pause point.
 #pragma once
+#include <sys/types.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -25,6 +27,30 @@ inline std::string Shell(const std::string& cmd, int* status = nullptr) {
     int st = pclose(p);
     if (status) *status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
     return out;
+}
+
+// The program waits for a key at a pause: its main thread sleeps in the
+// key wait's poll, which has a timeout of at most 100 ms (the waits for the
+// X server's replies have none). A pause throws away a key typed before it
+// gets there, so a test types only once this holds.
+inline bool WaitsForKey(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
+    std::string line;
+    std::getline(in, line);
+#if defined(__x86_64__)
+    if (line.rfind("7 ", 0) != 0) return false;   // poll(fds, nfds, timeout)
+    const char* p = line.c_str() + 2;
+    char* end = nullptr;
+    std::strtoull(p, &end, 16);
+    std::strtoull(end, &end, 16);
+    const unsigned long long timeout = std::strtoull(end, &end, 16);
+    return timeout >= 1 && timeout <= 100;
+#else
+    std::ifstream wc("/proc/" + std::to_string(pid) + "/wchan");
+    std::string wchan;
+    std::getline(wc, wchan);
+    return wchan.find("poll") != std::string::npos;
+#endif
 }
 
 inline bool HaveTool(const std::string& name) {

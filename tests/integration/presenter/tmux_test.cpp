@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <regex>
 #include <sstream>
 #include <thread>
@@ -68,6 +69,19 @@ protected:
             if (Clock::now() >= deadline) return false;
         }
     }
+    // The program waits for a key typed into the pane: it is the child of
+    // the pane's shell named tilmak (beside it may be the cat of a pipe).
+    bool AtAWaitingPause() {
+        const std::string shell = std::to_string(std::atoi(Shell(Tmux_() + " display-message -p -t t '#{pane_pid}'").c_str()));
+        std::ifstream children("/proc/" + shell + "/task/" + shell + "/children");
+        for (pid_t child; children >> child;) {
+            std::ifstream comm("/proc/" + std::to_string(child) + "/comm");
+            std::string name;
+            std::getline(comm, name);
+            if (name == "tilmak") return WaitsForKey(child);
+        }
+        return false;
+    }
     // The program has ended and the pane shows all it wrote.
     bool Finished() {
         return dir.Exists("rc.txt") && Shell(Tmux_() + " display-message -p -t t '#{pane_title}'") == kDone + "\n";
@@ -80,10 +94,12 @@ protected:
                s.find(" icrnl") != std::string::npos;
     }
     // The first pause: the grabbed pictures (green and white blocks) are on
-    // the display, drawn in half blocks.
+    // the display, drawn in half blocks, and the program waits for a key.
     bool WaitForPause() {
         for (auto deadline = Clock::now() + kBound;; std::this_thread::sleep_for(std::chrono::milliseconds(50))) {
-            if (Shell(Tmux_() + " capture-pane -e -p -t t").find("38;2;0;170;0m") != std::string::npos) return true;
+            if (Shell(Tmux_() + " capture-pane -e -p -t t").find("38;2;0;170;0m") != std::string::npos &&
+                AtAWaitingPause())
+                return true;
             if (Clock::now() >= deadline) return false;
         }
     }
@@ -229,7 +245,7 @@ TEST_F(Tmux, AWaitingPauseCaptionsTheDisplay) {
         SCOPED_TRACE(rows);
         int row = rows > 25 ? 26 : 25;
         Start("-E T.SCR", 80, rows);
-        ASSERT_TRUE(WaitFor([&](const auto& s) { return At(s, 1, row, first.size()) == first; }))
+        ASSERT_TRUE(WaitFor([&](const auto& s) { return At(s, 1, row, first.size()) == first && AtAWaitingPause(); }))
             << Shell(Tmux_() + " capture-pane -p -t t");
         std::vector<std::string> s = Screen();
         // The whole row: the capture drops the blanks that end it.
@@ -238,7 +254,8 @@ TEST_F(Tmux, AWaitingPauseCaptionsTheDisplay) {
             EXPECT_EQ(At(s, 1, 25, 1), "?");  // the display's half blocks stay
         }
         Shell(Tmux_() + " send-keys -t t x");
-        ASSERT_TRUE(WaitFor([&](const auto& now) { return At(now, 1, row, second.size()) == second; }));
+        ASSERT_TRUE(
+            WaitFor([&](const auto& now) { return At(now, 1, row, second.size()) == second && AtAWaitingPause(); }));
         Shell(Tmux_() + " send-keys -t t x");
         ASSERT_TRUE(WaitFor([&](const auto&) { return Finished(); }));
         s = Screen();
@@ -263,11 +280,12 @@ TEST_F(Tmux, APauseWithoutADisplayPromptsOnStandardError) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         Start(c.args, 80, c.rows);
-        ASSERT_TRUE(WaitFor([&](const auto&) { return Shows("tilmak: PIC AE.LBM: 2 pictures  " + keys); }))
+        ASSERT_TRUE(WaitFor([&](const auto&) { return Shows("tilmak: PIC AE.LBM: 2 pictures  " + keys) && AtAWaitingPause(); }))
             << Shell(Tmux_() + " capture-pane -p -t t");
         EXPECT_FALSE(Finished());   // it waits, as before
         Shell(Tmux_() + " send-keys -t t x");
-        ASSERT_TRUE(WaitFor([&](const auto&) { return Shows("tilmak: PIC BE.LBM: 1 picture  " + keys); }));
+        ASSERT_TRUE(
+            WaitFor([&](const auto&) { return Shows("tilmak: PIC BE.LBM: 1 picture  " + keys) && AtAWaitingPause(); }));
         Shell(Tmux_() + " send-keys -t t x");
         ASSERT_TRUE(WaitFor([&](const auto&) { return Finished(); }));
         EXPECT_EQ(dir.ReadText("rc.txt"), "0\n");

@@ -50,16 +50,21 @@ protected:
     // Sanitizer builds: the desktop libraries SDL loads (and unloads at its
     // end) keep a few allocations; they are not the program's leaks.
     std::string X() const { return "DISPLAY=" + display + " ASAN_OPTIONS=detect_leaks=0 "; }
-    // Starts tilmak with args; waits for its window. Its exit status
-    // appears whole in rc.txt.
+    // Starts tilmak with args; waits for its window. Its process id and
+    // then its exit status appear whole in pid.txt and rc.txt.
     void Start(const std::string& args) {
         running = true;
-        Shell("(cd '" + dir.path() + "' && " + X() + "'" TILMAK_EXE "' " + args +
-              " </dev/null >out.txt 2>&1; echo $? >rc.new; mv rc.new rc.txt) >/dev/null 2>&1 &");
+        Shell("(cd '" + dir.path() + "' && { " + X() + "'" TILMAK_EXE "' " + args +
+              " </dev/null >out.txt 2>&1 & echo $! >pid.new; mv pid.new pid.txt; wait $!; echo $? >rc.new; mv rc.new rc.txt; "
+              "}) >/dev/null 2>&1 &");
         window = Shell(X() + "timeout 120 xdotool search --sync --name '^TILMAK' 2>/dev/null | head -1");
         while (!window.empty() && window.back() == '\n') window.pop_back();
         ASSERT_FALSE(window.empty()) << "no window";
+        ASSERT_TRUE(WaitUntil([&] { return dir.Exists("pid.txt"); }));
+        pid = std::atoi(dir.ReadText("pid.txt").c_str());
     }
+    // At a pause, waiting for a key typed into the window.
+    bool AtAWaitingPause() const { return pid > 0 && WaitsForKey(pid); }
     Rgb Shot() {
         std::string file = dir / "shot.png";
         Shell(X() + "timeout 60 import -window " + window + " '" + file + "' 2>/dev/null");
@@ -70,11 +75,11 @@ protected:
         return img.px[size_t(y) * size_t(img.width) + size_t(x)];
     }
     // The first pause: both pictures stacked at the top left, each display
-    // pixel two window pixels wide and high.
+    // pixel two window pixels wide and high; the program waits for a key.
     bool WaitForPictures() {
         return WaitUntil([&] {
             Rgb img = Shot();
-            return Pixel(img, 10, 10) == 0x00AA00 && Pixel(img, 60, 70) == 0xFFFFFF;
+            return Pixel(img, 10, 10) == 0x00AA00 && Pixel(img, 60, 70) == 0xFFFFFF && AtAWaitingPause();
         });
     }
     std::string Title() {
@@ -82,8 +87,9 @@ protected:
         while (!t.empty() && t.back() == '\n') t.pop_back();
         return t;
     }
+    // A pause that waits for a key, with its title.
     bool WaitForTitle(const std::string& title) {
-        return WaitUntil([&] { return Title() == title; });
+        return WaitUntil([&] { return Title() == title && AtAWaitingPause(); });
     }
     void Key(const std::string& key) {
         Shell(X() + "timeout 60 xdotool windowfocus " + window + " 2>/dev/null; " + X() + "timeout 60 xdotool key " + key);
@@ -103,6 +109,7 @@ protected:
     }
     TempDir dir;
     int xvfb = 0;
+    pid_t pid = 0;
     std::string display, window;
     bool running = false;
 };
