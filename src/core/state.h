@@ -37,6 +37,14 @@ struct TypeList {
     constexpr const char* operator[](int t) const { return datakinds[newtype[t]].word; }
 };
 inline constexpr TypeList typelist{};
+// The word of a section as the script names it: an ALT section's own word,
+// not its TILE twin's (ALT16, where typelist says TILE16).
+inline std::string SectionWord(grabtype t) {
+    std::string word = typelist[t];
+    const bool alt = t == ALT8TYPE || t == ALT8MTYPE || t == ALT16TYPE || t == ALT16MTYPE || t == ALT32TYPE ||
+                     t == ALT32MTYPE;
+    return alt ? word.replace(0, 4, "ALT") : word;
+}
 
 inline DataStruct Data[NUMKINDS];
 

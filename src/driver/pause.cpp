@@ -21,7 +21,8 @@ static void TellPausePoint(bool waits) {
     datakind kind = newtype[t];
     pc::PauseView view;
     view.screen = picname;
-    view.section = typelist[t];
+    const std::string section = SectionWord(t);
+    view.section = section;
     // "masked 16x16 tile" is a tile.
     std::string_view title = datakinds[kind].title;
     view.item = title.substr(title.rfind(' ') + 1);
