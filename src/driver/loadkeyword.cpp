@@ -73,12 +73,56 @@ void ChooseName(char* dest, const std::string& stem, std::string& missing) {
     BuildName(dest, ChosenName(stem, missing));
 }
 
-void CheckDepth(const ScreenFile& file) {
+// What a LOAD argument that found no file may have wrong, for the hint:
+// blanks at its end, which are part of the name but invisible in the line,
+// and an ending of its own, where LOAD adds the letter and the ending.
+std::string NameHints(const char* name) {
+    std::string arg = name;
+    while (!arg.empty() && (arg.back() == '\r' || arg.back() == '\n')) arg.pop_back();
+    std::string hints;
+    const size_t kept = arg.find_last_not_of(" \t") + 1;   // 0 for a name of blanks
+    if (kept < arg.size()) {
+        const std::string end = arg.substr(kept);
+        const bool tabs = end.find('\t') != std::string::npos, blanks = end.find(' ') != std::string::npos;
+        const std::string what = blanks && tabs ? "blanks and tabs" : tabs ? "tab" : "blank";
+        hints += "; the LOAD name '" + arg + "' ends in " +
+                 (end.size() == 1 ? "a " + what + ", which is" : std::to_string(end.size()) + " " + what +
+                                                                    (tabs && blanks ? "" : "s") + ", which are") +
+                 " part of the file's name: remove " + (end.size() == 1 ? "it" : "them");
+    }
+    const std::string bare = arg.substr(0, kept);
+    const size_t dot = bare.rfind('.');
+    if (dot == std::string::npos || dot == 0) return hints;
+    const std::string ending = bare.substr(dot);
+    if (ending != ".LBM" && ending != ".IFF" && ending != ".PNG") return hints;
+    std::string stem = bare.substr(0, dot);
+    // The file named is there with its letter (TITLEE.LBM): the LOAD is TITLE.
+    const bool named = stem.size() > 1 && stem.back() == format && pc::FileExists(path + bare);
+    if (named) stem.pop_back();
+    return hints + "; LOAD adds the adapter's letter and the ending itself: write 'LOAD " + stem + "' for " +
+           (named ? "" : "a file named ") + stem + format + ending;
+}
+
+// A PBM has a byte a pixel, so it has 8 planes whatever colours it uses.
+std::string PbmDepthHint(const std::string& file, const std::vector<uint8_t>& pixels) {
+    const AdapterStruct& a = Adapter();
+    const int top = pixels.empty() ? 0 : *std::max_element(pixels.begin(), pixels.end());
+    const std::string colours = "colours 0 to " + std::to_string(a.colours - 1);
+    return "'" + file + "' is a PBM file, and a PBM has 8 bitplanes (a byte a pixel)" +
+           (top < a.colours ? " even when it holds only " + colours + ", as this one does"
+                            : "; this one holds colours up to " + std::to_string(top) + ", and " + a.article + " " +
+                                  a.name + " screen takes " + colours) +
+           ": save it as an ILBM of " + std::to_string(a.planes) + " bitplanes, or as a PNG";
+}
+
+void CheckDepth(const ScreenFile& file, bool pbm, const std::vector<uint8_t>& pixels) {
     const AdapterStruct& a = Adapter();
     if (file.lbm.planes == a.planes) return;
     errout("The screen '" + file.name + "' isn't " + a.article + " " + a.name + " screen!",
-           DepthHint(file.name, file.lbm.planes));
+           pbm && file.lbm.planes == 8 ? PbmDepthHint(file.name, pixels) : DepthHint(file.name, file.lbm.planes));
 }
+
+bool ReadAPbm() { return std::strcmp(typestr, "PBM ") == 0; }
 
 }  // namespace
 
@@ -89,6 +133,7 @@ void LoadKeyword(const char* name, int16_t grabbed) {
     const LoadStems stems = StemsOfLoad(name, type);
     std::string missing;
     ChooseName(picname, stems.screen, missing);
+    if (!missing.empty()) missing += NameHints(name);
 
     FlushData();
 
@@ -97,6 +142,7 @@ void LoadKeyword(const char* name, int16_t grabbed) {
     screenfile = maskfile = ScreenFile{};
     lbmscreen = LoadLBM(picname, &CurrentLBM, missing);
     screenfile = ScreenFile{CurrentLBM, picname};
+    const bool screenPbm = ReadAPbm();
     CheckColourMap(format);
 
     // What nobody can see is not drawn; the random number is drawn all the
@@ -104,9 +150,11 @@ void LoadKeyword(const char* name, int16_t grabbed) {
     const bool seen = pc::DisplayWatched();
     if (!noshow && !SkipToStart && seen) pc::ClearGraphics(format);
 
+    bool maskPbm = false;
     if (MaskedType(type)) {
         char maskname[sizeof picname];
         ChooseName(maskname, stems.mask, missing);
+        if (!missing.empty()) missing += NameHints(name);
         if (!noshow) {
             const uint16_t r = uint16_t(std::rand() % 32768);
             int16_t colour = seen ? pc::PaintMaskBackground(format, r) : pc::MaskBackgroundColour(format, r);
@@ -119,6 +167,7 @@ void LoadKeyword(const char* name, int16_t grabbed) {
             if (!missing.empty()) missing += "; a PNG screen with alpha would serve as its own mask";
             maskscreen = LoadLBM(maskname, &CurrentLBM, missing);
             maskfile = ScreenFile{CurrentLBM, maskname};
+            maskPbm = ReadAPbm();
         }
     }
 
@@ -135,8 +184,8 @@ void LoadKeyword(const char* name, int16_t grabbed) {
 
     // Both files must suit the adapter, the screen first: the mask is read
     // in the same layout.
-    CheckDepth(screenfile);
-    if (MaskedType(type)) CheckDepth(maskfile);
+    CheckDepth(screenfile, screenPbm, lbmscreen);
+    if (MaskedType(type)) CheckDepth(maskfile, maskPbm, maskscreen);
     ReadNextLoadAhead(true);
 }
 
