@@ -39,10 +39,44 @@ const char* const NOEND = "You didn't put an END at the end of your script!";
 // 14-byte name); a longer one is refused here, before anything is grabbed.
 constexpr size_t EXTLEN = MAXEXT;
 
-// The reader's memory between calls: a lone LF is handed out as CR, then LF.
+// The reader's memory between calls: a lone LF or CR is handed out as CR,
+// then LF.
 int lastRaw = -1;
 bool pendingLF = false;
 int linesRead = 0;   // whole lines, up to their line feed
+bool started = false;      // the first byte of the file is behind
+bool bomSkipped = false;   // the file began with a UTF-8 byte order mark
+bool endedByCR = false;    // the line read last ended in a lone CR
+bool crNoted = false;      // the note on lone CRs is given once
+
+constexpr int BOM[3] = {0xEF, 0xBB, 0xBF};
+
+// A byte order mark opens the file: passed over. Otherwise back to the start.
+bool SkipBOM() {
+    for (int b : BOM)
+        if (std::getc(scriptfile) != b) {
+            std::fseek(scriptfile, 0, SEEK_SET);
+            return false;
+        }
+    return true;
+}
+
+// A CR just read ends a line of its own unless an LF follows it; CR CR LF
+// stays one line end with a CR before it, as it always was.
+bool LoneCR() {
+    const int a = std::getc(scriptfile);
+    if (a != '\r') {
+        if (a != EOF) std::ungetc(a, scriptfile);
+        return a != '\n';
+    }
+    const long at = std::ftell(scriptfile);
+    const int b = std::getc(scriptfile);
+    if (at < 0 || std::fseek(scriptfile, at - 1, SEEK_SET) != 0) {
+        if (b != EOF) std::ungetc(b, scriptfile);
+        std::ungetc(a, scriptfile);
+    }
+    return b != '\n';
+}
 
 int NextScriptByte() {
     if (pendingLF) {
@@ -50,8 +84,17 @@ int NextScriptByte() {
         return '\n';
     }
     int c = std::getc(scriptfile);
-    if (c == '\n' && lastRaw != '\r') {
-        lastRaw = c;
+    if (!started) {
+        started = true;
+        if (c == BOM[0]) {
+            std::ungetc(c, scriptfile);
+            bomSkipped = SkipBOM();
+            c = std::getc(scriptfile);
+        }
+    }
+    if ((c == '\n' && lastRaw != '\r') || (c == '\r' && LoneCR())) {
+        endedByCR = c == '\r';
+        lastRaw = '\n';
         pendingLF = true;
         return '\r';
     }
@@ -279,12 +322,21 @@ size_t ReadLineInto(char* line, size_t size) {
 }  // namespace
 
 bool ReadScriptLine() {
+    endedByCR = false;
     size_t n = ReadLineInto(string, sizeof string);
     if (n == 0) return false;
     // A line longer than the buffer is read in pieces, each on its own line number.
     std::string_view text(string, n);
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
     EnterLine(linesRead + 1, text);
+    if (bomSkipped) {
+        bomSkipped = false;
+        Note("the script begins with a UTF-8 byte order mark (EF BB BF); it is skipped");
+    }
+    if (endedByCR && !crNoted) {
+        crNoted = true;
+        Note("this line ends in a CR alone, as old Mac editors end lines; every lone CR is read as a line end");
+    }
     if (string[n - 1] == '\n') linesRead++;
     return true;
 }
@@ -318,7 +370,7 @@ std::vector<ComingLoad> PeekNextLoads(bool inSection, size_t most) {
     const long at = std::ftell(scriptfile);
     if (at < 0) return found;
     const int raw = lastRaw;
-    const bool lf = pendingLF;
+    const bool lf = pendingLF, begun = started;
     const bool failed = std::ferror(scriptfile) != 0;
     grabtype kind = type;
     char line[sizeof string];
@@ -345,6 +397,7 @@ std::vector<ComingLoad> PeekNextLoads(bool inSection, size_t most) {
     std::fseek(scriptfile, at, SEEK_SET);
     lastRaw = raw;
     pendingLF = lf;
+    started = begun;
     if (!failed) std::clearerr(scriptfile);
     return found;
 }
@@ -428,6 +481,7 @@ void ResetScript() {
     lastRaw = -1;
     pendingLF = false;
     linesRead = 0;
+    started = bomSkipped = endedByCR = crNoted = false;
     ResetLoadAhead();
 }
 

@@ -15,8 +15,9 @@ inline int16_t gotstr = 0;
 inline FILE* scriptfile = nullptr;
 
 // Reads the next line into string as the DOS program read it: at most 79
-// bytes, up to and with the line feed; a lone LF is taken as CR LF. False
-// at the end of the file.
+// bytes, up to and with the line feed; a lone LF or CR is taken as CR LF,
+// and a UTF-8 byte order mark at the start is passed over. False at the end
+// of the file.
 bool ReadScriptLine();
 
 // The interpreter's own state back to its start (closes the script file).

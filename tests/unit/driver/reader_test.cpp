@@ -1,6 +1,6 @@
 // Script lines as the DOS program read them: at most 79 bytes up to and with
-// the line feed, the rest of a longer line read as a line of its own, and a
-// lone LF taken as CR LF.
+// the line feed, the rest of a longer line read as a line of its own, a
+// lone LF or CR taken as CR LF, and a byte order mark at the start skipped.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -43,8 +43,18 @@ TEST(ScriptReader, LinesTable) {
         {"78 characters and a lone LF read the same", a78 + "\nX\n", {a78 + "\r", "\n", "X\r\n"}},
         {"a long line in pieces of 79", a100 + "\r\n", {std::string(79, 'B'), std::string(21, 'B') + "\r\n"}},
         {"no line end at the end", "BEGIN X\r\nEND", {"BEGIN X\r\n", "END"}},
-        {"a CR alone is no line end", "A\rB\r\n", {"A\rB\r\n"}},
+        {"a CR alone ends a line", "A\rB\r\n", {"A\r\n", "B\r\n"}},
+        {"CR-only lines", "BEGIN X\rEND\r", {"BEGIN X\r\n", "END\r\n"}},
+        {"blank lines of lone CRs", "A\r\rB", {"A\r\n", "\r\n", "B"}},
+        {"78 characters and a lone CR read as with CR LF", a78 + "\rX\r", {a78 + "\r", "\n", "X\r\n"}},
         {"CR CR LF keeps both CRs", "A\r\r\n", {"A\r\r\n"}},
+        {"CR CR LF after a lone CR", "A\r\r\r\nB", {"A\r\n", "\r\r\n", "B"}},
+        {"a byte order mark is skipped", "\xEF\xBB\xBF" "BEGIN X\r\n", {"BEGIN X\r\n"}},
+        {"lines are counted from behind the mark", "\xEF\xBB\xBF" + a100 + "\r\n",
+         {std::string(79, 'B'), std::string(21, 'B') + "\r\n"}},
+        {"a mark and nothing else", "\xEF\xBB\xBF", {}},
+        {"the mark cut short is text", "\xEF\xBBX\r\n", {"\xEF\xBBX\r\n"}},
+        {"a mark on a later line is text", "A\r\n\xEF\xBB\xBF" "B\r\n", {"A\r\n", "\xEF\xBB\xBF" "B\r\n"}},
         {"the end-of-file mark is read as a byte", "END\r\n\x1A", {"END\r\n", "\x1A"}},
         {"empty file", "", {}},
     };
