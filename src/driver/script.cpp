@@ -402,6 +402,31 @@ std::vector<ComingLoad> PeekNextLoads(bool inSection, size_t most) {
     return found;
 }
 
+std::vector<LineAhead> LinesAhead() {
+    std::vector<LineAhead> lines;
+    if (!scriptfile) return lines;
+    const long at = std::ftell(scriptfile);
+    if (at < 0) return lines;
+    const int raw = lastRaw;
+    const bool lf = pendingLF, begun = started, cr = endedByCR;
+    const bool failed = std::ferror(scriptfile) != 0;
+    int number = linesRead;
+    char line[sizeof string];
+    while (size_t n = ReadLineInto(line, sizeof line)) {
+        std::string_view text(line, n);
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
+        lines.push_back({number + 1, std::string(text)});
+        if (line[n - 1] == '\n') number++;
+    }
+    std::fseek(scriptfile, at, SEEK_SET);
+    lastRaw = raw;
+    pendingLF = lf;
+    started = begun;
+    endedByCR = cr;
+    if (!failed) std::clearerr(scriptfile);
+    return lines;
+}
+
 void RunScript() {
     int16_t grabbed = 0;
     place.script = scriptname;

@@ -33,6 +33,15 @@ void FindType(const char* word);
 bool LookupType(const char* word, grabtype* t, const char** name = nullptr);
 void LoadKeyword(const char* name, int16_t grabbed);
 
+// The lines of the script after the one read last, each with its number and
+// without its line end, as the interpreter would read them on. The script is
+// read to its end and put back where it was.
+struct LineAhead {
+    int line;
+    std::string text;
+};
+std::vector<LineAhead> LinesAhead();
+
 // The arguments of the next LOADs the interpreter will carry out from here
 // (inside a section or at the top level), up to most of them, in their
 // order, each with the section's type then. The script is read on and put

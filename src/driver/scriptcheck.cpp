@@ -1,6 +1,7 @@
 // The warnings the interpreter can give from a script line alone: a
 // misspelt or indented keyword that makes the line a comment, a longer word
-// taken for a keyword by its first letters, and a GRAB short of values.
+// taken for a keyword by its first letters (an END that leaves keyword lines
+// after it unread), and a GRAB short of values.
 #include <algorithm>
 #include <cctype>
 #include <string>
@@ -128,6 +129,23 @@ void CheckGrab(const std::string& line) {
              " numbers); this one has " + std::to_string(numbers) + ", the missing ones are taken as 0");
 }
 
+// A line read as END ends the script: the keyword lines after it, which are
+// never read, as the warning's tail; empty when none follows.
+std::string EndsHere() {
+    int count = 0;
+    LineAhead first{};
+    for (const LineAhead& l : LinesAhead()) {
+        const std::string line = Upper(l.text);
+        if (!ReadAs(line, kSection) && !ReadAs(line, kTopLevel)) continue;
+        if (count++ == 0) first = l;
+    }
+    if (count == 0) return {};
+    const std::string at = "line " + std::to_string(first.line) + ": '" + first.text + "'";
+    return "so the script ends at this line: " +
+           (count == 1 ? "the keyword line after it is not read, " + at
+                       : "the " + std::to_string(count) + " keyword lines after it are not read, the first at " + at);
+}
+
 }  // namespace
 
 void CheckScriptLine(bool inSection) {
@@ -152,13 +170,17 @@ void CheckScriptLine(bool inSection) {
         return;
     }
     if (word.size() > k->size()) {
-        Warn("'" + FirstWord(raw) + "' is read as the keyword " + *k +
+        const std::string ends = *k == "END" ? EndsHere() : "";
+        Warn("'" + FirstWord(raw) + "' is read as the keyword " + *k + (ends.empty() ? "" : ", " + ends) +
              "; a comment line must not begin with a keyword's letters");
         return;
     }
     if (*k == "END" || *k == "ENDLUMP") {
         size_t more = raw.find_first_not_of(" \t", k->size());
-        if (more != std::string::npos)
+        const std::string ends = more != std::string::npos && *k == "END" ? EndsHere() : "";
+        if (!ends.empty())
+            Warn("the line '" + raw + "' is read as END, " + ends + "; a note is a line of its own");
+        else if (more != std::string::npos)
             Warn(*k + " takes nothing after it, so '" + raw.substr(more) + "' is ignored; a note is a line of its own");
     }
     if (*k == "START") CheckStart(line);

@@ -1,5 +1,6 @@
 // How the text of a script is read and what its diagnostics say of it:
-// lines quoted whole whatever they hold, byte order marks and lone CRs.
+// lines quoted whole whatever they hold, byte order marks and lone CRs, a
+// line taken as END.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -110,6 +111,82 @@ TEST(ScriptText, AStopAfterLoneCRsNamesItsLine) {
               "T.SCR:1: note: this line ends in a CR alone, as old Mac editors end lines; every lone CR is read as a "
               "line end\n"
               "T.SCR:4: error: The ILBM file 'NONEE.LBM' doesn't exist!\nLOAD NONE\n");
+}
+
+struct Outcome {
+    RunResult result;
+    std::map<std::string, std::vector<uint8_t>> files;
+};
+
+Outcome RunIn(const std::string& script, std::vector<std::string> options) {
+    TempDir dir;
+    dir.Write("TITLEE.LBM", Screen());
+    dir.Write("TITLEME.LBM", Screen());
+    dir.Write("A.BIN", "a");
+    dir.Write("T.SCR", script);
+    options.insert(options.begin(), {"-E", "-F"});
+    options.push_back("T.SCR");
+    Outcome r{RunTilmak(dir.path(), options), {}};
+    r.files = Left(dir);
+    return r;
+}
+
+// A line that begins with END ends the script, whatever follows on it: when
+// keyword lines come after it, the warning says they are not read, and
+// --strict stops there. The run itself is the one it always was.
+TEST(ScriptText, ALineReadAsEndLeavesTheRestUnread) {
+    setenv("SOURCE_DATE_EPOCH", "0", 1);
+    const std::string pics = "BEGIN X\r\nSTART PIC\r\nLOAD TITLE\r\nGRAB 0,0,4,4,A\r\n";
+    const std::string comment = "; a comment line must not begin with a keyword's letters";
+    const struct {
+        const char* what;
+        std::string script;
+        std::string err;   // empty: no warning
+    } cases[] = {
+        {"prose after END in a section",
+         pics + "End of the pictures\r\n; more\r\nSTART PICM\r\nLOAD TITLE\r\n  GRAB 0,0,4,4,B\r\n"
+                "GRAB 0,0,4,4,C\r\nEND\r\n",
+         "T.SCR:5: warning: the line 'End of the pictures' is read as END, so the script ends at this line: the 4 "
+         "keyword lines after it are not read, the first at line 7: 'START PICM'; a note is a line of its own\n"
+         "End of the pictures\n"},
+        {"a longer word at the top level", "BEGIN X\r\nEndless fun\r\nSTART PIC\r\n",
+         "T.SCR:2: warning: 'Endless' is read as the keyword END, so the script ends at this line: the keyword "
+         "line after it is not read, line 3: 'START PIC'" + comment + "\nEndless fun\n"},
+        {"ENDLUMP before any section", "BEGIN X\r\nENDLUMP\r\nEXTERN A,A.BIN\r\nEND\r\n",
+         "T.SCR:2: warning: 'ENDLUMP' is read as the keyword END, so the script ends at this line: the 2 keyword "
+         "lines after it are not read, the first at line 3: 'EXTERN A,A.BIN'" + comment + "\nENDLUMP\n"},
+        {"keywords in lower case count, comments and indented keywords don't",
+         pics + "END of it\r\n; c\r\n\tLOAD X\r\nframes\r\nend\r\n",
+         "T.SCR:5: warning: the line 'END of it' is read as END, so the script ends at this line: the keyword line "
+         "after it is not read, line 9: 'end'; a note is a line of its own\nEND of it\n"},
+        {"a long line's second piece is a line of its own",
+         pics + "END " + std::string(75, '.') + "GRAB 0,0,4,4,B\r\n",
+         "T.SCR:5: warning: the line 'END " + std::string(75, '.') +
+             "' is read as END, so the script ends at this line: the keyword line after it is not read, line 5: "
+             "'GRAB 0,0,4,4,B'; a note is a line of its own\nEND " + std::string(75, '.') + "\n"},
+        {"only comments after it", pics + "End of it\r\n; done\r\n",
+         "T.SCR:5: warning: END takes nothing after it, so 'of it' is ignored; a note is a line of its own\n"
+         "End of it\n"},
+        {"END alone before keyword lines", pics + "END\r\nSTART PICM\r\nGRAB 0,0,4,4,B\r\n", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Outcome plain = RunIn(c.script, {}), quiet = RunIn(c.script, {"--warnings=no"});
+        EXPECT_EQ(plain.result.status, 0) << plain.result.out;
+        EXPECT_EQ(plain.result.err, c.err);
+        EXPECT_EQ(plain.files, quiet.files);
+        EXPECT_EQ(plain.result.out, quiet.result.out);
+        const Outcome strict = RunIn(c.script, {"--strict"});
+        if (c.err.empty()) {
+            EXPECT_EQ(strict.result.status, 0);
+            continue;
+        }
+        EXPECT_EQ(strict.result.status, 1);
+        std::string first = c.err.substr(0, c.err.find('\n'));
+        first.replace(first.find(": warning: "), 11, ": error: ");
+        EXPECT_EQ(strict.result.err.substr(0, strict.result.err.find('\n')), first + " (--strict)");
+        EXPECT_EQ(strict.files.count("EGAGRAPH.X"), 0u);
+    }
 }
 
 }  // namespace
