@@ -1,8 +1,11 @@
 // GrabPics: a named rectangle, given in cells of 8 pixels, with a mask block
 // first for masked pictures.
+#include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
+#include "core/location.h"
 #include "core/settings.h"
 #include "core/state.h"
 #include "core/stop.h"
@@ -13,6 +16,32 @@
 #include "store/databuffer.h"
 
 namespace tilmak {
+namespace {
+
+// A picture's name runs to the end of its line, so a "; note" after it was
+// taken into it, and into the header's symbol; it ends at the ';' now, as
+// the other GRAB lines leave their notes out, with the blanks before it.
+std::string WithoutNote(const char* kind, const std::string& name) {
+    const size_t semicolon = name.find(';');
+    if (semicolon == std::string::npos) return name;
+    // The name begins with a capital letter, so something stays before the ';'.
+    const size_t end = semicolon == 0 ? std::string::npos : name.find_last_not_of(" \t", semicolon - 1);
+    const std::string cut = end == std::string::npos ? std::string() : name.substr(0, end + 1);
+    // The note as written: the line is upper-cased in place, so it ends the raw line too.
+    std::string note = name.substr(semicolon);
+    const std::string& raw = place.text;
+    if (raw.size() >= note.size()) {
+        std::string tail = raw.substr(raw.size() - note.size());
+        std::string upper = tail;
+        for (char& c : upper) c = char(std::toupper(static_cast<unsigned char>(c)));
+        if (upper == note) note = tail;
+    }
+    Warn("'" + note + "' after the " + kind + " name is a note and no part of it: the " + kind + " is named '" +
+         cut + "' (earlier versions named it '" + name + "')");
+    return cut;
+}
+
+}  // namespace
 
 void GrabPics(grabtype gtype) {
     const bool masked = gtype == PICMTYPE;
@@ -33,7 +62,7 @@ void GrabPics(grabtype gtype) {
 
     const GrabLine g = ScanGrabLine(ScriptLine(), PICGRAB);
     const int16_t x = g.number[0], y = g.number[1], w = g.number[2], h = g.number[3];
-    const std::string& name = g.name;
+    const std::string name = WithoutNote(kind, g.name);
 
     CheckNameLength(kind, name);
     CheckScreens(kind, masked);

@@ -312,9 +312,9 @@ TEST(Diagnostics, WarningsChangeNothingButStrictStops) {
          "T.SCR:2: warning: 'START TILE8X' is read as START TILE8\nSTART TILE8X\n",
          "'START TILE8X' is read as START TILE8 (--strict)"},
         {"a note after a picture's name", InPic("GRAB 1,1,2,2,TITLE ; title screen"),
-         "T.SCR:4: warning: the PIC name 'TITLE ; TITLE SCREEN' holds a blank; a note after a command becomes "
-         "part of it: put notes on a line of their own\nGRAB 1,1,2,2,TITLE ; title screen\n",
-         "put notes on a line of their own (--strict)"},
+         "T.SCR:4: warning: '; title screen' after the PIC name is a note and no part of it: the PIC is named "
+         "'TITLE' (earlier versions named it 'TITLE ; TITLE SCREEN')\nGRAB 1,1,2,2,TITLE ; title screen\n",
+         "(earlier versions named it 'TITLE ; TITLE SCREEN') (--strict)"},
         {"a number short", InPic("GRAB 0,0,4,TITLE"),
          "T.SCR:4: warning: GRAB in a PIC section takes x, y, width and height and a name (4 numbers); this one "
          "has 3, the missing ones are taken as 0\nGRAB 0,0,4,TITLE\n"

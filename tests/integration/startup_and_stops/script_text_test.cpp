@@ -1,6 +1,6 @@
 // How the text of a script is read and what its diagnostics say of it:
 // lines quoted whole whatever they hold, byte order marks and lone CRs, a
-// line taken as END.
+// line taken as END, a note after a picture's name.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -186,6 +186,53 @@ TEST(ScriptText, ALineReadAsEndLeavesTheRestUnread) {
         first.replace(first.find(": warning: "), 11, ": error: ");
         EXPECT_EQ(strict.result.err.substr(0, strict.result.err.find('\n')), first + " (--strict)");
         EXPECT_EQ(strict.files.count("EGAGRAPH.X"), 0u);
+    }
+}
+
+// A "; note" after a picture's name is left out of it, as the other GRAB
+// lines leave theirs out, with a warning: earlier versions took it into the
+// name and so into the .H.
+TEST(ScriptText, ANoteAfterAPicturesName) {
+    setenv("SOURCE_DATE_EPOCH", "0", 1);
+    const struct {
+        const char* what;
+        const char* section;
+        std::string grab;
+        std::string symbol;    // the line of the .H's picture block
+        std::string warning;   // empty: none
+    } cases[] = {
+        {"a note after blanks", "PIC", "GRAB 0,0,4,4,TITLE ; THE TITLE", "\t\tTITLEPIC=1,",
+         "'; THE TITLE' after the PIC name is a note and no part of it: the PIC is named 'TITLE' (earlier versions "
+         "named it 'TITLE ; THE TITLE')"},
+        {"the note quoted as written", "PIC", "GRAB 0,0,4,4,Title ; the title", "\t\tTITLEPIC=1,",
+         "'; the title' after the PIC name is a note and no part of it: the PIC is named 'TITLE' (earlier versions "
+         "named it 'TITLE ; THE TITLE')"},
+        {"a note run together with the name", "PIC", "GRAB 0,0,4,4,TITLE;X", "\t\tTITLEPIC=1,",
+         "';X' after the PIC name is a note and no part of it: the PIC is named 'TITLE' (earlier versions named it "
+         "'TITLE;X')"},
+        {"a masked picture, a tab before the note", "PICM", "GRAB 0,0,4,4,LOGO\t; logo", "\t\tLOGOPICM=1,",
+         "'; logo' after the PICM name is a note and no part of it: the PICM is named 'LOGO' (earlier versions "
+         "named it 'LOGO\t; LOGO')"},
+        {"a long note no longer makes the name too long", "PIC",
+         "GRAB 0,0,4,4,MAP ; the map of the first level, at its full size", "\t\tMAPPIC=1,",
+         "'; the map of the first level, at its full size' after the PIC name is a note and no part of it: the PIC "
+         "is named 'MAP' (earlier versions named it 'MAP ; THE MAP OF THE FIRST LEVEL, AT ITS FULL SIZE')"},
+        {"no note", "PIC", "GRAB 0,0,4,4,MAP", "\t\tMAPPIC=1,", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string script =
+            std::string("BEGIN X\r\nSTART ") + c.section + "\r\nLOAD TITLE\r\n" + c.grab + "\r\nEND\r\n";
+        const Outcome plain = RunIn(script, {});
+        EXPECT_EQ(plain.result.status, 0) << plain.result.out;
+        EXPECT_EQ(plain.result.err, c.warning.empty() ? "" : "T.SCR:4: warning: " + c.warning + "\n" + c.grab + "\n");
+        ASSERT_EQ(plain.files.count("GFXE_X.H"), 1u);
+        const std::string header(plain.files.at("GFXE_X.H").begin(), plain.files.at("GFXE_X.H").end());
+        EXPECT_NE(header.find("\r\n" + c.symbol + "\r\n"), std::string::npos) << header;
+        if (c.warning.empty()) continue;
+        const Outcome strict = RunIn(script, {"--strict"});
+        EXPECT_EQ(strict.result.status, 1);
+        EXPECT_EQ(strict.files.count("GFXE_X.H"), 0u);
     }
 }
 
