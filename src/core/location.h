@@ -54,8 +54,9 @@ inline StopRecord lastStop;
 
 // "SCRIPT:LINE: warning: ..." and the line; with --strict the run stops there.
 void Warn(const std::string& message);
-// "SCRIPT:LINE: note: ..." on how the script was read, where it was read as
-// meant: no warning, so never a stop; --warnings=no leaves it out too.
+// "SCRIPT:LINE: note: ..." (outside any line "tilmak: note: ..."): what was
+// taken as meant but may surprise. No warning, so never a stop;
+// --warnings=no leaves it out too.
 void Note(const std::string& message);
 // "tilmak: warning: ..." about the run, not the script (a module missing):
 // held like the others, never a stop.

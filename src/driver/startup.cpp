@@ -271,6 +271,8 @@ void StartUp(int argc, char** argv, const RunDisplay& display) {
 
     if (argc < 2) {
         Usage();
+        // Standard output keeps the list as it always was.
+        Note("no script given; tilmak --help lists these options and those of this build");
         ExitProgram(1);
     }
     if (lo.help || (argc == 2 && IsHelpWord(argv[1]))) {

@@ -1,5 +1,6 @@
 // The notes that say how to mend a stop: a LOAD name written the way LOAD
-// writes it itself, a PBM screen on an adapter of fewer planes.
+// writes it itself, a PBM screen on an adapter of fewer planes, a run
+// without arguments.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -142,6 +143,21 @@ TEST(Hints, APbmScreenOnAnAdapterOfFewerPlanes) {
         EXPECT_EQ(r.err, "T.SCR:3: error: The screen '" + name + ".LBM' isn't " + adapter + " screen!\nLOAD TITLE\n" +
                              "T.SCR:3: note: " + c.note + "\n");
     }
+}
+
+// Without arguments the option list on standard output is the one it always
+// was, and standard error points to --help, which lists this build's too.
+TEST(Hints, NoArgumentsPointToHelp) {
+    TempDir dir;
+    RunResult r = RunTilmak(dir.path(), {});
+    EXPECT_EQ(r.status, 1);
+    const std::string last = "<filename>\t= filename of the TILMAK Script File\n";
+    ASSERT_GE(r.out.size(), last.size());
+    EXPECT_EQ(r.out.substr(r.out.size() - last.size()), last);
+    EXPECT_EQ(r.err, "tilmak: note: no script given; tilmak --help lists these options and those of this build\n");
+    RunResult help = RunTilmak(dir.path(), {"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.err, "");
 }
 
 }  // namespace
