@@ -73,20 +73,20 @@ std::vector<uint8_t> Convert(const std::vector<uint8_t>& numbers, uint16_t width
 uint32_t Rgb(const uint8_t* p) { return (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2]; }
 
 // The colours a colour PNG is matched to: the adapter's own, or for VGA the
-// palette file's. 3 bytes an entry; where is what the message calls them.
+// palette file's. 3 bytes an entry; where is what the message says of them.
 std::vector<uint8_t> TargetColours(const AdapterStruct& a, std::string& where) {
     std::vector<uint8_t> rgb;
     if (a.planes == 8) {
         if (paletteFile.empty())
             PngStop(" holds colours, not palette indices. A VGA screen takes colours only with "
                     "--palette=FILE, or save it as an indexed PNG!");
-        where = "the palette '" + paletteFile + "'";
+        where = "the palette '" + paletteFile + "' doesn't hold";
         return MatchPalette();
     }
     const uint32_t* colours = a.planes == 2 ? pc::cgaPalette : pc::egaPalette;
     for (int i = 0; i < a.colours; i++)
         rgb.insert(rgb.end(), {uint8_t(colours[i] >> 16), uint8_t(colours[i] >> 8), uint8_t(colours[i])});
-    where = std::string("the ") + a.name + " colours";
+    where = std::string("the ") + a.name + " colours don't hold";
     return rgb;
 }
 
@@ -119,7 +119,7 @@ std::vector<uint8_t> MatchColours(const pngfile::PngImage& img, const AdapterStr
         std::string nearest = target.empty() ? "it holds no colour"
                                              : "the nearest is colour " + std::to_string(best) + ", " +
                                                    Hex(Rgb(&target[3 * best]));
-        PngStop(" has the colour " + Hex(c) + " at " + At(i, img.width) + ", which " + where + " don't hold (" +
+        PngStop(" has the colour " + Hex(c) + " at " + At(i, img.width) + ", which " + where + " (" +
                 nearest + "). Draw with those colours only!");
     }
     return out;
