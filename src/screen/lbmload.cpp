@@ -26,8 +26,6 @@ namespace {
 // The decode's own, so that a helper thread can decode a screen read ahead.
 thread_local std::vector<uint8_t> startbuff;   // the whole screen file while it is read
 thread_local std::string lbmname;              // its completed name, for the messages
-std::vector<uint8_t> colourmap;   // the CMAP of the last screen read, for CheckColourMap
-int colourplanes = 0;             // and its planes
 
 // A fault of the file's bytes, carried out of the decode: LoadLBM makes it
 // the stop, where the LOAD is.
@@ -153,11 +151,6 @@ void StopIfNotAFile(const std::string& head, const std::string& name, const std:
 void ScreenError(const std::string& tail) { Fail("The ILBM screen '" + lbmname + "'" + tail); }
 
 const std::string& ScreenName() { return lbmname; }
-
-void KeepColourMap(const uint8_t* rgb, size_t bytes, int planes) {
-    colourmap.assign(rgb, rgb + std::min<size_t>(bytes, 48));
-    colourplanes = planes;
-}
 
 void CheckRows(int compress, int planes, uint16_t width) {
     if (compress != 0 && compress != 1)
@@ -334,8 +327,9 @@ void Decode(DecodedScreen& d) {
 
     const uint64_t mapbytes = std::min<uint64_t>(Get32(startbuff.data() + cmap + 4), startbuff.size() - (cmap + 8));
     d.colourmap.assign(startbuff.begin() + long(cmap + 8),
-                       startbuff.begin() + long(cmap + 8 + std::min<uint64_t>(mapbytes, 48)));
+                       startbuff.begin() + long(cmap + 8 + std::min<uint64_t>(mapbytes, 768)));
     d.planes = planes;
+    d.pixelWidth = width;
 }
 
 }  // namespace
@@ -369,8 +363,7 @@ std::vector<uint8_t> UseScreen(DecodedScreen& d, LBMtype* thelbm) {
     }
     if (d.palette && !noshow) pc::LoadDAC(0, 256, d.dac.data());
     if (d.failed) errout(d.message, d.hint);
-    colourmap = std::move(d.colourmap);
-    colourplanes = d.planes;
+    KeepColourMap(d.colourmap.data(), d.colourmap.size(), d.planes, d.pixelWidth);
     return std::move(d.screen);
 }
 
@@ -473,34 +466,11 @@ const uint8_t* Decompress(const uint8_t* buffer, const uint8_t* end, uint8_t* un
     return buffer;
 }
 
-void CheckColourMap(char adapter) {
-    const uint32_t* colours = adapter == 'C' ? pc::cgaPalette : adapter == 'E' ? pc::egaPalette : nullptr;
-    const int n = adapter == 'C' ? 4 : 16;
-    if (!colours || colourplanes != (adapter == 'C' ? 2 : 4)) return;   // the depth stop comes instead
-    for (int i = 0; i < n && size_t(3 * i + 3) <= colourmap.size(); i++) {
-        const uint8_t* rgb = colourmap.data() + 3 * i;
-        const uint32_t want = colours[i];
-        bool near = true;
-        // Paint programs round the adapter's levels differently (AAh, A8h, A0h).
-        for (int c = 0; c < 3; c++) near = near && std::abs(int(rgb[c]) - int((want >> (16 - 8 * c)) & 0xFF)) <= 24;
-        if (near) continue;
-        char file[8], shown[8];
-        std::snprintf(file, sizeof file, "#%02X%02X%02X", rgb[0], rgb[1], rgb[2]);
-        std::snprintf(shown, sizeof shown, "#%06X", unsigned(want));
-        Warn("'" + lbmname + "' has colour " + std::to_string(i) + " as " + file + " where the " +
-             (adapter == 'C' ? "CGA" : "EGA") + " shows colour " + std::to_string(i) + " as " + shown +
-             ": the game shows other colours than the paint program; draw with the adapter's palette "
-             "(README: Drawing your screens) or map the picture onto it");
-        return;
-    }
-}
-
 void ResetScreen() {
     EndReadAhead();   // before lbmmemmax changes: the thread reads it
     std::memset(typestr, 0, sizeof typestr);
     std::vector<uint8_t>().swap(startbuff);
-    colourmap.clear();
-    colourplanes = 0;
+    ResetColourMap();
     lbmname.clear();
     lbmmemmax = LBMMEMMAX;
     racySlack = RACYSLACK;

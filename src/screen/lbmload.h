@@ -51,6 +51,7 @@ struct DecodedScreen {
     std::array<uint8_t, 768> dac{};
     std::vector<uint8_t> colourmap;   // for CheckColourMap
     int planes = 0;
+    uint16_t pixelWidth = 0;       // the width before the padding to whole bytes
     bool failed = false;           // the stop the file comes to
     bool memoryShort = false;      // for want of memory then, which may differ at another time
     std::string message, hint;
@@ -110,15 +111,22 @@ void StopIfNotAFile(const std::string& head, const std::string& name, const std:
 // folder make it the stop (DecodeScreen keeps it as the decode's).
 [[noreturn]] void ScreenError(const std::string& tail);
 
-// A CGA or EGA screen just read whose colour map is not the adapter's own
-// colours, in their order: a warning naming the first colour that differs.
+// The screen just read (lbmscreen, not a mask screen) against the colours
+// its numbers stand for in the game: the adapter's, or on VGA those of
+// --palette. A map in that order, or one whose colours the game has none of
+// under other numbers, leaves the numbers as they are (a CGA or EGA map
+// not in the order warns of the first colour that differs). A map holding
+// the game's colours under other numbers has its pixels taken by colour,
+// with a note; then a colour the game lacks stops the run.
 void CheckColourMap(char adapter);
 
 // The completed name of the screen file being read or read last.
 const std::string& ScreenName();
 
-// The colour map CheckColourMap compares (up to 16 colours), and the planes of its screen.
-void KeepColourMap(const uint8_t* rgb, size_t bytes, int planes);
+// The colour map CheckColourMap compares (up to 256 colours), the planes of
+// its screen and its width before the padding.
+void KeepColourMap(const uint8_t* rgb, size_t bytes, int planes, uint16_t width);
+void ResetColourMap();
 
 // PNG screens (pngload.cpp): a PNG file as a screen of the run's adapter,
 // the converted bytes an IFF screen of the same colour numbers gives.

@@ -170,12 +170,12 @@ std::vector<uint8_t> LoadPNG(const std::vector<uint8_t>& file, LBMtype* thelbm) 
     std::vector<uint8_t> numbers;
     if (img.indexed) {
         CheckIndices(img, a);
-        KeepColourMap(img.palette.data(), img.palette.size(), a.planes);
+        KeepColourMap(img.palette.data(), img.palette.size(), a.planes, uint16_t(img.width));
         if (a.planes == 8 && !noshow) ShowPalette(img.palette);
         numbers = Padded(std::move(img.pixels), img.width, width, height);
     } else {
         numbers = Padded(MatchColours(img, a), img.width, width, height);
-        KeepColourMap(nullptr, 0, a.planes);   // the adapter's own colours: nothing to warn of
+        KeepColourMap(nullptr, 0, a.planes, uint16_t(img.width));   // the adapter's own colours: nothing to warn of
         if (a.planes == 8 && !noshow) ShowPalette(MatchPalette());
     }
 
