@@ -15,6 +15,7 @@
 
 #include "core/adapters.h"
 #include "core/pagerules.h"
+#include "core/settings.h"
 #include "platform/display.h"
 #include "pngfile/pngfile.h"
 #include "support/ilbm_writer.h"
@@ -143,13 +144,15 @@ struct FontShape {
 // (16,16), each width marked on the row below the cell, as the grabber walks
 // them: the next cell at the mark rounded up to 8, the next row at the mark
 // row rounded up to 8. The cells' tops are ruled in the free rows above them,
-// the number of each row's first character stands left of it.
+// the number of each row's first character stands left of it. A font ends
+// at code 255: no cell stands for a code past it.
 // Returns the number of cells.
 int DrawFont(Page& page, const FontShape& f, const Ink& ink, bool maskPage) {
     int index = 0, marks = -1;   // the mark row of the text row before
-    for (int y = 16; y + f.height < kHeight; y = (y + f.height + 7) & ~7) {
+    const int codes = 256 - f.first;
+    for (int y = 16; y + f.height < kHeight && index < codes; y = (y + f.height + 7) & ~7) {
         page.Number(std::max(0, 14 - Page::NumberWidth(f.first + index)), y, f.first + index, ink.label);
-        for (int x = 16; x + f.width < kWidth; x = (x + f.width + 7) & ~7, index++) {
+        for (int x = 16; x + f.width < kWidth && index < codes; x = (x + f.width + 7) & ~7, index++) {
             page.Set(x + f.width, y + f.height, ink.mark);
             if (y - 1 > marks) page.Fill(x, y - 1, f.width > 1 ? f.width - 1 : 1, 1, ink.frame);
             if (y - 2 > marks) page.Set(x, y - 2, ink.frame);
@@ -324,6 +327,31 @@ int Write(const Args& a, bool maskPage) {
     return items;
 }
 
+// What the numbers on a tile page are. An 8x8 set coded whole (without
+// -T8) keeps only the slots that hold tiles, numbered in order.
+std::string TileNumbers(const Kind& k) {
+    const bool set = k.grid->size == 8;
+    const std::string word = k.masked ? "TILE8M" : "TILE8";
+    if (!set)
+        return "The numbers are tile numbers from the page's first slot on (add the tiles of the kind grabbed "
+               "before it); an empty slot keeps its number.\n";
+    return std::string("The numbers are slot numbers, the tile numbers with -T8 only: without it the ") + word +
+           " set keeps only the slots that hold tiles, numbered in order, so an empty slot" +
+           (k.grid->alt ? "" : " or one past the page's edge") +
+           " takes no number and the tiles after it close up (art in every slot but 3: slot 4 is tile 3).\n";
+}
+
+// The characters of a font GRAB of the page: every cell, but no more than a
+// grab buffer holds, which takes the whole font (770 bytes of height,
+// offsets and widths, then the characters) and is written out at four
+// fifths full.
+int FontAmount(const Args& a, int cells) {
+    const int ppb = a.adapter->pixelsPerByte;
+    const int32_t record = (a.font.width + ppb - 1) / ppb * a.font.height * (a.kind->masked ? 2 : 1);
+    const int32_t room = (tilmak::NORMAL_BUFFER / 5 * 4 - 770) / std::max<int32_t>(record, 1);
+    return int(std::min<int32_t>(cells, room));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -334,10 +362,18 @@ int main(int argc, char** argv) {
     const size_t slash = a.name.find_last_of('/');
     const std::string load = a.name.substr(slash == std::string::npos ? 0 : slash + 1);
     std::cout << "In the script: START " << a.kind->word << ", LOAD " << load << ", ";
-    if (a.kind->grid)
-        std::cout << "GRAB (all " << items << " slots) or GRAB n\n";
-    else
-        std::cout << "GRAB amount," << a.font.height << "," << a.font.first << " (" << items
-                  << " cells on the page)\n";
+    if (const pagerules::TileGrid* g = a.kind->grid) {
+        // Every number shown is one GRAB takes: the whole page is GRAB alone.
+        std::cout << "GRAB (the whole page) or GRAB n (its first n slots, n at most " << g->maxCount
+                  << ", in whole rows of " << g->perRow << ")\n";
+        std::cout << TileNumbers(*a.kind);
+    } else {
+        const int amount = FontAmount(a, items);
+        std::cout << "GRAB " << amount << "," << a.font.height << "," << a.font.first << " (";
+        if (amount == items)
+            std::cout << items << " cells on the page)\n";
+        else
+            std::cout << amount << " of the " << items << " cells on the page: as many as one GRAB's buffer holds)\n";
+    }
     return 0;
 }
