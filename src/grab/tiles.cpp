@@ -146,7 +146,8 @@ void GrabTile(grabtype t) {
     int empty = 0, blank = 0;   // slots marked empty or off the page; tiles of colour 0 alone
     std::vector<int> hidden;    // slots marked empty that hold art
     // An 8x8 set coded whole keeps only its stored tiles, numbered in order:
-    // a slot marked empty before art moves that art's number down.
+    // a slot marked empty before art (a tile not of background alone) moves
+    // that art's number down.
     const bool closesUp = !cmpt8 && (d == TILE8DATA || d == TILE8MDATA);
     uint32_t stored = 0;        // tiles of the set before this slot
     if (closesUp)
@@ -160,10 +161,7 @@ void GrabTile(grabtype t) {
         int16_t sparse = offPage ? 1 : CheckSparse(x, y);
         if (sparse && !offPage && ArtBesideMark(x, y, hw)) hidden.push_back(k);
         if (sparse && !offPage && markedBefore < 0) markedBefore = k;
-        if (!sparse && closesUp) {
-            if (markedBefore >= 0 && closedSlot < 0) closedSlot = k, closedTile = stored;
-            stored++;
-        }
+        const bool seekArt = !sparse && closesUp && markedBefore >= 0 && closedSlot < 0;
         if (!sparse && !masked) {
             DoGrab(x, y, hw, hw, uint32_t(offset));
             DoBlit(x, y, hw, hw);
@@ -171,6 +169,7 @@ void GrabTile(grabtype t) {
                 VL_MungePic(databuffer.data() + offset, uint16_t(hw), uint16_t(hw));
             // Only counted while every slot so far is empty: the warning needs all of them.
             if (empty + blank == k) blank += IsBackground(uint32_t(offset), len);
+            if (seekArt && !IsBackground(uint32_t(offset), len)) closedSlot = k, closedTile = stored;
             offset += len;
         } else if (!sparse) {
             DoMGrab(x, y, hw, hw, uint32_t(offset), 0, t);
@@ -180,9 +179,11 @@ void GrabTile(grabtype t) {
                 offset += unmaskedLen;
             } else {
                 DoMBlit(x, y, hw, hw, 0, 0);
+                if (seekArt && !IsBackground(uint32_t(offset), len, len - unmaskedLen)) closedSlot = k, closedTile = stored;
                 offset += len;
             }
         }
+        stored += !sparse;
         // Every masked slot takes a bit position, so bit numbers stay tile numbers.
         if (bits.counter) (*bits.counter)++;
         Sparse[size_t(d) * totalobjects + first + k] = uint8_t(sparse);

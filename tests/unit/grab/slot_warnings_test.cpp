@@ -135,6 +135,19 @@ TEST_F(SlotWarnings, TheTileNumberCountsTheSetsEarlierPages) {
     EXPECT_NE(s.err.find("tile numbers close up: slot 3 is tile 21, as slot 2"), std::string::npos) << s.err;
 }
 
+// Tiles of colour 0 alone after the empty slot take numbers too, but the
+// first art is what the warning names.
+TEST_F(SlotWarnings, BlankTilesAfterTheEmptySlotAreNoArt) {
+    Screen('E');
+    Pattern(px, 15);
+    Mark(16 + 2 * 16, 16, 15);
+    Fill(px, 16 + 3 * 16, 16, 8, 8, 0);
+    Fill(px, 16 + 4 * 16, 16, 8, 8, 0);
+    Build();
+    const Said s = Grab(TILE8TYPE, "GRAB 36\r\n");
+    EXPECT_NE(s.err.find("tile numbers close up: slot 5 is tile 4, as slot 2"), std::string::npos) << s.err;
+}
+
 TEST_F(SlotWarnings, ACountAboveThePagesLimitNamesTheSection) {
     struct Case {
         grabtype t;
