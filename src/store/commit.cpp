@@ -46,15 +46,22 @@ std::vector<std::string> staged;   // output names, in the order first written
 // without its end line was cut short while it was written; then no rename
 // had begun. Each name says whether an older file of that name was kept
 // beside it (R, under OLDSUFFIX) or there was none (N): a run whose renames
-// fail turns its list into an undo list, and the next start puts the older
-// package back instead of finishing the new one. Lists of earlier versions
-// (the bare names, a FOLDER line for --out) are finished as before.
+// fail turns its list into an undo list by writing the other head over the
+// first (of the same length, so nothing else of the list is touched), and
+// the next start puts the older package back instead of finishing the new
+// one. Lists of earlier versions (the bare names, a FOLDER line for --out)
+// are finished as before.
 constexpr char JOURNALHEAD[] = "TILMAK COMMIT 2\n";
-constexpr char UNDOHEAD[] = "TILMAK UNDO 2\n";
+constexpr char UNDOHEAD[] = "TILMAK REVERT 2\n";
+static_assert(sizeof JOURNALHEAD == sizeof UNDOHEAD);
 constexpr char OLDJOURNALHEAD[] = "TILMAK COMMIT\n";
 constexpr char JOURNALFOLDER[] = "FOLDER ";
 constexpr char JOURNALEND[] = "END\n";
 constexpr char OLDSUFFIX[] = ".tilmak-old";
+// Beside a list that could not be turned into an undo list: undo it all
+// the same. Made by a create alone, which a disk may still take when it
+// refuses the list's write.
+constexpr char UNDONAME[] = "TILMAK.UND";
 
 std::string CurrentFolder() {
     std::error_code ec;
@@ -238,6 +245,21 @@ int WriteJournal(const FolderLock& f, const std::string& text) {
     return err;
 }
 
+// The list turned into an undo list, and kept; 0 or the errno. Allocates
+// nothing.
+int RevertJournal(const FolderLock& f) {
+    int fd = OpenLockToWrite(f);
+    if (fd < 0) return errno;
+    int err = 0;
+    ssize_t n;
+    do n = ::pwrite(fd, UNDOHEAD, sizeof UNDOHEAD - 1, 0);
+    while (n < 0 && errno == EINTR);
+    if (n != ssize_t(sizeof UNDOHEAD - 1)) err = n < 0 ? errno : EIO;
+    if (!err) err = SyncFd(fd);
+    if (::close(fd) != 0 && !err && errno != EINTR) err = errno;
+    return err;
+}
+
 void ClearJournal(FolderLock& f) {
     int fd = OpenLockToWrite(f);
     if (fd >= 0) {
@@ -305,14 +327,19 @@ void RemoveKept(const std::vector<Entry>& entries) {
 // that fails, empty when it is done.
 std::string FinishCommit(FolderLock& f) {
     std::string text = ReadJournal(f);
-    if (text.empty()) return std::string();
+    if (text.empty()) {
+        (void)Remove(In(f, UNDONAME));
+        return std::string();
+    }
     const bool current = text.compare(0, sizeof JOURNALHEAD - 1, JOURNALHEAD) == 0;
-    const bool undo = text.compare(0, sizeof UNDOHEAD - 1, UNDOHEAD) == 0;
+    const std::string marker = In(f, UNDONAME);
+    const bool undo = text.compare(0, sizeof UNDOHEAD - 1, UNDOHEAD) == 0 || (current && Exists(marker));
     const bool older = text.compare(0, sizeof OLDJOURNALHEAD - 1, OLDJOURNALHEAD) == 0;
-    const size_t head = current ? sizeof JOURNALHEAD - 1 : undo ? sizeof UNDOHEAD - 1 : sizeof OLDJOURNALHEAD - 1;
+    const size_t head = older ? sizeof OLDJOURNALHEAD - 1 : sizeof JOURNALHEAD - 1;
     const size_t tail = sizeof JOURNALEND - 1;
     if (!(current || undo || older) || text.size() < head + tail || !EndsWith(text, JOURNALEND)) {
         ClearJournal(f);
+        if (!f.journalled) (void)Remove(marker);
         return std::string();
     }
     std::string names = text.substr(head, text.size() - head - tail);
@@ -353,6 +380,7 @@ std::string FinishCommit(FolderLock& f) {
         return "Couldn't finish the renames a stopped run listed in '" + f.lockPath + "': " + std::strerror(err) + "!";
     if (!undo) RemoveKept(entries);
     ClearJournal(f);
+    if (!f.journalled) (void)Remove(marker);
     return std::string();
 }
 
@@ -572,8 +600,8 @@ void CommitPackage(const std::string& last) {
     }
     ProfileAdd("package files synced", ProfileNow() - synced);
     const std::string list = ListOf(JOURNALHEAD, entries, present);
-    const std::string undo = ListOf(UNDOHEAD, entries, present);
     const std::string where = FolderName(into);
+    const std::string marker = In(into, UNDONAME);
     // Nothing from here to the end of the renames allocates: a failure is a
     // rename's or the disk's, and undone before the stop.
     const int folderError = SyncFolder(into.dir);
@@ -600,15 +628,31 @@ void CommitPackage(const std::string& last) {
     int syncError = failedAt == entries.size() ? SyncFolder(into.dir) : 0;
     if (failedAt < entries.size() || syncError) {
         // The older package back in its place; the list says undo until it is.
-        const bool listed = WriteJournal(into, undo) == 0;
+        bool listed = RevertJournal(into) == 0;
+        if (!listed) {
+            const int fd = ::open(marker.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+            if (fd >= 0) {
+                ::close(fd);
+                (void)SyncFolder(into.dir);
+                listed = true;
+            }
+        }
         const bool back = RestoreAll(entries) && SyncFolder(into.dir) == 0;
-        if (back || !listed) ClearJournal(into);
-        if (back) into.journalled = false;
+        if (back) {
+            ClearJournal(into);
+            into.journalled = false;
+            (void)Remove(marker);
+        }
         std::string message = failedAt < entries.size()
                                   ? "Couldn't replace '" + entries[failedAt].target + "': " + std::strerror(renameError) + "!"
                                   : "Couldn't sync the folder '" + where + "': " + std::strerror(syncError) + "!";
-        errout(message, back ? "the older package is in place as it was"
-                             : "the older package could not be put back yet; the next run in '" + where + "' does it");
+        // With neither the put-back nor a word of it on the disk, the list
+        // stays as it is: the next start makes the new package whole rather
+        // than leave parts of both.
+        errout(message, back     ? "the older package is in place as it was"
+                        : listed ? "the older package could not be put back yet; the next run in '" + where + "' does it"
+                                 : "neither could the older package be put back nor the list of renames in '" +
+                                       where + "' be changed; the next run there puts the whole new package in place");
     }
     RemoveKept(entries);
     ClearJournal(into);

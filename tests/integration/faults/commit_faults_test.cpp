@@ -840,5 +840,36 @@ TEST(SharedOutFolder, RunsAtOnceNeverLeaveAMix) {
     }
 }
 
+// The list cannot be turned into an undo list and the put-back fails too:
+// the next start must still put the older package back (never leave a mix,
+// never install the failed run's package).
+TEST(CommitFault, UndoListNotWrittenAndPutBackFailing) {
+    if (!StraceMissing().empty()) GTEST_SKIP() << StraceMissing();
+    ForBothForms("double faults", [](const Form& form) {
+        Bench b(form.intoOut, Older::Whole);
+        const std::vector<Call> calls = b.Record();
+        const Shape s = CheckShape(calls, b, true);
+        const int syncs = CountOf(calls, s.firstRename, "fsync", false);
+        int i = 0;
+        for (int k : {1, 3, 8}) {
+            const std::string renames = "inject=rename:error=EIO:when=" + std::to_string(k) + "+";
+            const struct {
+                const char* what;
+                std::string call, when;
+            } second[] = {{"the undo list's sync", "fsync", std::to_string(syncs + 1)},
+                          // The list's head is written over in place: the one pwrite of a run.
+                          {"the undo list's write", "pwrite64", "1"},
+                          {"every later write", "pwrite64", "1+"}};
+            for (const auto& x : second)
+                b.Check({"renames " + std::to_string(k) + " on, and " + x.what,
+                         {"-o", "/dev/null", "-e", "trace=rename," + x.call, "-e", renames, "-e",
+                          "inject=" + x.call + ":error=EIO:when=" + x.when},
+                         true, "", Reason(EIO), Undo::DoneOrLeft},
+                        i++);
+        }
+        return i;
+    });
+}
+
 }  // namespace
 }  // namespace tilmak::test
