@@ -85,6 +85,11 @@ bool Exists(const std::string& name) {
     return ::lstat(name.c_str(), &st) == 0;
 }
 
+bool IsFile(const std::string& name) {
+    struct stat st;
+    return ::lstat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 bool SameFile(int fd, const char* name) {
     struct stat held, named;
     return ::fstat(fd, &held) == 0 && ::lstat(name, &named) == 0 && held.st_dev == named.st_dev &&
@@ -333,7 +338,7 @@ std::string FinishCommit(FolderLock& f) {
     }
     const bool current = text.compare(0, sizeof JOURNALHEAD - 1, JOURNALHEAD) == 0;
     const std::string marker = In(f, UNDONAME);
-    const bool undo = text.compare(0, sizeof UNDOHEAD - 1, UNDOHEAD) == 0 || (current && Exists(marker));
+    const bool undo = text.compare(0, sizeof UNDOHEAD - 1, UNDOHEAD) == 0 || (current && IsFile(marker));
     const bool older = text.compare(0, sizeof OLDJOURNALHEAD - 1, OLDJOURNALHEAD) == 0;
     const size_t head = older ? sizeof OLDJOURNALHEAD - 1 : sizeof JOURNALHEAD - 1;
     const size_t tail = sizeof JOURNALEND - 1;
