@@ -100,6 +100,10 @@ NEW_SCREEN = ilbm(320, 200, lambda x, y: (x // 4 + y * 5) % 16)
 def run_env():
     env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
     env["SOURCE_DATE_EPOCH"] = EPOCH
+    # A sanitizer build's leak check cannot run under strace (it needs
+    # ptrace itself) and would end every traced run with status 1.
+    asan = env.get("ASAN_OPTIONS", "")
+    env["ASAN_OPTIONS"] = (asan + ":" if asan else "") + "detect_leaks=0"
     return env
 
 
