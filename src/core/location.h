@@ -62,10 +62,44 @@ void Note(const std::string& message);
 // held like the others, never a stop.
 void WarnRun(const std::string& message);
 
-// A name that becomes a symbol of the header sources (a lump, an EXTERN, a
-// picture or a sprite): a warning when it holds what no C or assembler
-// symbol can, or nothing at all (the header then has only the suffix).
-void WarnName(const char* what, const std::string& name, const char* unnamed = nullptr);
+// The names that become symbols of the .H and .EQU files. A picture's,
+// masked picture's and sprite's get the suffix PIC, PICM or SPR, a lump's
+// the two symbols NAME_LUMP_START and NAME_LUMP_END; an EXTERN's is bare.
+enum class NameKind : uint8_t { PIC, PICM, SPRITE, EXTERN, LUMP };
+
+// What the header sources make of a name as the script gave it.
+struct NameVerdict {
+    enum Outcome : uint8_t {
+        ASIS,       // the symbol is the name (with its suffix) as written
+        WARNING,    // it differs from what was written, or may clash: the message says how
+        UNUSABLE,   // no C or assembler symbol: the message says why, a stop
+    } outcome = ASIS;
+    std::string symbol;    // the symbol the .H holds (a lump's _LUMP_START one)
+    std::string message;   // the warning or the stop, without its place
+    std::string hint;      // what the stop adds as a note
+};
+
+// `name` as the scan stored it (a lump's: its whole argument, which its
+// entry cuts to 19 characters); `before`: what the scan passed over to
+// reach it (blanks and commas there are separators). The names the .H and
+// .EQU define themselves, the assembler's reserved words and C's own
+// macros are unusable; a table or bit array the run may not have is left
+// to CheckFixedName.
+NameVerdict JudgeName(NameKind kind, std::string_view name, std::string_view before = {});
+
+// The name as the header sources write it, without the blanks and tabs at
+// its end where the suffix follows them (an EXTERN name's end stays, it
+// does no harm there).
+std::string HeaderText(NameKind kind, std::string_view name);
+
+// JudgeName for the line being carried out: a stop there, or a warning; the
+// symbol is then recorded with its line, and one an earlier line already
+// gave stops the run, with that line as a note.
+void ClaimName(NameKind kind, std::string_view name, std::string_view before = {});
+
+// The .H defines `symbol` itself (a table or bit array of this run, what it
+// is): a name recorded with that symbol stops the run at its line.
+void CheckFixedName(std::string_view symbol, std::string_view what);
 
 void ResetPlace();
 

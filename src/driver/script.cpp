@@ -176,7 +176,7 @@ void DoExtern() {
     if (file.size() >= size_t(NAMELEN))
         errout("The EXTERN file name '" + file + "' is longer than " + std::to_string(NAMELEN - 1) +
                " characters!");
-    WarnName("EXTERN", name);
+    ClaimName(NameKind::EXTERN, name, std::string(Column(8) < p ? Column(8) : p, p));   // what came before the name
     // Every EXTERN takes a file name and a symbol; the file names run out first.
     if (NumMisc >= MAXMISCFILES)
         errout("You can't have more than " + std::to_string(MAXMISCFILES) + " EXTERN files in a script!");
@@ -250,7 +250,7 @@ void DoLump() {
     char* name = &ChunkNames[size_t(whichchunk) * LUMPNAMELEN];
     std::strncpy(name, Column(6), LUMPNAMELEN - 1);
     name[LUMPNAMELEN - 1] = 0;
-    WarnName("LUMP", std::string(name, std::strcspn(name, "\r\n")));
+    ClaimName(NameKind::LUMP, std::string_view(Column(6), std::strcspn(Column(6), "\r\n")));
     ChunkType[whichchunk] = newtype[type];
     ChunkStart[whichchunk] = int16_t(Data[ChunkType[whichchunk]].num);
     lumpactive = 1;

@@ -58,8 +58,10 @@ GrabLine ScanGrabLine(std::string_view line, const GrabForm& form) {
     }
     if (form.name == GrabForm::NONAME) return g;
 
-    at = FindAny(line, FindAny(line, at, SEPARATORS), CAPITALS);
+    const size_t after = FindAny(line, at, SEPARATORS);
+    at = FindAny(line, after, CAPITALS);
     if (at == NONE) return g;
+    g.before = line.substr(after, at - after);
     const size_t sep = form.name == GrabForm::WORD ? FindAny(line, at, SEPARATORS) : NONE;
     if (sep == NONE) {
         g.name = CutAtCR(line.substr(at));
@@ -115,13 +117,16 @@ void CheckRectangle(const char* kind, const char* name, int32_t x, int32_t y, in
 }
 
 void CheckNameLength(const char* kind, const std::string& name) {
-    WarnName(kind, name, std::strcmp(kind, "SPRITE") == 0 ? "SPR" : kind);
     if (name.size() >= size_t(NAMELEN)) {
         char msg[200];
         std::snprintf(msg, sizeof msg, "ERROR: The %s name '%s' is longer than %d characters!", kind,
                       name.c_str(), NAMELEN - 1);
         errout(msg);
     }
+    const bool sprite = std::strcmp(kind, "SPRITE") == 0;
+    const NameKind k = sprite ? NameKind::SPRITE : std::strcmp(kind, "PICM") == 0 ? NameKind::PICM : NameKind::PIC;
+    // The line is scanned again for what its scan passed over before the name.
+    ClaimName(k, name, ScanGrabLine(ScriptLine(), sprite ? SPRITEGRAB : PICGRAB).before);
 }
 
 void CheckRoom(int32_t size) {

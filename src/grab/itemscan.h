@@ -48,6 +48,9 @@ struct GrabOption {
 struct GrabLine {
     int16_t number[GRABNUMBERS] = {};
     std::string name;
+    // What the scan passed over between the last number and the name's
+    // first capital letter, the separator after the number included.
+    std::string before;
     // Every place of the text after the name where a key begins, in line
     // order: a key given twice is there twice.
     std::vector<GrabOption> options;
@@ -73,7 +76,9 @@ void CheckMaskScreen();
 // may be 0); otherwise a fatal stop naming the item.
 void CheckRectangle(const char* kind, const char* name, int32_t x, int32_t y, int32_t w, int32_t h);
 
-// Names must leave room for the terminating zero of their 32-byte entry.
+// Names must leave room for the terminating zero of their 32-byte entry,
+// and make a symbol of the header sources that no other name of the run
+// gives (ClaimName, core/location.h). kind: "PIC", "PICM" or "SPRITE".
 void CheckNameLength(const char* kind, const std::string& name);
 
 // An item of size bytes stored at offset would end beyond the grab buffer:

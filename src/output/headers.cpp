@@ -12,6 +12,7 @@
 #include <string>
 
 #include "core/kinds.h"
+#include "core/location.h"
 #include "core/settings.h"
 #include "core/state.h"
 #include "core/stop.h"
@@ -96,22 +97,25 @@ struct Block {
     int32_t first;
     const char* suffix;
     bool lumps;  // lump comments are looked for
+    NameKind kind;
 };
 
 std::vector<Block> Blocks() {
     return {
-        {&PicNames, Data[PICDATA].num, First(PICDATA), "PIC", true},
-        {&PicMNames, Data[PICMDATA].num, First(PICMDATA), "PICM", true},
-        {&SpriteNames, Data[SPRITEDATA].num, First(SPRITEDATA), "SPR", true},
-        {&MiscNames, NumMisc, ExternStart(), "", false},
+        {&PicNames, Data[PICDATA].num, First(PICDATA), "PIC", true, NameKind::PIC},
+        {&PicMNames, Data[PICMDATA].num, First(PICMDATA), "PICM", true, NameKind::PICM},
+        {&SpriteNames, Data[SPRITEDATA].num, First(SPRITEDATA), "SPR", true, NameKind::SPRITE},
+        {&MiscNames, NumMisc, ExternStart(), "", false, NameKind::EXTERN},
     };
 }
 
+// A blank at the end of a name would split it from its suffix: HeaderText
+// leaves it out.
 std::string EnumName(const Block& b, int i) {
     size_t at = size_t(i) * NAMELEN;
     std::string name;
     if (b.names->size() >= at + NAMELEN) name.assign(b.names->data() + at, strnlen(b.names->data() + at, NAMELEN));
-    return name + b.suffix;
+    return HeaderText(b.kind, name) + b.suffix;
 }
 
 // A lump's name, cut at its line end; the entry itself is cut too.
@@ -120,7 +124,7 @@ std::string LumpName(int k) {
     char* entry = ChunkNames.data() + k * LUMPNAMELEN;
     entry[LUMPNAMELEN - 1] = 0;
     if (char* cr = std::strchr(entry, '\r')) *cr = 0;
-    return entry;
+    return HeaderText(NameKind::LUMP, entry);
 }
 
 int LumpStart(int k) { return int16_t(ChunkStart[k] + First(ChunkType[k])); }
@@ -283,6 +287,11 @@ std::string HeaderSourceName(const char* suffix) {
 }
 
 void CreateHeaders() {
+    // The tables and bit arrays of the run are known now; a name that gave
+    // one of their symbols stops the run at its line.
+    for (int which = 0; which < NUMSPECIALS; which++)
+        if (SpecialPresent(which))
+            CheckFixedName(specialchunks[which].symbol, std::string("the ") + specialchunks[which].title);
     // The .H file is complete and closed before the .EQU file is begun.
     for (const Dialect* d : {&CDIALECT, &ASMDIALECT}) WriteText(HeaderSourceName(d->suffix), HeaderSource(*d));
 }

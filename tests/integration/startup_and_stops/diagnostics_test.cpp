@@ -145,6 +145,16 @@ TEST(Diagnostics, StopsSayWhere) {
          "it again in plain colours (16 for EGA) or as PNG\n",
          "The ILBM screen 'TITLEE.LBM' is in Extra Half-Brite mode!",
          {{"TITLEE.LBM", Saved(6, {{"CAMG", {0, 0, 0x00, 0x80}}})}}},
+        // Names no symbol of the .H and .EQU files can be.
+        {"a lump name with a blank", {"-E", "-F"},
+         "BEGIN X\r\nSTART PIC\r\nLOAD TITLE\r\nLUMP LEVEL 1\r\nGRAB 0,0,4,4,A\r\nENDLUMP\r\nEND\r\n",
+         "T.SCR:4: error: the LUMP name 'LEVEL 1' holds a blank, which no C or assembler symbol can hold\n"
+         "LUMP LEVEL 1\n",
+         "which no C or assembler symbol can hold", {{"TITLEE.LBM", Screen()}}},
+        {"an EXTERN name with a dash", {"-E", "-F"}, "BEGIN X\r\nEXTERN MAP-1,A.BIN\r\nEND\r\n",
+         "T.SCR:2: error: the EXTERN name 'MAP-1' holds '-', which no C or assembler symbol can hold\n"
+         "EXTERN MAP-1,A.BIN\n",
+         "which no C or assembler symbol can hold", {{"A.BIN", "a"}}},
     };
     for (const StopCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -323,15 +333,6 @@ TEST(Diagnostics, WarningsChangeNothingButStrictStops) {
         {"no sprite name", "BEGIN X\r\nSTART SPRITES\r\nLOAD TITLE\r\nGRAB 0,0,2,2,0,0,0,0\r\nEND\r\n",
          "T.SCR:4: warning: the SPRITE has no name; the header names it SPR\nGRAB 0,0,2,2,0,0,0,0\n",
          "the SPRITE has no name; the header names it SPR (--strict)"},
-        {"a lump name with a blank",
-         "BEGIN X\r\nSTART PIC\r\nLOAD TITLE\r\nLUMP LEVEL 1\r\nGRAB 0,0,4,4,A\r\nENDLUMP\r\nEND\r\n",
-         "T.SCR:4: warning: the LUMP name 'LEVEL 1' holds a blank, which no C or assembler symbol can hold\n"
-         "LUMP LEVEL 1\n",
-         "which no C or assembler symbol can hold (--strict)"},
-        {"an EXTERN name with a dash", "BEGIN X\r\nEXTERN MAP-1,A.BIN\r\nEND\r\n",
-         "T.SCR:2: warning: the EXTERN name 'MAP-1' holds '-', which no C or assembler symbol can hold\n"
-         "EXTERN MAP-1,A.BIN\n",
-         "which no C or assembler symbol can hold (--strict)"},
         {"no mistakes: plural sections and notes",
          "; the title\r\nBEGIN X\r\nSTART PICTURES\r\nLOAD TITLE\r\nGRAB 0,0,4,4,TITLE_1\r\nSTART FONTS\r\n"
          "START TILE16S\r\nEND\r\n",

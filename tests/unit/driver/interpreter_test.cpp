@@ -186,13 +186,13 @@ TEST(Interpreter, ExternNamesAndFiles) {
     } cases[] = {
         {"EXTERN PALDATA,PAL.BIN", "PALDATA", "PAL.BIN"},
         {"extern paldata,pal.bin", "PALDATA", "PAL.BIN"},
-        {"EXTERN PAL DATA ,PAL.BIN", "PAL DATA ", "PAL.BIN"},   // a blank before the comma stays
+        {"EXTERN PALDATA ,PAL.BIN", "PALDATA ", "PAL.BIN"},     // a blank before the comma stays
         {"EXTERN 12_X,PAL.BIN", "_X", "PAL.BIN"},               // from the first letter or underscore
-        {"EXTERN NAME\tPAL.BIN", "NAME", "PAL.BIN"},
+        {"EXTERN MAP\tPAL.BIN", "MAP", "PAL.BIN"},
         {"EXTERN A,PAL.BIN,MORE", "A", "PAL.BIN"},
         {"EXTERN A,..\\DATA\\PAL.BIN", "A", "DATA\\PAL.BIN"},    // what comes before a letter is dropped
         {"EXTERN A, 9PAL.BIN", "A", "PAL.BIN"},
-        {"EXTERNNAME,PAL.BIN", "NAME", "PAL.BIN"},              // column 7 is inside the word
+        {"EXTERNMAP,PAL.BIN", "MAP", "PAL.BIN"},                // column 7 is inside the word
         {"EXTERN A,PAL.BIN", "A", "PAL.BIN"},                   // at the end of the file, no line end
     };
     for (const Case& c : cases) {

@@ -49,8 +49,8 @@ TEST_F(PicTest, Names) {
     struct Case { const char* line; const char* name; };
     const Case cases[] = {
         {"GRAB 0,0,1,1,TITLE\r\n", "TITLE"},          // CR LF dropped
-        {"GRAB 0,0,1,1,TITLE \r\n", "TITLE "},        // a trailing blank stays
-        {"GRAB 0 0 1 1 MY PIC-2\r\n", "MY PIC-2"},    // blanks separate, and stay inside the name
+        {"GRAB 0,0,1,1,HOUSE \r\n", "HOUSE "},        // a trailing blank stays
+        {"GRAB 0 0 1 1 MY_PIC2\r\n", "MY_PIC2"},      // blanks separate
         {"GRAB 0,0,1,1,  9LIVES\r\n", "LIVES"},       // the name starts at a capital letter
         {"GRAB 0,0,1,1\r\n", ""},
         {"GRAB 0,0,1,1,ABCDEFGHIJKLMNOPQRSTUVWXYZABCDE\r\n", "ABCDEFGHIJKLMNOPQRSTUVWXYZABCDE"},  // 31
@@ -101,10 +101,16 @@ TEST_F(PicTest, TwoPicturesFollowEachOther) {
 TEST_F(PicTest, TheTableLimit) {
     maxpics = 3;
     Screen('E', 320, 200, true);
-    Line("GRAB 0,0,1,1,P\r\n");
-    for (int i = 0; i < 3; i++) GrabPics(PICTYPE);
+    const char* const lines[] = {"GRAB 0,0,1,1,P1\r\n", "GRAB 0,0,1,1,P2\r\n", "GRAB 0,0,1,1,P3\r\n"};
+    for (const char* line : lines) {
+        Line(line);
+        GrabPics(PICTYPE);
+    }
     type = PICMTYPE;
-    for (int i = 0; i < 3; i++) GrabPics(PICMTYPE);
+    for (const char* line : lines) {
+        Line(line);
+        GrabPics(PICMTYPE);
+    }
     EXPECT_EQ(Data[8].num, 3);
     EXPECT_EQ(Data[9].num, 3);
     std::ofstream("PIC.TMP") << "x";
@@ -133,7 +139,7 @@ TEST_F(PicTest, RectanglesOutsideTheScreenAreRefused) {
         EXPECT_NE(s.out.find("ERROR: The PIC 'WIDE' reaches outside the screen!"), std::string::npos) << s.out;
     }
     EXPECT_EQ(Data[8].num, 0);
-    for (const char* line : {"GRAB 39,24,1,1,CORNER\r\n", "GRAB 40,25,0,0,EMPTY\r\n", "GRAB 5,5,0,3,EMPTY\r\n"}) {
+    for (const char* line : {"GRAB 39,24,1,1,CORNER\r\n", "GRAB 40,25,0,0,EMPTY\r\n", "GRAB 5,5,0,3,NONE\r\n"}) {
         Line(line);
         GrabPics(PICTYPE);
     }

@@ -1,5 +1,7 @@
 #include "itemfixture.h"
 
+#include "core/location.h"
+
 namespace tilmak::testing_items {
 namespace {
 
@@ -34,6 +36,7 @@ TEST_F(SpriteTest, Player) {
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.line);
+        ResetPlace();   // every row names PLAYER, which a run takes once: forgotten between rows
         const SprStruct& s = Grab(k.line);
         const int16_t got[9] = {s.width, s.height, s.orgx, s.orgy, s.xl, s.yl, s.xh, s.yh, s.shifts};
         const int16_t want[9] = {k.s.width, k.s.height, k.s.orgx, k.s.orgy, k.s.xl, k.s.yl, k.s.xh, k.s.yh, k.s.shifts};
@@ -94,6 +97,7 @@ TEST_F(SpriteTest, ShiftsPerAdapter) {
         SCOPED_TRACE(::testing::Message() << k.fmt << " " << k.line);
         Screen(k.fmt, 320, 200, true);
         shifts = k.script;
+        ResetPlace();   // every row names S, which a run takes once
         EXPECT_EQ(Grab(k.line).shifts, k.stored);
     }
 }
@@ -117,7 +121,7 @@ TEST_F(SpriteTest, Names) {
     struct Case { const char* line; const char* name; };
     const Case cases[] = {
         {"GRAB 0,0,1,1,0,0,0,0,HERO\r\n", "HERO"},
-        {"GRAB 0,0,1,1,0,0,0,0,HERO,SHIFTS=2\r\n", "HERO"},
+        {"GRAB 0,0,1,1,0,0,0,0,VILLAIN,SHIFTS=2\r\n", "VILLAIN"},
         {"GRAB 0,0,1,1,0,0,0,0\r\n", ""},
         {"GRAB 0,0,1,1,0,0,0,0,ABCDEFGHIJKLMNOPQRSTUVWXYZABCDE\r\n", "ABCDEFGHIJKLMNOPQRSTUVWXYZABCDE"},
     };
@@ -181,6 +185,7 @@ TEST_F(SpriteTest, ASpriteThatWouldPassTheBufferStopsBeforeItIsWritten) {
 
     for (int y = 0; y < 200; y++)
         for (int x = 0; x < 320; x++) Pixel(maskscreen, x, y, 0);
+    Line("GRAB 0,0,40,25,0,0,0,0,BIGGER\r\n");
     Stop s = Run([] { GrabSprites(); });
     EXPECT_EQ(s.status, 1);
     EXPECT_NE(s.out.find("ERROR!: The VGA data buffer is too small!\nContact Zelvane for a full refund!\n"),

@@ -8,7 +8,7 @@
 typedef enum {
 		// Lump Start
 		SKYPIC=8,
-		HOUSE PIC,                           // 9
+		HOUSEPIC,                            // 9
 		// Lump Start
 		TREEPIC,                             // 10
 

@@ -8,7 +8,7 @@
 typedef enum {
 		// Lump Start
 		SKYPIC=6,
-		HOUSE PIC,                           // 7
+		HOUSEPIC,                            // 7
 		// Lump Start
 		TREEPIC,                             // 8
 

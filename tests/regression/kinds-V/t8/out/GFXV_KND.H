@@ -8,7 +8,7 @@
 typedef enum {
 		// Lump Start
 		SKYPIC=9,
-		HOUSE PIC,                           // 10
+		HOUSEPIC,                            // 10
 		// Lump Start
 		TREEPIC,                             // 11
 
