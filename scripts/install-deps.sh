@@ -9,7 +9,7 @@ packages=(
   libsdl2-dev libpng-dev
   netpbm xvfb xdotool imagemagick x11-apps tmux groff-base
   libclang-rt-14-dev
-  nasm dosbox gcc-multilib
+  nasm dosbox gcc-multilib llvm
   strace
 )
 
