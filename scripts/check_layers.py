@@ -28,9 +28,10 @@ ALLOWED = {
     "presenter": ["core", "platform", "pngfile"],
     # Its forwarders load the module through the platform's loader.
     "pngfile": ["platform/module.h"],
-    # tilmak-unpack: the decoder and core's kind and adapter tables, never the console.
+    # tilmak-unpack: the decoder, core's kind and adapter tables and its reader
+    # of palette files, never the console.
     "unpack": ["huffman", "core/types.h", "core/kinds.h", "core/adapters.h", "core/pagerules.h",
-               "core/littleendian.h", "platform", "pngfile"],
+               "core/littleendian.h", "core/palettefile.h", "platform", "pngfile"],
     # main.cpp: it installs the presenters.
     "": ["driver", "platform", "presenter"],
 }

@@ -8,8 +8,10 @@
 #include <cstring>
 #include <memory>
 
+#include "core/palettefile.h"
 #include "platform/display.h"
 #include "pngfile/pngfile.h"
+#include "pngfile/pngread.h"
 #include "unpack/font.h"
 #include "unpack/package.h"
 
@@ -119,6 +121,24 @@ bool PaletteFromLBM(const std::vector<uint8_t>& f, Palette& pal, std::string& wh
     }
     why = "has no CMAP colours";
     return false;
+}
+
+bool PaletteFromFile(const std::vector<uint8_t>& f, Palette& pal, std::string& why) {
+    palettefile::Read r = palettefile::ReadBytes(f);
+    if (r.png) {
+        pngfile::PngImage img;
+        if (!pngfile::ReadPng(f.data(), f.size(), 64u << 20, img, why)) return false;
+        r = palettefile::PngPalette(img.indexed, img.palette);
+    }
+    if (!r.fault.empty()) {
+        // The fault follows the file's name in tilmak's messages.
+        why = r.fault.substr(1, r.fault.size() - 1 - (r.fault.back() == '!'));
+        return false;
+    }
+    pal = Palette{};
+    for (size_t i = 0; i < r.rgb.size() / 3; i++)
+        pal.rgb[i] = uint32_t(r.rgb[3 * i]) << 16 | uint32_t(r.rgb[3 * i + 1]) << 8 | r.rgb[3 * i + 2];
+    return true;
 }
 
 namespace {

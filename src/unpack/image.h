@@ -43,6 +43,9 @@ struct Palette {
 Palette DefaultPalette(char adapter);
 // The CMAP of an IFF ILBM/PBM file; false with a message when there is none.
 bool PaletteFromLBM(const std::vector<uint8_t>& file, Palette& pal, std::string& why);
+// A palette file of any form tilmak's --palette takes (core/palettefile.h);
+// false with what is wrong with it.
+bool PaletteFromFile(const std::vector<uint8_t>& file, Palette& pal, std::string& why);
 
 bool WritePNG(const std::string& path, const Image& img, const Palette& pal, std::string& why);
 // RGBA pixels of a PNG file (for checking what was written).

@@ -81,6 +81,13 @@ std::vector<SheetPage> PlaceTiles(int size, const std::vector<const Image*>& ima
     return pages;
 }
 
+uint32_t SetSlots(size_t tiles, uint32_t grabbed) {
+    const TileGrid& tile = SheetGrid(8, false);
+    uint32_t room = 0;
+    for (uint32_t slot = 0; slot < grabbed; slot++) room += OnPage(tile, int(slot % uint32_t(tile.fullCount)));
+    return tiles > room ? grabbed : room;
+}
+
 std::vector<SheetPage> PlaceSet(const std::vector<const Image*>& images, uint32_t grabbed) {
     const TileGrid& tile = SheetGrid(8, false);
     uint32_t room = 0;

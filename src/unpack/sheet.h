@@ -38,6 +38,9 @@ std::vector<SheetPage> PlaceTiles(int size, const std::vector<const Image*>& ima
 // slots in order, on the TILE grid unless there are more of them than the
 // grabbed slots of TILE pages hold.
 std::vector<SheetPage> PlaceSet(const std::vector<const Image*>& images, uint32_t grabbed);
+// The slots on the pages of such a set, of the grid PlaceSet takes: more
+// than its tiles when some were empty, and where those were is not kept.
+uint32_t SetSlots(size_t tiles, uint32_t grabbed);
 
 struct Sheet {
     int width = 0, height = 0;

@@ -288,7 +288,16 @@ void Exporter::TileSheets() {
         if (chunks[0]->wholeSet) {
             std::vector<const Image*> set;
             for (const Image& img : imgs) set.push_back(&img);
-            pages = PlaceSet(set, p.info[datakinds[DataKind(Kind(k))].infonum]);
+            const uint32_t grabbed = p.info[datakinds[DataKind(Kind(k))].infonum];
+            pages = PlaceSet(set, grabbed);
+            // The sheet is the page only up to the set's first empty slot.
+            const uint32_t slots = SetSlots(set.size(), grabbed);
+            if (!pages.empty() && slots > set.size())
+                err << "tilmak-unpack: note: " << SheetFile(KindName(Kind(k)), 0) << ": the " << KindName(Kind(k))
+                    << " set, coded whole, keeps no empty slots: its " << set.size()
+                    << " tiles stand in the slots in order, numbered by their place in the set; its pages had "
+                    << slots - set.size() << " empty slot" << (slots - set.size() == 1 ? "" : "s")
+                    << ", and from the first on the tiles do not stand where they sat\n";
         } else {
             std::vector<const Image*> each;
             size_t next = 0;
@@ -443,7 +452,7 @@ bool ExportPackage(const Package& p, const std::string& dir, const Palette& pal,
 static const char* const usage =
     "usage: tilmak-unpack list   [DIR] [-C|-E|-V] [EXT] [-X]\n"
     "       tilmak-unpack verify [DIR] [-C|-E|-V] [EXT] [-X] [--tmp[=TMPDIR]]\n"
-    "       tilmak-unpack export [DIR] [-C|-E|-V] [EXT] [-X] --out OUTDIR [--palette FILE.LBM]\n"
+    "       tilmak-unpack export [DIR] [-C|-E|-V] [EXT] [-X] --out OUTDIR [--palette FILE]\n"
     "       tilmak-unpack chunks [DIR] [-C|-E|-V] [EXT] [--data FILE]\n"
     "       tilmak-unpack --help | --version\n"
     "DIR is the folder of the package (default: the current one); the adapter letter\n"
@@ -472,7 +481,9 @@ static const char* const details =
     "  --out OUTDIR        export: the folder to write into\n"
     "  --data FILE         chunks: write the decoded bytes of every chunk, one after\n"
     "                      the other in chunk order, into FILE\n"
-    "  --palette FILE.LBM  export: the VGA colours of an ILBM or PBM screen\n"
+    "  --palette FILE      export: the VGA colours, from a palette file as tilmak's\n"
+    "                      --palette takes it: an ILBM or PBM screen (its CMAP), an\n"
+    "                      indexed PNG, a GIMP .gpl, a JASC .pal or 768 bytes of RGB\n"
     "                      (CGA and EGA use the adapter's own)\n"
     "  --help, -h          this text\n"
     "  --version           the version of this build\n"
@@ -574,11 +585,22 @@ int ReadArgs(const std::vector<std::string>& args, std::ostream& out, std::ostre
     return GO_ON;
 }
 
-// export's colours: the adapter's, or a screen file's; false when the file
-// cannot be used.
+// export's colours: the adapter's, or those of a palette file as tilmak's
+// --palette takes them; false when the file cannot be used.
 bool ReadPalette(const Package& p, const UnpackArgs& u, Palette& pal, std::ostream& err) {
     pal = DefaultPalette(p.files.adapter);
-    if (u.palette.empty()) return true;
+    if (u.palette.empty()) {
+        if (p.files.adapter == 'V')
+            err << "tilmak-unpack: note: no --palette: the VGA colours are the BIOS's start-up colours, which "
+                   "need not be the game's; give the palette the game sets (a screen of the project, or the "
+                   "file of tilmak's --palette) with --palette FILE\n";
+        return true;
+    }
+    std::error_code ec;
+    if (fs::is_directory(u.palette, ec)) {
+        err << "tilmak-unpack: " << u.palette << ": is a folder, not a palette file\n";
+        return false;
+    }
     std::ifstream in(u.palette, std::ios::binary);
     std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (!in.good() && bytes.empty()) {
@@ -586,7 +608,7 @@ bool ReadPalette(const Package& p, const UnpackArgs& u, Palette& pal, std::ostre
         return false;
     }
     std::string why;
-    if (!PaletteFromLBM(bytes, pal, why)) {
+    if (!PaletteFromFile(bytes, pal, why)) {
         err << "tilmak-unpack: " << u.palette << ": " << why << "\n";
         return false;
     }
