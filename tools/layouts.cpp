@@ -128,7 +128,9 @@ Drawing TilePicture(const TileGrid& g) {
                                   " on the page (the others are always empty)"),
                  "slot = " + Num(g.perRow) + " x row + column. GRAB: " + Num(g.fullCount) + " slots (" + Num(rows) +
                      " rows); GRAB n: n up to " + Num(g.maxCount) + ", rounded up to whole rows",
-                 "Slot " + Num(kMarkedSlot) + " shows the empty-slot mark: it stores nothing and keeps its number"});
+                 "Slot " + Num(kMarkedSlot) + " shows the empty-slot mark: it stores nothing" +
+                     (g.size == 8 ? ", and takes no number in a set coded whole (without -T8)"
+                                  : " and keeps its number")});
 
     PageView pv{cv, L, T, S};
     pv.Fill(0, 0, 320, 200, kPage);
@@ -179,7 +181,7 @@ Drawing SparsePicture() {
     const int legendH = 40;
     Canvas cv(L + 3 * block + 2 * gap + L, T + block + 24 + legendH, kPaper);
     Caption(cv, {"The empty-slot mark in the 8x8 block at a slot's top-left",
-                 "corner: the slot stores nothing but keeps its number"});
+                 "corner: the slot stores nothing (8x8 sets coded whole skip its number)"});
     struct Panel {
         char adapter;
         const char* title;
@@ -418,7 +420,8 @@ Drawing SpritePicture() {
 Drawing ColoursPicture() {
     const int sw = 56, pitch = 62, L = 16, T = 6 + 18 * 2 + 8;
     Canvas cv(L + 16 * pitch + 8, T + 2 * (18 + 24 + sw + 28) + 24, kPaper);
-    Caption(cv, {"Colour numbers as TILMAK shows them; the palette of a 2- or 4-plane file is not read",
+    Caption(cv, {"Colour numbers as TILMAK shows them; a 2- or 4-plane file's palette counts only as these colours in "
+                 "another order",
                  "Under each: the bits of the planes (plane 0 last), and the colour in a mask screen"});
     int y = T;
     for (int adapter = 0; adapter < 2; adapter++) {
