@@ -135,15 +135,21 @@ void TileMask(Page& m, const Adapter& a, int x, int y, int size, int seed) {
         }
 }
 
-// Draws `rows` rows of a grid; every seventh slot carries the sparse mark.
+// Where a page carries the sparse mark.
+enum class Marks { EverySeventh, LastSlot };
+
+// Draws `rows` rows of a grid, with the sparse mark in every seventh slot or
+// only in the last slot on the page. An 8x8 set coded whole numbers only the
+// slots that hold tiles, so a mark before art would move the numbers after it.
 void TilePage(const std::string& dir, const std::string& name, const Adapter& a, const pagerules::TileGrid& g,
-              int rows, bool masked) {
+              int rows, bool masked, Marks marks = Marks::EverySeventh) {
     Page page, mask(a.top());
     int n = 0;
     for (int r = 0; r < rows; r++)
         for (int c = 0; c < g.columns; c++, n++) {
             int x = c * g.xmult + g.xadd, y = r * g.ymult + g.yadd;
-            if (n % 7 == 3) {
+            const bool last = r == rows - 1 && c == g.columns - 1;
+            if (marks == Marks::LastSlot ? last : n % 7 == 3) {
                 SparseMark(page, a, x, y);
                 continue;
             }
@@ -314,8 +320,8 @@ int main(int argc, char** argv) {
         for (const Adapter& a : kAdapters) {
             if (which.find(a.letter) == std::string::npos) continue;
             FontPages(dir, a);
-            TilePage(dir, "TILE8", a, pagerules::kTile8, 1, false);
-            TilePage(dir, "TILE8M", a, pagerules::kTile8, 1, true);
+            TilePage(dir, "TILE8", a, pagerules::kTile8, 1, false, Marks::LastSlot);
+            TilePage(dir, "TILE8M", a, pagerules::kTile8, 1, true, Marks::LastSlot);
             TilePage(dir, "TILES", a, pagerules::kTile16, 2, false);
             TilePage(dir, "ALTTILES", a, pagerules::kAlt16, 1, false);
             TilePage(dir, "MTILES", a, pagerules::kTile16, 1, true);

@@ -1,12 +1,17 @@
 #!/usr/bin/env bash
 # Runs tilmak on the example project for each adapter, then checks and
-# exports every package. Output: <build>/demo-out/<adapter>/.
+# exports every package. Output: <build>/demo-out/<adapter>/, or DEMO_OUT.
+#   run-demo.sh [BUILD]   BUILD: the build folder, absolute or from the top
 set -eu
 build=${1:-build}
 root=$(cd "$(dirname "$0")/../.." && pwd)
-bin="$root/$build"
+case $build in
+/*) bin=$build ;;
+*) bin="$root/$build" ;;
+esac
 screens="$bin/demo-screens"
-out="$bin/demo-out"
+# A test runs it into a folder of its own, beside a user's `make demo`.
+out=${DEMO_OUT:-$bin/demo-out}
 rm -rf "$out"
 for letter in E V C; do
   dir="$out/$letter"
