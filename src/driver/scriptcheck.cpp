@@ -10,6 +10,7 @@
 #include "core/location.h"
 #include "core/state.h"
 #include "driver/script.h"
+#include "grab/itemscan.h"
 
 namespace tilmak {
 namespace {
@@ -124,9 +125,21 @@ void CheckGrab(const std::string& line) {
     int numbers;
     bool named;
     CountValues(line, numbers, named);
-    if (numbers < want)
-        Warn("GRAB in a " + std::string(typelist[type]) + " section takes " + what + " (" + std::to_string(want) +
-             " numbers); this one has " + std::to_string(numbers) + ", the missing ones are taken as 0");
+    if (numbers >= want) return;
+    // The grabber looks for its numbers further on, in a note too: say what
+    // it will take.
+    const GrabForm& form = type == FONTTYPE || type == FONTMTYPE ? FONTGRAB : type == SPRITETYPE ? SPRITEGRAB : PICGRAB;
+    const GrabLine taken = ScanGrabLine(line, form);
+    std::string values;
+    bool found = false;
+    for (int i = numbers; i < want; i++) {
+        values += (i > numbers ? ", " : "") + std::to_string(taken.number[i]);
+        found = found || taken.number[i] != 0;
+    }
+    Warn("GRAB in a " + std::string(typelist[type]) + " section takes " + what + " (" + std::to_string(want) +
+         " numbers); this one has " + std::to_string(numbers) +
+         (found ? ", and the grab takes the missing ones from the rest of the line: " + values
+                : ", the missing ones are taken as 0"));
 }
 
 // A line read as END ends the script: the keyword lines after it, which are

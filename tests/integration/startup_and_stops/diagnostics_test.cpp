@@ -330,6 +330,10 @@ TEST(Diagnostics, WarningsChangeNothingButStrictStops) {
          "has 3, the missing ones are taken as 0\nGRAB 0,0,4,TITLE\n"
          "T.SCR:4: warning: the PIC has no name; the header names it PIC\nGRAB 0,0,4,TITLE\n",
          "the missing ones are taken as 0 (--strict)"},
+        {"a number short that a note holds", InPic("GRAB 0,0,4 ; 2 rows"),
+         "T.SCR:4: warning: GRAB in a PIC section takes x, y, width and height and a name (4 numbers); this one "
+         "has 3, and the grab takes the missing ones from the rest of the line: 2\nGRAB 0,0,4 ; 2 rows\n",
+         "the grab takes the missing ones from the rest of the line: 2 (--strict)"},
         {"no sprite name", "BEGIN X\r\nSTART SPRITES\r\nLOAD TITLE\r\nGRAB 0,0,2,2,0,0,0,0\r\nEND\r\n",
          "T.SCR:4: warning: the SPRITE has no name; the header names it SPR\nGRAB 0,0,2,2,0,0,0,0\n",
          "the SPRITE has no name; the header names it SPR (--strict)"},
