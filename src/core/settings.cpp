@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <initializer_list>
-#include <thread>
+
+#include "platform/lookout.h"
 
 namespace tilmak {
 
@@ -41,9 +42,9 @@ void ResetSettings() {
 
 int RunThreads() {
     if (threadCount > 0) return threadCount;
-    // Asked once: the library reads it from the system at every call.
-    static const unsigned cores = std::thread::hardware_concurrency();
-    return int(std::clamp<unsigned>(cores, 1u, unsigned(THREADSMAX)));
+    // The CPUs the process may use, not those of the machine: under an
+    // affinity mask or a cgroup quota more threads only take turns.
+    return std::clamp(pc::UsableCpus(), 1, THREADSMAX);
 }
 
 }  // namespace tilmak

@@ -50,7 +50,7 @@ inline std::string snapshotDir;     // --snapshots=DIR: PNG of the display at ev
 inline bool soundOn = false;        // --sound: play the speaker tone
 inline std::string paletteFile;     // --palette=FILE: the colours of VGA screens saved as RGB PNG
 // --threads=N: threads the run may use, 1 = all on one; 0 (the default) =
-// the cores available. The output files never depend on it.
+// the CPUs the process may run on (affinity mask, cgroup quota). The output files never depend on it.
 inline constexpr int THREADSMAX = 256;
 inline int threadCount = 0;
 // For build systems and the edit-and-look loop.
@@ -61,7 +61,8 @@ inline bool watchMode = false;   // --watch: run again when an input changes
 // --no-sync: the package is not synced to the disk before the run reports
 // success (throw-away builds); a power cut can then lose it.
 inline bool syncWrites = true;
-// The threads a run uses: threadCount, or the cores available when it is 0.
+// The threads a run uses: threadCount, or the CPUs the process may run on
+// when it is 0.
 int RunThreads();
 
 // Tables allocated at start-up; empty until then.

@@ -83,7 +83,7 @@ void Extensions() {
     StdPrintf("\t--snapshots=<dir> = save the graphics display as PNG files in <dir>\n");
     StdPrintf("\t--sound\t\t= let the speaker sound\n");
     StdPrintf("\t--palette=<file> = the VGA colours that RGB PNG screens are matched to\n");
-    StdPrintf("\t--threads=<N>\t= threads to use, 1 for one (default: the cores)\n");
+    StdPrintf("\t--threads=<N>\t= threads to use, 1 for one (default: the CPUs it may use)\n");
     StdPrintf("\t--strict\t= stop at the first warning about the script\n");
     StdPrintf("\t--warnings=no\t= no warnings about the script on standard error\n");
     StdPrintf("\t--out=<dir>\t= write the package files into <dir>\n");
