@@ -1,8 +1,11 @@
 #include "platform/module.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <system_error>
@@ -33,14 +36,23 @@ std::vector<std::filesystem::path> ModuleFolders() {
     return folders;
 }
 
-Loaded Load(const std::string& name) {
-    Loaded l;
+// The first file of the module in the folders, empty when none; looked
+// gets the folders.
+std::filesystem::path Find(const std::string& name, std::string* looked) {
     const std::string file = ModuleFile(name);
-    std::string looked;
     for (const std::filesystem::path& folder : ModuleFolders()) {
         const std::filesystem::path path = folder / file;
-        looked += (looked.empty() ? "" : ", ") + folder.string();
-        if (access(path.c_str(), F_OK) != 0) continue;
+        if (looked) *looked += (looked->empty() ? "" : ", ") + folder.string();
+        if (access(path.c_str(), F_OK) == 0) return path;
+    }
+    return {};
+}
+
+Loaded Load(const std::string& name) {
+    Loaded l;
+    std::string looked;
+    const std::filesystem::path path = Find(name, &looked);
+    if (!path.empty()) {
         // RTLD_NOW: a library the module needs that is missing shows here,
         // not at some call in the middle of the run.
         void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -62,6 +74,20 @@ Loaded Load(const std::string& name) {
 }  // namespace
 
 std::string ModuleFile(const std::string& name) { return "tilmak-" + name + ".so"; }
+
+bool ModuleAtHand(const std::string& name) {
+    const std::filesystem::path path = Find(name, nullptr);
+    if (path.empty()) return false;
+    // The ELF magic: a file dlopen would take for a library at all.
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return false;
+    struct stat st;
+    unsigned char magic[4] = {};
+    const bool elf = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && read(fd, magic, 4) == 4 &&
+                     std::memcmp(magic, "\x7f" "ELF", 4) == 0;
+    close(fd);
+    return elf;
+}
 
 const void* ModuleTable(const std::string& name, std::string* why) {
     static std::map<std::string, Loaded> loaded;

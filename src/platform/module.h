@@ -13,6 +13,11 @@ namespace tilmak::pc {
 // why ("it is not installed (looked in ...)", "it cannot be loaded: ...").
 const void* ModuleTable(const std::string& name, std::string* why = nullptr);
 
+// Whether module name is at hand without loading it (--version): its file
+// found where ModuleTable looks, a readable shared object. What it links is
+// checked only when a run loads it.
+bool ModuleAtHand(const std::string& name);
+
 // The module's file name: tilmak-NAME.so.
 std::string ModuleFile(const std::string& name);
 

@@ -45,10 +45,11 @@ void InstallConsole() {
     else pc::SetKeySource(pc::KEYS_NONE, -1);
 }
 
-// Built in and its module at hand: --version loads it to be sure.
+// Built in and its module at hand, not loaded: --version maps nothing of
+// SDL2 or libpng.
 bool WindowHeld() {
 #ifdef TILMAK_WINDOW
-    return pc::ModuleTable("window") != nullptr;
+    return pc::ModuleAtHand("window");
 #else
     return false;
 #endif
@@ -56,7 +57,7 @@ bool WindowHeld() {
 
 bool SnapshotsHeld() {
 #ifdef TILMAK_SNAPSHOTS
-    return pngfile::Module() != nullptr;
+    return pc::ModuleAtHand("png");
 #else
     return false;
 #endif

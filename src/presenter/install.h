@@ -16,7 +16,8 @@ void InstallConsole();
 // here, and only here; one that is missing is a warning.
 void InstallDisplay();
 
-// What this build holds of them, its modules loaded to tell (--version).
+// What this build holds of them (--version): built in, and the module's
+// file at hand; not loaded.
 bool WindowHeld();
 bool SnapshotsHeld();
 

@@ -3,6 +3,8 @@
 // install puts them, and a missing one is a warning, not a failed run.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -54,6 +56,28 @@ TEST(Modules, ARunThatShowsNothingMapsNeitherLibrary) {
         for (const char* lib : {"libSDL2", "libpng", "tilmak-window.so", "tilmak-png.so"})
             EXPECT_FALSE(Maps(r, lib)) << lib << "\n" << r.loads;
     }
+}
+
+// --version says what the build holds without loading it, and --help shows
+// nothing that needs a module: neither maps a module nor its library, on a
+// desktop too.
+TEST(Modules, VersionAndHelpMapNoModule) {
+    for (const char* args : {"--version", "--help", "-h"}) {
+        SCOPED_TRACE(args);
+        TempDir dir;
+        Logged r = RunLogged(dir, TILMAK_EXE, args, "DISPLAY=:987");
+        ASSERT_EQ(r.status, 0) << r.err;
+        ASSERT_FALSE(r.loads.empty()) << "the loader reported nothing: " << r.err;
+        for (const char* lib : {"libSDL2", "libpng", "tilmak-window.so", "tilmak-png.so"})
+            EXPECT_FALSE(Maps(r, lib)) << lib << "\n" << r.loads;
+    }
+    // Modules beside it are still named: their files are there to load.
+    TempDir dir;
+    ASSERT_EQ(RunLogged(dir, TILMAK_EXE, "--version").status, 0);
+    const std::string line = dir.ReadText("out.txt");
+    EXPECT_NE(line.find(TILMAK_WINDOW_BUILT ? "; window, " : "; no window, "), std::string::npos) << line;
+    EXPECT_NE(line.find(TILMAK_SNAPSHOTS_BUILT ? ", PNG snapshots)\n" : ", no PNG snapshots)\n"), std::string::npos)
+        << line;
 }
 
 // What a run asks for loads its module and its library, and the package is
@@ -158,6 +182,20 @@ TEST(Modules, AMissingModuleIsAWarningAndTheRunGoesOn) {
     TempDir dir;
     RunLogged(dir, exe, "--version");
     EXPECT_NE(dir.ReadText("out.txt").find("; no window, no PNG snapshots)\n"), std::string::npos) << dir.ReadText("out.txt");
+    // Files under the modules' names that no loader would take, and one
+    // that can't be read: not at hand either.
+    bin.Write("tilmak-window.so", "not a library");
+    std::filesystem::create_directory(bin / "tilmak-png.so");
+    RunLogged(dir, exe, "--version");
+    EXPECT_NE(dir.ReadText("out.txt").find("; no window, no PNG snapshots)\n"), std::string::npos) << dir.ReadText("out.txt");
+    if (!TILMAK_WINDOW_BUILT) return;
+    std::filesystem::remove(bin / "tilmak-window.so");
+    std::filesystem::copy_file(std::filesystem::path(TILMAK_EXE).parent_path() / "tilmak-window.so", bin / "tilmak-window.so");
+    std::filesystem::permissions(bin / "tilmak-window.so", std::filesystem::perms::none);
+    if (::access((bin / "tilmak-window.so").c_str(), R_OK) != 0) {   // root reads it anyway
+        RunLogged(dir, exe, "--version");
+        EXPECT_NE(dir.ReadText("out.txt").find("; no window, "), std::string::npos) << dir.ReadText("out.txt");
+    }
 }
 
 // make install with DESTDIR: the installed tilmak finds its modules below
