@@ -1,6 +1,6 @@
 // What export says of its tile sheets: an 8x8 set coded whole, which keeps
 // no empty slots, is the page only while its pages had none; and the size
-// of each grid's sheet, as the README gives it.
+// of each grid's sheet, as docs/package.md gives it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -79,12 +79,12 @@ TEST(SetSheet, SaysWhereItIsNoLongerThePage) {
     }
 }
 
-std::string Readme() {
-    std::ifstream in(std::string(TILMAK_SOURCE_DIR) + "/README.md", std::ios::binary);
+std::string PackagePage() {
+    std::ifstream in(std::string(TILMAK_SOURCE_DIR) + "/docs/package.md", std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-TEST(SetSheet, TheSizeOfEachGridsSheetIsTheReadmes) {
+TEST(SetSheet, TheSizeOfEachGridsSheetIsThePackagePages) {
     struct Case {
         int kind;            // 2 TILE16, 4 TILE32
         int perRow, count;   // a row of the ALT grid: a tile past the TILE page's edge
@@ -117,9 +117,9 @@ TEST(SetSheet, TheSizeOfEachGridsSheetIsTheReadmes) {
         EXPECT_EQ(w, 640);
         EXPECT_EQ(h, c.height);
     }
-    std::string readme = Readme();
-    std::replace(readme.begin(), readme.end(), '\n', ' ');   // the lines as one text
-    EXPECT_NE(readme.find("drawn twice as large (640×400, and 640×412 on the ALT16 and ALT32 grids"),
+    std::string page = PackagePage();
+    std::replace(page.begin(), page.end(), '\n', ' ');   // the lines as one text
+    EXPECT_NE(page.find("drawn twice as large (640×400, and 640×412 on the ALT16 and ALT32 grids"),
               std::string::npos);
 }
 
