@@ -24,7 +24,7 @@ test: build
 demo: build
 	@bash examples/demo/run-demo.sh $(BUILD)
 
-# The README's layout pictures and its page templates (EGA; of the masked
+# The layout pictures and page templates of docs/screens.md (EGA; of the masked
 # kinds the TILE16M mask page), drawn again into docs/.
 TEMPLATES := TILE8 ALT8 TILE16 ALT16 TILE32 ALT32 FONT
 docs: build

@@ -1,4 +1,4 @@
-// Draws the layout pictures of the README into a folder:
+// Draws the layout pictures of docs/screens.md into a folder:
 //   layoutdoc DOCDIR
 #include <cstdio>
 

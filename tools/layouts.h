@@ -1,4 +1,4 @@
-// The pictures of the README's "Drawing your screens": each page layout the
+// The pictures of docs/screens.md, "Drawing your screens": each page layout the
 // grabber walks, drawn large enough to read, labelled in the program's own
 // font and coloured with the adapters' own colours.
 #pragma once
@@ -103,7 +103,7 @@ struct Drawing {
     Canvas canvas;
 };
 
-// Every picture, in the order the README shows them.
+// Every picture, in the order docs/screens.md shows them.
 std::vector<Drawing> DrawAll();
 
 }  // namespace layoutdoc

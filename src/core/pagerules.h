@@ -1,6 +1,6 @@
 // What the grabber expects of a page, in the page's own pixels: the tile
 // grids and the empty-slot mark. The example project's screens (demogen), the
-// layout pictures of the README (layoutdoc), the page templates
+// layout pictures of docs/screens.md (layoutdoc), the page templates
 // (tilmak-template) and the tile sheets of tilmak-unpack are all drawn from here.
 #pragma once
 
@@ -34,8 +34,8 @@ inline constexpr const TileGrid& kTile16 = kTileGrids[2];
 inline constexpr const TileGrid& kAlt16 = kTileGrids[3];
 inline constexpr const TileGrid& kTile32 = kTileGrids[4];
 
-// The slot that shows the empty-slot mark in the README's tile pictures and
-// in the page templates.
+// The slot that shows the empty-slot mark in the tile pictures of
+// docs/screens.md and in the page templates.
 inline constexpr int kMarkedSlot = 3;
 
 // The 8x8 block at a slot's top-left corner that makes the slot empty:

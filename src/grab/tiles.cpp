@@ -193,17 +193,19 @@ void GrabTile(grabtype t) {
     if (n > 0 && empty + blank == n)
         Warn("every one of the " + std::to_string(n) + " slots of this " + typelist[t] + " GRAB is empty (" +
              std::to_string(empty) + " marked empty or off the page, " + std::to_string(blank) +
-             " of colour 0 alone): no tile art was found where the grid expects it (README: Drawing your screens)");
+             " of colour 0 alone): no tile art was found where the grid expects it "
+             "(docs/screens.md: Drawing your screens)");
     if (!hidden.empty())
         Warn(SlotList(hidden) + " of this " + typelist[t] + " GRAB " + (hidden.size() == 1 ? "is" : "are") +
              " taken as empty but " + (hidden.size() == 1 ? "holds" : "hold") +
              " art: the top-left 8x8 block reads as the empty-slot mark (" + MarkColours() +
-             "), and an empty slot stores nothing; give such a tile another colour there (README: Tile pages)");
+             "), and an empty slot stores nothing; give such a tile another colour there "
+             "(docs/screens.md: Tile pages)");
     if (closedSlot >= 0)
         Warn("tile numbers close up: slot " + std::to_string(closedSlot) + " is tile " + std::to_string(closedTile) +
              ", as slot " + std::to_string(markedBefore) + " before it is marked empty: without -T8 a " +
              datakinds[d].word +
-             " set keeps only the slots that hold tiles, numbered in order (README: Tile pages); -T8 keeps a "
+             " set keeps only the slots that hold tiles, numbered in order (docs/screens.md: Tile pages); -T8 keeps a "
              "number for every slot");
     CountAndAddData(d, datakinds[d].word);
     Data[d].num = uint16_t(Data[d].num + n);

@@ -129,7 +129,7 @@ std::string DepthHint(const std::string& file, int planes) {
         return s + ": paint programs save only the planes the highest colour used needs; use colour " +
                std::to_string(a.colours - 1) + " once where nothing is grabbed, or save the screen as PNG";
     return s + ": save it in the " + a.name + "'s " + std::to_string(a.colours) +
-           " colours (README: Drawing your screens)";
+           " colours (docs/screens.md: Drawing your screens)";
 }
 
 void StopIfNotAFile(const std::string& head, const std::string& name, const std::string& noun,

@@ -133,7 +133,7 @@ void WarnOfOrder(char adapter, const GameColours& game) {
              " where the " + (adapter == 'C' ? "CGA" : "EGA") + " shows colour " + std::to_string(i) + " as " +
              HexColour(RgbAt(game.rgb, i)) +
              ": the game shows other colours than the paint program; draw with the adapter's palette "
-             "(README: Drawing your screens) or map the picture onto it");
+             "(docs/screens.md: Drawing your screens) or map the picture onto it");
         return;
     }
 }

@@ -1,6 +1,6 @@
 // --depfile=FILE: after a complete run, the package files as targets and
 // every file the run read as prerequisites, as make and ninja read them; a
-// failed run leaves none. The Makefile rule of the README, run by real make,
+// failed run leaves none. The Makefile rule of docs/build.md, run by real make,
 // rebuilds when an input changed and only then.
 #include <gtest/gtest.h>
 
@@ -152,7 +152,7 @@ int Shell(const std::string& cmd, std::string* out = nullptr) {
 
 bool HaveMake() { return Shell("command -v make") == 0; }
 
-// The README's rule, with the run counted.
+// The rule of docs/build.md, with the run counted.
 std::string Makefile() {
     return std::string("TILMAK := ") + TILMAK_EXE + "\n" +
            "GFX := $(addprefix gfx/,EGAGRAPH.BLD EGAHEAD.BLD EGADICT.BLD GFXINFOE.BLD GFXE_BLD.H GFXE_BLD.EQU)\n"
@@ -207,7 +207,7 @@ TEST(MakeRule, RebuildsWhenAnInputChangedAndOnlyThen) {
     EXPECT_EQ(make(), 5u);
 }
 
-// The README's CMake command, with both generators that read its DEPFILE.
+// The CMake command of docs/build.md, with both generators that read its DEPFILE.
 TEST(CMakeRule, RebuildsWhenAnInputChangedAndOnlyThen) {
     if (Shell("command -v cmake") != 0) GTEST_SKIP() << "no cmake on this machine";
     TempDir dir;

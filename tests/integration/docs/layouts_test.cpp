@@ -1,4 +1,4 @@
-// The layout pictures of the README: the committed PNGs are what layoutdoc
+// The layout pictures of docs/screens.md: the committed PNGs are what layoutdoc
 // draws today, and what the pictures claim (slot positions and numbers, the
 // empty-slot mark, font widths and rows, cells, sprite trimming and hit
 // rectangle) is what tilmak does with a page drawn that way.

@@ -126,7 +126,7 @@ TEST(Diagnostics, StopsSayWhere) {
         {"more planes than the adapter's", {"-C", "-F"}, "BEGIN X\r\nSTART PIC\r\nLOAD TITLE\r\nEND\r\n",
          "T.SCR:3: error: The screen 'TITLEC.LBM' isn't a CGA screen!\nLOAD TITLE\n"
          "T.SCR:3: note: 'TITLEC.LBM' has 4 bitplanes and a CGA screen has 2: save it in the CGA's 4 colours "
-         "(README: Drawing your screens)\n",
+         "(docs/screens.md: Drawing your screens)\n",
          "The screen 'TITLEC.LBM' isn't a CGA screen!", {{"TITLEC.LBM", Saved(4)}}},
         {"an empty screen file: the memory stop and its reason", {"-E", "-F"},
          "BEGIN X\r\nSTART PIC\r\nLOAD TITLE\r\nEND\r\n",

@@ -127,8 +127,8 @@ TEST(Hints, APbmScreenOnAnAdapterOfFewerPlanes) {
          "'TITLEME.LBM' is a PBM file, and a PBM has 8 bitplanes (a byte a pixel) even when it holds only colours "
          "0 to 15, as this one does: save it as an ILBM of 4 bitplanes, or as a PNG"},
         {"an ILBM of 8 planes", 'E', "PIC", ilbm8(), "",
-         "'TITLEE.LBM' has 8 bitplanes and an EGA screen has 4: save it in the EGA's 16 colours (README: Drawing "
-         "your screens)"},
+         "'TITLEE.LBM' has 8 bitplanes and an EGA screen has 4: save it in the EGA's 16 colours (docs/screens.md: "
+         "Drawing your screens)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

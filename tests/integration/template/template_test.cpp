@@ -193,8 +193,8 @@ TEST_F(TemplatePages, ThePngIsTheSamePage) {
     }
 }
 
-// The README shows the EGA templates from docs/; `make docs` writes them again.
-TEST_F(TemplatePages, TheReadmesPicturesAreTheTemplates) {
+// docs/screens.md shows the EGA templates from docs/; `make docs` writes them again.
+TEST_F(TemplatePages, TheDocsPicturesAreTheTemplates) {
     const std::string docs = std::string(TILMAK_SOURCE_DIR) + "/docs/";
     struct Case {
         const char* kind;
