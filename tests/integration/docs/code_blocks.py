@@ -42,6 +42,10 @@ tilmak and the other programs are on the PATH, as after `make install`.
 
 A block that cannot run there says why on the line before it, and is not run:
   <!-- doc-test: skip: REASON -->
+A text block of what an sh block prints says so on the line before it; each
+of its lines must then be a line of that output, in order (blanks between
+words count as one):
+  <!-- doc-test: output -->
 
 A failing block is named by its page and line. Exit status 0 when all hold.
 """
@@ -62,6 +66,7 @@ class Block:
     def __init__(self, page, line, lang, words, text, directive):
         self.page, self.line, self.lang, self.words = page, line, lang, words
         self.text, self.directive = text, directive
+        self.ran = False
 
     def where(self):
         return f"{self.page}:{self.line}"
@@ -170,6 +175,7 @@ class Reader:
         self.ml = first_tool("llvm-ml", "llvm-ml-14", "llvm-ml-15", "llvm-ml-16")
         self.nm = first_tool("llvm-nm", "llvm-nm-14", "llvm-nm-15", "llvm-nm-16")
         self.scratch = 0
+        self.last_output = ""
 
     def lay_out(self):
         """The source tree after `make demo`, with the build's own programs."""
@@ -325,10 +331,27 @@ class Reader:
             f.write("set -e -o pipefail\ncd " + shlex.quote(cwd) + "\n")
             f.write(b.text + "\npwd > " + shlex.quote(state) + "\n")
         rc, out = run(["bash", script], cwd, self.env)
+        self.last_output = out
+        b.ran = True
         if rc != 0:
             return f"status {rc} in {cwd}:\n{tail(out)}", cwd
         with open(state) as f:
             return None, f.read().strip()
+
+    def output(self, b, before):
+        if before is None or before.lang != "sh" or not before.ran:
+            return "it follows no sh block that ran"
+        squeeze = lambda line: " ".join(line.split())
+        got = [squeeze(line) for line in self.last_output.split("\n")]
+        at = 0
+        for want in (squeeze(line) for line in b.text.split("\n")):
+            if not want:
+                continue
+            try:
+                at = got.index(want, at) + 1
+            except ValueError:
+                return f"the sh block of line {before.line} printed no line '{want}' there:\n{tail(self.last_output)}"
+        return None
 
 
 def code_blocks(build, source):
@@ -339,20 +362,25 @@ def code_blocks(build, source):
         reader.lay_out()
         for page in pages(source):
             cwd = work
+            before = None
             for b in blocks(source, page):
                 what = None
                 directive = b.directive
+                previous, before = before, b
                 if directive is not None:
                     if directive.startswith("skip:") and directive[5:].strip():
                         skipped.append(f"{b.where()}: {b.lang}: {directive[5:].strip()}")
                         continue
-                    what = f"'doc-test: {directive}' is no directive (skip: REASON)"
-                if what is None:
+                    if directive == "output" and b.lang == "text":
+                        what = reader.output(b, previous)
+                    else:
+                        what = f"'doc-test: {directive}' is no directive (skip: REASON; output before text)"
+                elif b.lang == "text":
+                    continue
+                if what is None and directive is None:
                     if b.lang not in LANGUAGES:
                         what = (f"the block's language '{b.lang}' is none of {', '.join(sorted(LANGUAGES))}"
                                 if b.lang else "the block names no language")
-                    elif b.lang == "text":
-                        continue
                     elif b.lang == "sh":
                         what, cwd = reader.sh(b, cwd)
                     else:
