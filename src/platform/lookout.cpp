@@ -151,7 +151,10 @@ int UsableCpus() {
 }
 
 void LookOut(const std::atomic<bool>& news) {
-    static const bool spare = UsableCpus() > 1;
+    // A CPU for each thread of a grab (the main one, this, the screen
+    // reader) and one to spare: on two the spin takes more than it saves
+    // (make bench: 1.4 ms slower; from three on 2 ms quicker, 5%).
+    static const bool spare = UsableCpus() > 2;
     if (!spare) return;
     const auto until = std::chrono::steady_clock::now() + LOOKOUT;
     for (int n = 0; !news.load(std::memory_order_acquire); n++) {

@@ -1,7 +1,7 @@
 // A helper thread that has just finished its work looks a moment for more
 // before it sleeps: work handed over meanwhile then costs the thread that
 // hands it no system call to wake it. Worth it only with a CPU to spare:
-// on one, the spin takes the time of the thread it waits for.
+// else the spin takes the time of the threads it waits for.
 #pragma once
 #include <atomic>
 #include <chrono>
@@ -12,7 +12,7 @@ namespace tilmak::pc {
 inline constexpr auto LOOKOUT = std::chrono::microseconds(250);
 
 // Returns once news is set, or after LOOKOUT; at once where the process has
-// one CPU to run on.
+// fewer than three CPUs to run on.
 void LookOut(const std::atomic<bool>& news);
 
 // The CPUs this process may run on: those of its affinity mask, and no more
