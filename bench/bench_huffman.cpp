@@ -3,9 +3,12 @@
 // build's tilmak and read back with tilmak-unpack's reader. Every chunk is
 // coded and decoded on its own, as the output stage and the reader do, with
 // the run's own dictionary. zlib's Huffman-only deflate and its inflate run
-// on the same chunks in the same run, for comparison. Figures are MB/s of
-// uncoded bytes (the "MB" counter, per second).
+// on the same chunks in the same run, for comparison, and libdeflate's
+// decompressor on zlib's streams. Figures are MB/s of uncoded bytes (the
+// "MB" counter, per second). What is said about the corpus goes to standard
+// error, so that --benchmark_format=json prints JSON alone.
 #include <benchmark/benchmark.h>
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -37,7 +40,7 @@ bool MakeCorpus(char letter, Corpus& c) {
     const std::string dir = std::string(CORPUS_DIR) + "/" + letter;
     fs::remove_all(dir);
     fs::create_directories(dir);
-    const std::string gen = std::string(DEMOGEN_EXE) + " --bulk " + dir + " " + letter + " 220 60 40";
+    const std::string gen = std::string(DEMOGEN_EXE) + " --bulk " + dir + " " + letter + " 220 60 40 >&2";
     const std::string run = "cd " + dir + " && " + TILMAK_EXE + " -" + letter +
                             " -OFF -PICS=230 -NUM=16000 --no-window BULK.SCR </dev/null >run.log 2>&1";
     if (std::system(gen.c_str()) != 0 || std::system(run.c_str()) != 0) {
@@ -62,7 +65,7 @@ bool MakeCorpus(char letter, Corpus& c) {
         c.chunks.push_back(ch.data);
         c.bytes += ch.data.size();
     }
-    std::printf("%c project: %zu chunks, %.1f MB of item data\n", letter, c.chunks.size(), c.bytes / 1e6);
+    std::fprintf(stderr, "%c project: %zu chunks, %.1f MB of item data\n", letter, c.chunks.size(), c.bytes / 1e6);
     return true;
 }
 
@@ -135,6 +138,14 @@ void Decoder(benchmark::State& state, const Corpus* c, bool walk) {
         at += ch.size();
     }
     Rate(state, c->bytes);
+}
+
+// Every chunk, one after the other: what a decode of them all gives.
+Bytes Concatenated(const Corpus& c) {
+    Bytes all;
+    all.reserve(c.bytes);
+    for (const Bytes& ch : c.chunks) all.insert(all.end(), ch.begin(), ch.end());
+    return all;
 }
 
 void CountAll(benchmark::State& state, const Corpus* c) {
@@ -221,6 +232,39 @@ void ZlibInflate(benchmark::State& state, const Corpus* c) {
     Rate(state, c->bytes);
 }
 
+// libdeflate's decompressor on the streams of ZlibInflate.
+void LibdeflateInflate(benchmark::State& state, const Corpus* c) {
+    z_stream d{};
+    if (deflateInit2(&d, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -15, 8, Z_HUFFMAN_ONLY) != Z_OK) {
+        state.SkipWithError("deflateInit2 failed");
+        return;
+    }
+    const std::vector<Bytes> coded = ZlibDeflateAll(*c, d);
+    deflateEnd(&d);
+    libdeflate_decompressor* z = libdeflate_alloc_decompressor();
+    if (coded.size() != c->chunks.size() || !z) {
+        state.SkipWithError("zlib or libdeflate failed");
+        if (z) libdeflate_free_decompressor(z);
+        return;
+    }
+    Bytes out(c->bytes);
+    bool failed = false;
+    for (auto _ : state) {
+        uint8_t* to = out.data();
+        for (size_t i = 0; i < coded.size(); i++) {
+            const size_t len = c->chunks[i].size();
+            failed |= libdeflate_deflate_decompress(z, coded[i].data(), coded[i].size(), to, len, nullptr) !=
+                      LIBDEFLATE_SUCCESS;
+            to += len;
+        }
+        benchmark::ClobberMemory();
+    }
+    libdeflate_free_decompressor(z);
+    if (failed || std::memcmp(out.data(), Concatenated(*c).data(), c->bytes) != 0)
+        state.SkipWithError("decoded data differs");
+    Rate(state, c->bytes);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -235,6 +279,7 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark(("Decode/tilmak-table" + n).c_str(), Decoder, p, false);
         benchmark::RegisterBenchmark(("Decode/tilmak-walk" + n).c_str(), Decoder, p, true);
         benchmark::RegisterBenchmark(("Decode/zlib-inflate" + n).c_str(), ZlibInflate, p);
+        benchmark::RegisterBenchmark(("Decode/libdeflate" + n).c_str(), LibdeflateInflate, p);
         benchmark::RegisterBenchmark(("CountBytes" + n).c_str(), CountAll, p);
     }
     benchmark::RunSpecifiedBenchmarks();

@@ -57,7 +57,7 @@ std::vector<Screen> Screens(char letter, int pics) {
     fs::remove_all(dir);
     fs::create_directories(dir);
     const std::string gen = std::string(DEMOGEN_EXE) + " --bulk " + dir + " " + letter + " " +
-                            std::to_string(pics) + " 0 0";
+                            std::to_string(pics) + " 0 0 >&2";   // standard output is the figures'
     std::vector<Screen> out;
     if (std::system(gen.c_str()) != 0) return out;
     for (const auto& e : fs::directory_iterator(dir)) {

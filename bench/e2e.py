@@ -9,9 +9,12 @@ floors for the same input and output bytes:
   process, nothing started: the cost of the bytes alone.
 
 It prints the whole run against both, each phase's share of the run (from
-TILMAK_PROFILE), the same with --threads=1, the run at 1x, 2x and 4x a
-project's size with the growth exponent of its time, and the peak RSS.
-Every time is the median of several runs; the machine may be busy."""
+TILMAK_PROFILE), the same with --threads=1, on one CPU and on two (taskset,
+the default thread count), the run at 1x, 2x and 4x a project's size with
+the growth exponent of its time, and the peak RSS. Every floor is timed next
+to its run, pair by pair, so that a busy spell of the machine falls on both;
+a ratio is the median of the pairs' ratios, a time the median of its
+runs."""
 import math
 import os
 import shlex
@@ -42,16 +45,14 @@ def median_time(f):
     return statistics.median(times)
 
 
-def floor_time(d, outputs, action):
-    """Median time of action(), which writes floor-NAME for every output."""
-    def once():
-        t0 = time.perf_counter()
-        action()
-        t = time.perf_counter() - t0
-        for f in outputs:
-            os.remove(os.path.join(d, "floor-" + f))
-        return t
-    return median_time(once)
+def timed_floor(d, outputs, action):
+    """Seconds of action(), which writes floor-NAME for every output."""
+    t0 = time.perf_counter()
+    action()
+    t = time.perf_counter() - t0
+    for f in outputs:
+        os.remove(os.path.join(d, "floor-" + f))
+    return t
 
 
 def inprocess_floor(d, inputs, outputs):
@@ -68,15 +69,14 @@ def inprocess_floor(d, inputs, outputs):
                     n = min(left, len(chunk))
                     fh.write(chunk[:n])
                     left -= n
-    return floor_time(d, outputs, action)
+    return timed_floor(d, outputs, action)
 
 
-def cat_floor(d, inputs, outputs):
+def cat_floor(d, inputs, outputs, prefix=()):
     script = "cat %s > /dev/null" % " ".join(shlex.quote(f) for f in sorted(inputs))
     for f, size in outputs.items():
         script += " && head -c %d /dev/zero > %s" % (size, shlex.quote("floor-" + f))
-
-    return floor_time(d, outputs, lambda: subprocess.run(["sh", "-c", script], cwd=d, check=True))
+    return timed_floor(d, outputs, lambda: subprocess.run(list(prefix) + ["sh", "-c", script], cwd=d, check=True))
 
 
 def run_args(letter, pics, extra):
@@ -115,6 +115,39 @@ def measure(d, args, inputs):
     return mid[0], max(r[1] for r in runs), mid[2]
 
 
+def paired(d, args, inputs, outputs, prefix=(), inproc=False):
+    """REPEAT pairs of a cat floor and a run (and the in-process floor), the
+    order turned round every other pair: one dict for each pair."""
+    pairs = []
+    for i in range(REPEAT):
+        p = {}
+        steps = [("cat", lambda: cat_floor(d, inputs, outputs, prefix)),
+                 ("run", lambda: run_once(d, list(prefix) + args, inputs))]
+        if inproc:
+            steps.insert(1, ("inproc", lambda: inprocess_floor(d, inputs, outputs)))
+        for name, step in (steps if i % 2 == 0 else steps[::-1]):
+            p[name] = step()
+        p["rss"], p["phases"], p["run"] = p["run"][1], p["run"][2], p["run"][0]
+        pairs.append(p)
+    return pairs
+
+
+def median_of(pairs, key):
+    return statistics.median(p[key] for p in pairs)
+
+
+def pair_ratio(pair_lists, a, b):
+    """Median over the pair index of the sum of a over the projects against
+    that of b: both times of one ratio were taken side by side."""
+    return statistics.median(ratio(sum(ps[i][a] for ps in pair_lists), sum(ps[i][b] for ps in pair_lists))
+                             for i in range(REPEAT))
+
+
+def median_phases(pairs):
+    mid = sorted(pairs, key=lambda p: p["run"])[len(pairs) // 2]
+    return mid["phases"]
+
+
 def make_project(d, letter, pics, t16, t32):
     shutil.rmtree(d, ignore_errors=True)
     os.makedirs(d)
@@ -140,44 +173,66 @@ def show_phases(phases, run):
         print("    %-58s %7.1f ms  %5.1f%%" % (name, seconds * 1e3, 100.0 * seconds / run if run else 0))
 
 
-total = {"run": 0.0, "run1": 0.0, "cat": 0.0, "inproc": 0.0, "nosync": 0.0}
+# The runs held to the first CPU this process may use, and to the first two.
+cpus = sorted(os.sched_getaffinity(0))
+cores = []
+if shutil.which("taskset"):
+    cores.append(("one CPU", ["taskset", "-c", str(cpus[0])]))
+    if len(cpus) >= 2:
+        cores.append(("two CPUs", ["taskset", "-c", "%d,%d" % (cpus[0], cpus[1])]))
+else:
+    print("no taskset: the runs on one CPU and on two are left out")
+
+kinds = {"run": [], "run1": [], "nosync": []}
+kinds.update({label: [] for label, _ in cores})
 phases_all, phases_all1 = {}, {}
 peak = grabbed_all = screens = 0
 for letter, pics, t16, t32 in projects:
     d = os.path.join(work, letter)
     inputs, outputs, grabbed = make_project(d, letter, pics, t16, t32)
-    t_cat = cat_floor(d, inputs, outputs)
-    t_in = inprocess_floor(d, inputs, outputs)
-    t_run, rss, phases = measure(d, run_args(letter, pics, []), inputs)
-    t_run1, rss1, phases1 = measure(d, run_args(letter, pics, ["--threads=1"]), inputs)
-    t_nosync, _, _ = measure(d, run_args(letter, pics, ["--no-sync"]), inputs)
+    runs = paired(d, run_args(letter, pics, []), inputs, outputs, inproc=True)
+    runs1 = paired(d, run_args(letter, pics, ["--threads=1"]), inputs, outputs)
+    kinds["run"].append(runs)
+    kinds["run1"].append(runs1)
+    kinds["nosync"].append(paired(d, run_args(letter, pics, ["--no-sync"]), inputs, outputs))
+    for label, prefix in cores:
+        kinds[label].append(paired(d, run_args(letter, pics, []), inputs, outputs, prefix=prefix))
     n = sum(1 for f in inputs if f.endswith(".LBM"))
     screens += n
     grabbed_all += grabbed
-    peak = max(peak, rss, rss1)
-    for name, s in phases.items():
-        phases_all[name] = phases_all.get(name, 0.0) + s
-    for name, s in phases1.items():
-        phases_all1[name] = phases_all1.get(name, 0.0) + s
-    for k, v in (("run", t_run), ("run1", t_run1), ("cat", t_cat), ("inproc", t_in), ("nosync", t_nosync)):
-        total[k] += v
+    peak = max([peak] + [p["rss"] for ps in kinds.values() for p in ps[-1]])
+    for name, sec in median_phases(runs).items():
+        phases_all[name] = phases_all.get(name, 0.0) + sec
+    for name, sec in median_phases(runs1).items():
+        phases_all1[name] = phases_all1.get(name, 0.0) + sec
     print("%s: %d screens, %.1f MB grabbed, %.1f MB written; run %.3f s (--threads=1 %.3f s), "
           "cat floor %.3f s, in-process floor %.3f s" % (
-              letter, n, grabbed / 1e6, sum(outputs.values()) / 1e6, t_run, t_run1, t_cat, t_in))
+              letter, n, grabbed / 1e6, sum(outputs.values()) / 1e6, median_of(runs, "run"),
+              median_of(runs1, "run"), median_of(runs, "cat"), median_of(runs, "inproc")))
 
-print("total: %d screens, %.1f MB of grabbed item data, %d runs each (medians)" % (
+
+def total(kind, key="run"):
+    return sum(median_of(ps, key) for ps in kinds[kind])
+
+
+t_run, t_cat = total("run"), total("run", "cat")
+print("total: %d screens, %.1f MB of grabbed item data, %d pairs of floor and run each (medians)" % (
     screens, grabbed_all / 1e6, REPEAT))
 print("whole run %.3f s: %.2fx the cat floor (%.3f s, target: at most 1.5), %.2fx the in-process floor (%.3f s)" % (
-    total["run"], ratio(total["run"], total["cat"]), total["cat"],
-    ratio(total["run"], total["inproc"]), total["inproc"]))
+    t_run, pair_ratio(kinds["run"], "run", "cat"), t_cat,
+    pair_ratio(kinds["run"], "run", "inproc"), total("run", "inproc")))
 show_phases(phases_all, phases_all.get("run", 0.0))
+t_nosync = total("nosync")
 print("the syncs (package files, rename list, folder): %.1f ms, %.1f%% of the run; --no-sync %.3f s, "
       "%.2fx the cat floor (which syncs nothing)" % (
-          (total["run"] - total["nosync"]) * 1e3, 100.0 * (total["run"] - total["nosync"]) / total["run"],
-          total["nosync"], ratio(total["nosync"], total["cat"])))
+          (t_run - t_nosync) * 1e3, 100.0 * (t_run - t_nosync) / t_run,
+          t_nosync, pair_ratio(kinds["nosync"], "run", "cat")))
 print("with --threads=1 %.3f s: %.2fx the cat floor (target: at most 2.25), %.2fx the in-process floor" % (
-    total["run1"], ratio(total["run1"], total["cat"]), ratio(total["run1"], total["inproc"])))
+    total("run1"), pair_ratio(kinds["run1"], "run", "cat"), ratio(total("run1"), total("run", "inproc"))))
 show_phases(phases_all1, phases_all1.get("run", 0.0))
+for label, prefix in cores:
+    print("on %s (%s), threads by default: run %.3f s, %.2fx the cat floor on the same CPUs (%.3f s)" % (
+        label, " ".join(prefix), total(label), pair_ratio(kinds[label], "run", "cat"), total(label, "cat")))
 
 # Growth: a package holds at most 16382 chunks even with 4-byte offsets, so
 # the V project cannot grow 4x; the series is a quarter of it, half of it

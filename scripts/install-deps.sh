@@ -5,7 +5,7 @@ set -eu
 
 packages=(
   cmake g++ clang make pkg-config python3
-  libgtest-dev libgmock-dev googletest libbenchmark-dev zlib1g-dev
+  libgtest-dev libgmock-dev googletest libbenchmark-dev zlib1g-dev libdeflate-dev
   libsdl2-dev libpng-dev
   netpbm xvfb xdotool imagemagick x11-apps tmux groff-base
   libclang-rt-14-dev
