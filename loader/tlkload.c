@@ -1,4 +1,6 @@
 /* tlkload: reads a TILMAK package in a game (see tlkload.h). */
+/* The functions' own names, not the casting macros of the header. */
+#define TLK_NO_CASTS
 #include "tlkload.h"
 
 #include <string.h>
@@ -41,6 +43,10 @@
 #define I_OFFEXT    22
 
 #define ROOT 254
+#define NODEST ((unsigned char TLK_FAR *)0)
+
+/* Every call below passes a long where the function takes one (0L, a cast):
+ * a compiler without prototypes (bcc) would pass an int. */
 #define BAD_ENTRY (-2L)   /* a 4-byte entry past what a long holds */
 
 /* Tile bytes of TILE8 ... TILE32M on CGA, EGA and VGA. */
@@ -48,7 +54,7 @@ static const unsigned tilebytes[6][3] = {
     {16, 32, 64}, {32, 40, 128}, {64, 128, 256}, {128, 160, 512}, {256, 512, 1024}, {512, 640, 2048}
 };
 
-static int adapterindex(char a)
+static int adapterindex(int a)
 {
     return a == 'C' ? 0 : a == 'E' ? 1 : a == 'V' ? 2 : -1;
 }
@@ -92,37 +98,54 @@ static int pertile(const tlk_package *p, int s)
     return s >= S_TILE8 && s <= S_TILE32M && (s >= S_TILE16 || p->t8pertile);
 }
 
-/* Byte pos of the graphics file: 1, 0 past its end, -1 a read error. */
+/* Byte pos of the graphics file: 1, 0 past its end, -1 a read error. A file
+ * is read forward only, block after block, since the fseek and ftell of some
+ * 16-bit C libraries keep 16-bit positions: a byte behind the block read last
+ * rewinds it (to 0, which every fseek takes) and reads it again from there. */
 static int getbyte(tlk_package *p, long pos, unsigned *b)
 {
+    long n;
     if (pos < 0 || pos >= p->graphlen) return 0;
     if (p->graph) {
         *b = p->graph[pos];
         return 1;
     }
     if (p->bufpos < 0 || pos < p->bufpos || pos - p->bufpos >= (long)p->buflen) {
-        long n = p->graphlen - pos;
-        if (n > TLK_BUFSIZE) n = TLK_BUFSIZE;
         p->bufpos = -1;
-        if (fseek(p->file, pos, SEEK_SET) != 0 || fread(p->buf, 1, (size_t)n, p->file) != (size_t)n) return -1;
-        p->bufpos = pos;
+        if (pos < p->filepos) {
+            rewind(p->file);
+            p->filepos = 0;
+        }
+        do {
+            n = p->graphlen - p->filepos;
+            if (n > TLK_BUFSIZE) n = TLK_BUFSIZE;
+            if (fread(p->buf, 1, (size_t)n, p->file) != (size_t)n) {
+                /* the file is shorter than its header says, or unreadable */
+                p->filepos = p->graphlen;
+                return ferror(p->file) ? -1 : 0;
+            }
+            p->filepos += n;
+        } while (pos >= p->filepos);
+        p->bufpos = p->filepos - n;
         p->buflen = (unsigned)n;
     }
     *b = p->buf[pos - p->bufpos];
     return 1;
 }
 
-/* Walks the code of the coded bytes at..at+coded-1. With dest, expands len
- * bytes into it and returns len when the code took exactly those bytes.
+/* Walks the code of the coded bytes at..at+coded-1. With dest, expands the
+ * bytes skip..len-1 into dest and returns len when the code gives them (and,
+ * with whole, takes exactly the coded bytes: len is all the chunk holds).
  * Without, counts the bytes it would give and returns the first multiple of
- * step up to len whose code takes exactly coded bytes. -1: no such length,
- * -2: a read error. */
-static long decode(tlk_package *p, long at, long coded, unsigned char TLK_FAR *dest, long len, long step)
+ * step below len whose code takes exactly coded bytes, else len if its code
+ * does. -1: no such length, -2: a read error. */
+static long decode(tlk_package *p, long at, long coded, unsigned char TLK_FAR *dest, long skip, long len, long step,
+                   int whole)
 {
     long pos = at, end = at + coded, out = 0, bits = 0, k = 0;
     unsigned byte = 0, nb = 0, node = ROOT, child;
     int got;
-    if (!dest && coderlen(0, 0) == coded) return 0;
+    if (!dest && coderlen(0L, 0L) == coded) return 0;
     while (out < len) {
         if (nb == 0) {
             if (pos >= end) break;
@@ -135,7 +158,7 @@ static long decode(tlk_package *p, long at, long coded, unsigned char TLK_FAR *d
         nb--;
         bits++;
         if (child < 256) {
-            if (dest) dest[out] = (unsigned char)child;
+            if (dest && out >= skip) dest[out - skip] = (unsigned char)child;
             out++;
             node = ROOT;
             if (!dest && ++k == step) {
@@ -146,7 +169,7 @@ static long decode(tlk_package *p, long at, long coded, unsigned char TLK_FAR *d
             node = child - 256;
         }
     }
-    if (!dest || out < len || coderlen(len, bits) != coded) return -1;
+    if (out < len || ((whole || !dest) && coderlen(len, bits) != coded)) return -1;
     return len;
 }
 
@@ -215,12 +238,17 @@ static int setup(tlk_package *p, long headlen)
     if (headlen == (p->numchunks + 1) * 3) p->entry = 3;
     else if (headlen == (p->numchunks + 1) * 4) p->entry = 4;
     else return TLK_EHEAD;
+    /* A file's length is not asked of the C library: the end entry gives it. */
+    if (!p->graph && p->file) {
+        p->graphlen = entry(p, p->numchunks);
+        if (p->graphlen < 0) return TLK_EHEAD;
+    }
 
     /* -T8 is not recorded: per tile, an 8x8 kind takes a chunk number a tile. */
     if (in[I_NUM8] >= 2) p->t8pertile = (long)in[I_OFF8M] - in[I_OFF8] == in[I_NUM8];
     else if (in[I_NUM8M] >= 2) p->t8pertile = (long)in[I_OFF16] - in[I_OFF8M] == in[I_NUM8M];
-    else p->t8pertile = (in[I_NUM8] == 1 && in[I_OFF8] < p->numchunks && entry(p, in[I_OFF8]) == -1) ||
-                        (in[I_NUM8M] == 1 && in[I_OFF8M] < p->numchunks && entry(p, in[I_OFF8M]) == -1);
+    else p->t8pertile = (in[I_NUM8] == 1 && in[I_OFF8] < p->numchunks && entry(p, (long)in[I_OFF8]) == -1) ||
+                        (in[I_NUM8M] == 1 && in[I_OFF8M] < p->numchunks && entry(p, (long)in[I_OFF8M]) == -1);
     if (p->t8pertile) num8 = in[I_NUM8], num8m = in[I_NUM8M];
 
     f[S_PIC] = in[I_OFFPIC];
@@ -271,16 +299,16 @@ static int setup(tlk_package *p, long headlen)
     return TLK_OK;
 }
 
-static int checkargs(tlk_package *p, char adapter)
+static int checkargs(tlk_package *p, int adapter)
 {
     if (!p || adapterindex(adapter) < 0) return TLK_EARG;
     memset(p, 0, sizeof *p);
-    p->adapter = adapter;
+    p->adapter = (char)adapter;
     p->bufpos = -1;
     return TLK_OK;
 }
 
-int tlk_open_buffers(tlk_package *p, char adapter, const unsigned char TLK_FAR *head, long headlen,
+int tlk_open_buffers(tlk_package *p, int adapter, const unsigned char TLK_FAR *head, long headlen,
                      const unsigned char *dict, long dictlen, const unsigned char *info, long infolen,
                      const unsigned char TLK_FAR *graph, long graphlen)
 {
@@ -299,35 +327,25 @@ int tlk_open_buffers(tlk_package *p, char adapter, const unsigned char TLK_FAR *
 
 /* dir, then the name with the adapter letter at its '?', then .ext; the
  * name after dir cut to cut characters, when cut is not 0. */
-static void name(char *out, const char *dir, const char *pattern, char adapter, const char *ext, size_t cut)
+static void name(char *out, const char *dir, const char *pattern, int adapter, const char *ext, size_t cut)
 {
     char *n;
     strcpy(out, dir);
     n = out + strlen(out);
     strcpy(n, pattern);
-    *strchr(n, '?') = adapter;
+    *strchr(n, '?') = (char)adapter;
     strcat(n, ".");
     strcat(n, ext);
     if (cut && strlen(n) > cut) n[cut] = 0;
 }
 
-/* Length of an open file, -1 when it cannot be told. */
-static long filelength(FILE *f)
-{
-    long n;
-    if (fseek(f, 0L, SEEK_END) != 0) return -1;
-    n = ftell(f);
-    if (fseek(f, 0L, SEEK_SET) != 0) return -1;
-    return n;
-}
-
-int tlk_open_files(tlk_package *p, const char *dir, char adapter, const char *ext,
+int tlk_open_files(tlk_package *p, const char *dir, int adapter, const char *ext,
                    unsigned char TLK_FAR *headbuf, long headsize, long *headneed)
 {
     char fn[64 + 8 + 1 + 9 + 1];   /* the longest dir, name, '.' and ext taken */
     unsigned char d[4];
     FILE *f;
-    long n, at;
+    long n;
     size_t got;
     int i, r = checkargs(p, adapter);
     if (r != TLK_OK) return r;
@@ -347,26 +365,22 @@ int tlk_open_files(tlk_package *p, const char *dir, char adapter, const char *ex
     fclose(f);
     if (r != TLK_OK) return r;
 
-    /* The header's name is cut to 12 characters. */
+    /* The header's name is cut to 12 characters. It is read to its end, what
+     * fits into headbuf, and counted. */
     name(fn, dir, "?GAHEAD", adapter, ext, 12);
     if (!(f = fopen(fn, "rb"))) return TLK_EOPEN;
-    n = filelength(f);
-    if (n < 0) r = TLK_EREAD;
-    else if (!headbuf || n > headsize) r = TLK_ESMALL;
-    if (headneed) *headneed = n;
-    for (at = 0; r == TLK_OK && at < n; at += (long)got) {
-        got = fread(p->buf, 1, n - at > TLK_BUFSIZE ? TLK_BUFSIZE : (size_t)(n - at), f);
-        if (!got) r = TLK_EREAD;
-        for (i = 0; i < (int)got; i++) headbuf[at + i] = p->buf[i];
-    }
+    for (n = 0; (got = fread(p->buf, 1, TLK_BUFSIZE, f)) > 0; n += (long)got)
+        for (i = 0; i < (int)got; i++)
+            if (headbuf && n + i < headsize) headbuf[n + i] = p->buf[i];
+    r = ferror(f) ? TLK_EREAD : !headbuf || n > headsize ? TLK_ESMALL : TLK_OK;
+    if (headneed && r != TLK_EREAD) *headneed = n;
     fclose(f);
     if (r != TLK_OK) return r;
 
     name(fn, dir, "?GAGRAPH", adapter, ext, 0);
     if (!(p->file = fopen(fn, "rb"))) return TLK_EOPEN;
     p->head = headbuf;
-    p->graphlen = filelength(p->file);
-    r = p->graphlen < 0 ? TLK_EREAD : setup(p, n);
+    r = setup(p, n);
     if (r != TLK_OK) tlk_close(p);
     return r;
 }
@@ -422,14 +436,14 @@ int tlk_chunk(tlk_package *p, long n, tlk_info *c)
         /* A set coded as one chunk: the whole number of tiles whose code takes
          * its coded bytes exactly. */
         long *len = &p->setlen[s - S_TILE8];
-        if (*len < 0) *len = decode(p, off, span, 0, t * p->info[s == S_TILE8 ? I_NUM8 : I_NUM8M], t);
+        if (*len < 0) *len = decode(p, off, span, NODEST, 0L, t * p->info[s == S_TILE8 ? I_NUM8 : I_NUM8M], t, 1);
         if (*len < 0) return *len == -2 ? TLK_EREAD : TLK_ECHUNK;
         c->expanded = *len;
     } else if (p->bitarrays && (s == S_TILE8M || s == S_TILE16M || s == S_TILE32M)) {
         /* With -BIT a masked tile with no transparent pixel is stored
          * without its mask: then its code ends after the plain size. */
         long plain = tilesize(p, s - 1);
-        long got2 = decode(p, off, span, 0, plain, plain);
+        long got2 = decode(p, off, span, NODEST, 0L, plain, plain, 1);
         if (got2 == -2) return TLK_EREAD;
         c->expanded = got2 == plain ? plain : t;
     } else {
@@ -446,7 +460,20 @@ int tlk_expand(tlk_package *p, long n, unsigned char TLK_FAR *dest, long destsiz
     if (r != TLK_OK) return r;
     if (c.sparse) return TLK_OK;
     if (!dest || destsize < c.expanded) return dest ? TLK_ESMALL : TLK_EARG;
-    got = decode(p, c.offset + (c.prefixed ? 4 : 0), c.coded, dest, c.expanded, 0);
+    got = decode(p, c.offset + (c.prefixed ? 4 : 0), c.coded, dest, 0L, c.expanded, 0L, 1);
+    return got == -2 ? TLK_EREAD : got < 0 ? TLK_ECHUNK : TLK_OK;
+}
+
+int tlk_expand_part(tlk_package *p, long n, long from, unsigned char TLK_FAR *dest, long count)
+{
+    tlk_info c;
+    long got;
+    int r = tlk_chunk(p, n, &c);
+    if (r != TLK_OK) return r;
+    if (!dest || from < 0 || count < 0) return TLK_EARG;
+    if (from > c.expanded || count > c.expanded - from) return TLK_ERANGE;
+    if (count == 0) return TLK_OK;
+    got = decode(p, c.offset + (c.prefixed ? 4 : 0), c.coded, dest, from, from + count, 0L, from + count == c.expanded);
     return got == -2 ? TLK_EREAD : got < 0 ? TLK_ECHUNK : TLK_OK;
 }
 
@@ -468,7 +495,7 @@ const char *tlk_error(int code)
         "the dictionary is damaged",
         "the information file does not describe the chunks",
         "the header's offsets do not fit the graphics file",
-        "no chunk of that number",
+        "no chunk of that number, or no such bytes in it",
         "a buffer is too small",
         "the chunk's coded bytes are damaged"
     };

@@ -10,6 +10,21 @@
  * EGAHEAD.DEM (their offsets), EGADICT.DEM (the Huffman dictionary) and
  * GFXINFOE.DEM (46 bytes: which chunks are tiles; a tile chunk carries no
  * length of its own, so the loader needs it and the adapter letter).
+ *
+ * Files are read forward only: fread and rewind, never fseek to a position
+ * or ftell, which some 16-bit C libraries (bcc's) get wrong past 32 KB. The
+ * graphics file's length is its header's end entry. Chunks read in the
+ * order of their numbers read every byte once; a chunk before the one read
+ * last rewinds the graphics file and reads it again from its start. A
+ * TILE8 set coded whole, and with -BIT a masked tile, tells its length only
+ * when decoded: tlk_chunk walks its code, tlk_expand walks it again.
+ *
+ * Callers without prototypes (bcc drops them; a K&R compiler has none) get
+ * the calls right through the macros below, which cast every chunk number,
+ * length and adapter letter, and the pointers that may be null. The other
+ * pointers must be of the parameter's own type (a far one where TLK_FAR is
+ * far). A program that takes a function's address calls it without them:
+ * then pass every long argument as a long (32000L, (long)sizeof buf).
  */
 #ifndef TLKLOAD_H
 #define TLKLOAD_H
@@ -58,6 +73,7 @@ typedef struct {
     long graphlen;
     const unsigned char TLK_FAR *graph;   /* the graphics file in memory, or 0 */
     FILE *file;                           /* or open */
+    long filepos;                         /* where its next fread begins */
     long first[14];    /* first chunk of every section, in file order; [13] the count */
     int t8pertile;     /* 8x8 tiles one chunk each (-T8), not one chunk a set */
     int bitarrays;     /* masked tiles may be stored without their mask (-BIT) */
@@ -73,13 +89,13 @@ typedef struct {
  * it (or headbuf is 0) the result is TLK_ESMALL and *headneed holds the bytes
  * it takes, so that the caller can find room and call again. The graphics
  * file stays open until tlk_close. */
-int tlk_open_files(tlk_package *p, const char *dir, char adapter, const char *ext,
+int tlk_open_files(tlk_package *p, const char *dir, int adapter, const char *ext,
                    unsigned char TLK_FAR *headbuf, long headsize, long *headneed);
 
 /* Opens a package whose files the caller holds in memory. The header and the
  * graphics file are used in place and must stay while the package is open;
  * the dictionary and the information file are copied. */
-int tlk_open_buffers(tlk_package *p, char adapter,
+int tlk_open_buffers(tlk_package *p, int adapter,
                      const unsigned char TLK_FAR *head, long headlen,
                      const unsigned char *dict, long dictlen,
                      const unsigned char *info, long infolen,
@@ -95,10 +111,30 @@ int tlk_chunk(tlk_package *p, long n, tlk_info *c);
  * a sparse tile writes nothing. */
 int tlk_expand(tlk_package *p, long n, unsigned char TLK_FAR *dest, long destsize);
 
+/* Expands the count bytes of chunk n that begin at byte from of its expanded
+ * bytes into dest: a chunk larger than a buffer, in parts. Every call walks
+ * the code from the chunk's start; the part that ends the chunk checks that
+ * the code ends with it. TLK_ERANGE: bytes past the chunk's end. */
+int tlk_expand_part(tlk_package *p, long n, long from, unsigned char TLK_FAR *dest, long count);
+
 /* Closes the graphics file of tlk_open_files. */
 void tlk_close(tlk_package *p);
 
 /* The error code in words. */
 const char *tlk_error(int code);
+
+/* The casts a call without a prototype needs (see the top); the name in
+ * parentheses is the function, also to a preprocessor that would expand it
+ * again. */
+#ifndef TLK_NO_CASTS
+#define tlk_open_files(p, dir, adapter, ext, headbuf, headsize, headneed) \
+    (tlk_open_files)(p, dir, (int)(adapter), ext, (unsigned char TLK_FAR *)(headbuf), (long)(headsize), (long *)(headneed))
+#define tlk_open_buffers(p, adapter, head, headlen, dict, dictlen, info, infolen, graph, graphlen) \
+    (tlk_open_buffers)(p, (int)(adapter), head, (long)(headlen), dict, (long)(dictlen), info, (long)(infolen), \
+                     (const unsigned char TLK_FAR *)(graph), (long)(graphlen))
+#define tlk_chunk(p, n, c) (tlk_chunk)(p, (long)(n), c)
+#define tlk_expand(p, n, dest, destsize) (tlk_expand)(p, (long)(n), dest, (long)(destsize))
+#define tlk_expand_part(p, n, from, dest, count) (tlk_expand_part)(p, (long)(n), (long)(from), dest, (long)(count))
+#endif
 
 #endif

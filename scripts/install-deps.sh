@@ -10,6 +10,7 @@ packages=(
   netpbm xvfb xdotool imagemagick x11-apps tmux groff-base
   libclang-rt-14-dev
   nasm dosbox gcc-multilib llvm
+  bcc elks-libc
   strace
 )
 
