@@ -404,6 +404,16 @@ int tlk_chunk(tlk_package *p, long n, tlk_info *c)
     c->coded = c->expanded = 0;
     c->sparse = off == -1;
     c->prefixed = s < S_TILE8 || s == S_EXTERN;
+    c->item = n - p->first[s];
+    c->tiles = 0;
+    c->kind = s + TLK_FONT - S_FONT;
+    if (s == S_SPECIAL) {
+        /* the tables present, in their order, then the bit arrays */
+        c->kind = TLK_BITARRAY;
+        for (i = 0, m = 0; i < 3; i++)
+            if (p->info[I_NUMPICS + i] > 0 && m++ == n) c->kind = TLK_PICTABLE + i;
+        c->item = c->kind == TLK_BITARRAY ? n - m : 0;
+    }
     if (c->sparse) return TLK_OK;
 
     /* The coded bytes end where the next chunk begins, less the markers of
@@ -439,6 +449,8 @@ int tlk_chunk(tlk_package *p, long n, tlk_info *c)
         if (*len < 0) *len = decode(p, off, span, NODEST, 0L, t * p->info[s == S_TILE8 ? I_NUM8 : I_NUM8M], t, 1);
         if (*len < 0) return *len == -2 ? TLK_EREAD : TLK_ECHUNK;
         c->expanded = *len;
+        c->tiles = *len / t;
+        return TLK_OK;
     } else if (p->bitarrays && (s == S_TILE8M || s == S_TILE16M || s == S_TILE32M)) {
         /* With -BIT a masked tile with no transparent pixel is stored
          * without its mask: then its code ends after the plain size. */
@@ -448,6 +460,48 @@ int tlk_chunk(tlk_package *p, long n, tlk_info *c)
         c->expanded = got2 == plain ? plain : t;
     } else {
         c->expanded = t;
+    }
+    c->tiles = 1;
+    return TLK_OK;
+}
+
+/* The 16-bit little-endian field at b, signed. */
+static int field(const unsigned char *b)
+{
+    long v = (long)b[0] | (long)b[1] << 8;
+    return (int)(v >= 0x8000L ? v - 0x10000L : v);
+}
+
+int tlk_shape(tlk_package *p, long n, tlk_shape_info *s)
+{
+    static const int recsize[3] = {4, 4, 18};
+    unsigned char e[18];
+    tlk_info c, t;
+    long table = 0;
+    int k, i, r;
+    if (!p || !s) return TLK_EARG;
+    r = tlk_chunk(p, n, &c);
+    if (r != TLK_OK) return r;
+    if (c.kind < TLK_PIC || c.kind > TLK_SPRITE) return TLK_EKIND;
+    k = c.kind - TLK_PIC;
+    for (i = 0; i < k; i++)
+        if (p->info[I_NUMPICS + i] > 0) table++;
+    r = tlk_chunk(p, table, &t);
+    if (r != TLK_OK) return r;
+    if (t.kind != TLK_PICTABLE + k || t.expanded != (long)recsize[k] * p->info[I_NUMPICS + k]) return TLK_ECHUNK;
+    r = tlk_expand_part(p, table, c.item * recsize[k], (unsigned char TLK_FAR *)e, (long)recsize[k]);
+    if (r != TLK_OK) return r;
+    s->width = (unsigned)e[0] | (unsigned)e[1] << 8;
+    s->height = (unsigned)e[2] | (unsigned)e[3] << 8;
+    s->orgx = s->orgy = s->xl = s->yl = s->xh = s->yh = s->shifts = 0;
+    if (k == 2) {
+        s->orgx = field(e + 4);
+        s->orgy = field(e + 6);
+        s->xl = field(e + 8);
+        s->yl = field(e + 10);
+        s->xh = field(e + 12);
+        s->yh = field(e + 14);
+        s->shifts = field(e + 16);
     }
     return TLK_OK;
 }
@@ -497,7 +551,8 @@ const char *tlk_error(int code)
         "the header's offsets do not fit the graphics file",
         "no chunk of that number, or no such bytes in it",
         "a buffer is too small",
-        "the chunk's coded bytes are damaged"
+        "the chunk's coded bytes are damaged",
+        "the chunk is no picture or sprite"
     };
-    return code >= 0 && code <= TLK_ECHUNK ? text[code] : "unknown error";
+    return code >= 0 && code <= TLK_EKIND ? text[code] : "unknown error";
 }

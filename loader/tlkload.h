@@ -52,6 +52,25 @@
 #define TLK_ERANGE 7   /* no chunk of that number */
 #define TLK_ESMALL 8   /* a buffer of the caller's is too small */
 #define TLK_ECHUNK 9   /* the chunk's coded bytes are damaged */
+#define TLK_EKIND  10  /* the chunk is no picture or sprite (tlk_shape) */
+
+/* What a chunk holds (tlk_info.kind), in the order of the graphics file. */
+#define TLK_PICTABLE   0   /* the pictures' widths and heights */
+#define TLK_PICMTABLE  1   /* the masked pictures' */
+#define TLK_SPRTABLE   2   /* the sprites' (tlk_shape reads them) */
+#define TLK_BITARRAY   3   /* with -BIT: which masked tiles keep their mask */
+#define TLK_FONT       4
+#define TLK_FONTM      5
+#define TLK_PIC        6
+#define TLK_PICM       7
+#define TLK_SPRITE     8
+#define TLK_TILE8      9   /* the 8x8 tiles: one chunk a set, one a tile with -T8 */
+#define TLK_TILE8M     10
+#define TLK_TILE16     11
+#define TLK_TILE16M    12
+#define TLK_TILE32     13
+#define TLK_TILE32M    14
+#define TLK_EXTERN     15  /* a data file of EXTERN */
 
 /* One chunk, as tlk_chunk finds it. */
 typedef struct {
@@ -60,7 +79,19 @@ typedef struct {
     long expanded;  /* bytes it expands to; 0 for a sparse tile */
     int sparse;     /* an empty tile slot: no bytes at all */
     int prefixed;   /* a 4-byte expanded length stands before the coded bytes */
+    int kind;       /* TLK_PICTABLE ... TLK_EXTERN */
+    long item;      /* its place among the chunks of its kind: picture 0, 1, ... */
+    long tiles;     /* tiles it holds: a TILE8 set all of them, a tile 1, a sparse one 0 */
 } tlk_info;
+
+/* A picture's or a sprite's entry of its table (tlk_shape). */
+typedef struct {
+    unsigned width;    /* bytes of one row of one plane: 4 pixels a byte on CGA, 8 on EGA, 1 on VGA */
+    unsigned height;   /* rows of pixels */
+    int orgx, orgy;    /* a sprite's origin, hit rectangle and shift count; 0 for a picture */
+    int xl, yl, xh, yh;
+    int shifts;
+} tlk_shape_info;
 
 /* An open package. Its fields are the loader's; read them through the calls. */
 typedef struct {
@@ -111,6 +142,12 @@ int tlk_chunk(tlk_package *p, long n, tlk_info *c);
  * a sparse tile writes nothing. */
 int tlk_expand(tlk_package *p, long n, unsigned char TLK_FAR *dest, long destsize);
 
+/* The width and height of picture, masked picture or sprite chunk n, and a
+ * sprite's other numbers, from its table chunk (decoded up to the entry).
+ * TLK_EKIND: chunk n is none of them; TLK_ECHUNK: the table is not as long
+ * as the information file's count says. */
+int tlk_shape(tlk_package *p, long n, tlk_shape_info *s);
+
 /* Expands the count bytes of chunk n that begin at byte from of its expanded
  * bytes into dest: a chunk larger than a buffer, in parts. Every call walks
  * the code from the chunk's start; the part that ends the chunk checks that
@@ -133,6 +170,7 @@ const char *tlk_error(int code);
     (tlk_open_buffers)(p, (int)(adapter), head, (long)(headlen), dict, (long)(dictlen), info, (long)(infolen), \
                      (const unsigned char TLK_FAR *)(graph), (long)(graphlen))
 #define tlk_chunk(p, n, c) (tlk_chunk)(p, (long)(n), c)
+#define tlk_shape(p, n, s) (tlk_shape)(p, (long)(n), s)
 #define tlk_expand(p, n, dest, destsize) (tlk_expand)(p, (long)(n), dest, (long)(destsize))
 #define tlk_expand_part(p, n, from, dest, count) (tlk_expand_part)(p, (long)(n), (long)(from), dest, (long)(count))
 #endif

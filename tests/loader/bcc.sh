@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The C loader of loader/, as it stands, built by a genuine 16-bit compiler (bcc -Md -ansi, a
 # DOS .COM with 16-bit int and no prototypes) with tests/loader/tlkbcc.c, run
-# under DOSBox on a package: every chunk's listing and expanded bytes as
-# tilmak-unpack reads them. Either the example project built with the
+# under DOSBox on a package: every chunk's listing, kind, tiles, table entry
+# and expanded bytes as tilmak-unpack reads them. Either the example project built with the
 # options given (package.sh, LOADER_PROJECT too), or with --recorded every
 # package of tests/regression, one of which must pass 64 KB. Status 77: no
 # bcc (with its C library) or no DOSBox.
@@ -41,8 +41,9 @@ check_package() {
   local dir=$1 letter=$2 ext=$3 drive=$work/c graph head
   graph=$(cd "$dir" && ls | grep -E "^${letter}GAGRAPH\.${ext}\$")
   head=$(cd "$dir" && ls | grep -E "^${letter}GAHEAD\.${ext:0:$((12 - 8))}\$" | head -1)
-  rm -f "$drive"/*.TLK "$drive/LIST.TXT" "$drive/OUT.BIN" "$drive/RESULT.TXT"
-  "$build/tilmak-unpack" chunks "$dir" -"$letter" "$ext" --data "$work/want.bin" >"$work/want.txt" ||
+  rm -f "$drive"/*.TLK "$drive"/*.TXT "$drive/OUT.BIN"
+  "$build/tilmak-unpack" chunks "$dir" -"$letter" "$ext" --data "$work/want.bin" >"$work/want.txt" &&
+    python3 "$src/tests/loader/shapes.py" "$build/tilmak-unpack" "$dir" "$letter" "$ext" "$work/wantshapes.txt" ||
     { echo "FAIL: tilmak-unpack cannot read $dir"; return 1; }
   # DOS takes three letters of an extension: the package goes in as .TLK.
   cp "$dir/$graph" "$drive/${letter}GAGRAPH.TLK"
@@ -85,6 +86,12 @@ EOF
   if ! diff "$work/want.txt" "$work/got.txt" >"$work/diff.txt"; then
     head -20 "$work/diff.txt"
     echo "FAIL: the listing under DOS differs from tilmak-unpack's on $dir (< tilmak-unpack, > DOS)"
+    return 1
+  fi
+  tr -d '\r' <"$drive/SHAPES.TXT" >"$work/gotshapes.txt"
+  if ! diff "$work/wantshapes.txt" "$work/gotshapes.txt" >"$work/diff.txt"; then
+    head -20 "$work/diff.txt"
+    echo "FAIL: kinds, tiles or table entries under DOS differ from tilmak-unpack's on $dir (< tilmak-unpack, > DOS)"
     return 1
   fi
   if ! cmp "$work/want.bin" "$drive/OUT.BIN"; then

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The C loader on the example project's package built with the options given:
-# every chunk as tilmak-unpack reads it, then damaged copies.
+# every chunk as tilmak-unpack reads it (its listing, bytes and manifest),
+# then damaged copies.
 # Usage: check.sh TLKTEST BUILDDIR SOURCEDIR LETTER [tilmak options...]
 set -eu
 tlktest=$1 build=$2 src=$3 letter=$4
@@ -8,5 +9,6 @@ shift 4
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 bash "$src/tests/loader/package.sh" "$out" "$letter" "$build" "$src" "$@"
-"$tlktest" check "$out" "$letter" DEM "$out/chunks.txt" "$out/chunks.bin"
+python3 "$src/tests/loader/shapes.py" "$build/tilmak-unpack" "$out" "$letter" DEM "$out/shapes.txt"
+"$tlktest" check "$out" "$letter" DEM "$out/chunks.txt" "$out/chunks.bin" "$out/shapes.txt"
 "$tlktest" damage "$out" "$letter" DEM

@@ -24,7 +24,8 @@ for out in "$src"/tests/regression/*/*/out; do
   echo "== ${out#"$src"/}"
   if [ "$mode" = c89 ]; then
     "$build/tilmak-unpack" chunks "$out" -"$letter" "$ext" --data "$work/chunks.bin" >"$work/chunks.txt" &&
-      "$tlktest" check "$out" "$letter" "$ext" "$work/chunks.txt" "$work/chunks.bin" &&
+      python3 "$src/tests/loader/shapes.py" "$build/tilmak-unpack" "$out" "$letter" "$ext" "$work/shapes.txt" &&
+      "$tlktest" check "$out" "$letter" "$ext" "$work/chunks.txt" "$work/chunks.bin" "$work/shapes.txt" &&
       "$tlktest" damage "$out" "$letter" "$ext" || status=1
   else
     "$src/tools/dos-check" --unpack "$build/tilmak-unpack" --timeout 120 -"$letter" "$ext" "$out" || status=1

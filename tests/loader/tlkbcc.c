@@ -1,7 +1,7 @@
 /* The loader in a DOS program built by a 16-bit compiler (bcc -Md -ansi: a
  * .COM, 16-bit int, no prototypes): opens the package in the current folder
  * from its files, lists every chunk as `tilmak-unpack chunks` does
- * (LIST.TXT) and writes the expanded bytes of every chunk, one after the
+ * (LIST.TXT) and as tests/loader/shapes.py does (SHAPES.TXT), and writes the expanded bytes of every chunk, one after the
  * other, into OUT.BIN; a chunk larger than the buffer goes in parts.
  *
  *   TLKBCC ADAPTER EXT
@@ -23,8 +23,9 @@ int main(argc, argv)
 int argc;
 char **argv;
 {
-    FILE *list, *out;
+    FILE *list, *out, *shapes;
     tlk_info c;
+    tlk_shape_info sh;
     long need, n, from, left;
     unsigned size;
     int r, bad = 0, parted = 0;
@@ -39,7 +40,8 @@ char **argv;
     }
     list = fopen("LIST.TXT", "w");
     out = fopen("OUT.BIN", "wb");
-    if (!list || !out) {
+    shapes = fopen("SHAPES.TXT", "w");
+    if (!list || !out || !shapes) {
         printf("TLKBCC: cannot write LIST.TXT or OUT.BIN\n");
         return 1;
     }
@@ -52,6 +54,14 @@ char **argv;
         }
         fprintf(list, "%ld %ld %ld %ld %s\n", n, c.offset, c.coded, c.expanded,
                 c.sparse ? "s" : c.prefixed ? "p" : "-");
+        r = tlk_shape(&pkg, n, &sh);
+        if (r == TLK_EKIND) sh.width = sh.height = sh.orgx = sh.orgy = sh.xl = sh.yl = sh.xh = sh.yh = sh.shifts = 0;
+        else if (r != TLK_OK) {
+            printf("TLKBCC: chunk %ld: tlk_shape: %s\n", n, tlk_error(r));
+            bad++;
+        }
+        fprintf(shapes, "%ld %d %ld %ld %u %u %d %d %d %d %d %d %d\n", n, c.kind, c.kind == TLK_BITARRAY ? -1L : c.item,
+                c.tiles, sh.width, sh.height, sh.orgx, sh.orgy, sh.xl, sh.yl, sh.xh, sh.yh, sh.shifts);
         if (c.expanded <= PART) {
             r = tlk_expand(&pkg, n, buf, sizeof buf);
             if (r == TLK_OK && fwrite(buf, 1, (unsigned)c.expanded, out) != (unsigned)c.expanded) r = -1;
@@ -72,6 +82,7 @@ char **argv;
     tlk_close(&pkg);
     fclose(list);
     fclose(out);
+    fclose(shapes);
     printf("TLKBCC: %ld chunks listed, %d in parts, %d failed\n", tlk_count(&pkg), parted, bad);
     return bad != 0;
 }

@@ -1,10 +1,11 @@
 /* Holds the loader against tilmak-unpack on a built package, and against
  * damaged copies of it. C89, as the loader.
  *
- *   tlktest check  DIR ADAPTER EXT CHUNKS DATA   every chunk, from the files and from memory
- *   tlktest damage DIR ADAPTER EXT               error codes, never a read outside a buffer
+ *   tlktest check  DIR ADAPTER EXT CHUNKS DATA [SHAPES]  every chunk, from the files and from memory
+ *   tlktest damage DIR ADAPTER EXT                        error codes, never a read outside a buffer
  *
- * CHUNKS and DATA are what `tilmak-unpack chunks --data DATA` writes.
+ * CHUNKS and DATA are what `tilmak-unpack chunks --data DATA` writes; SHAPES
+ * what shapes.py takes from its manifest (kinds, tiles, table entries).
  */
 #include <stdio.h>
 #include <stdlib.h>
@@ -76,9 +77,77 @@ static void freefiles(files *f)
     for (i = 0; i < 4; i++) free(f->b[i]);
 }
 
+/* Kind, place, tiles and table entry of every chunk against shapes.py's list. */
+static void compareshapes(tlk_package *p, const char *shapes)
+{
+    FILE *in = fopen(shapes, "r");
+    long n, v[12], count = 0;
+    tlk_info c;
+    tlk_shape_info sh;
+    int r, i, have[9];
+    static const char *const fields[9] = {"table width", "table height", "orgx", "orgy", "xl", "yl", "xh", "yh", "shifts"};
+    if (!in) {
+        printf("cannot read %s\n", shapes);
+        failures++;
+        return;
+    }
+    while (fscanf(in, "%ld", &n) == 1) {
+        for (i = 0; i < 12 && fscanf(in, "%ld", &v[i]) == 1; i++) {
+        }
+        if (i < 12) break;
+        count++;
+        if ((r = tlk_chunk(p, n, &c)) != TLK_OK) {
+            fail("tlk_chunk result", n, r, TLK_OK);
+            continue;
+        }
+        if (c.kind != v[0]) fail("kind", n, c.kind, v[0]);
+        if (v[1] >= 0 && c.item != v[1]) fail("place among its kind", n, c.item, v[1]);
+        if (c.tiles != v[2]) fail("tiles", n, c.tiles, v[2]);
+        r = tlk_shape(p, n, &sh);
+        if (c.kind < TLK_PIC || c.kind > TLK_SPRITE) {
+            if (r != TLK_EKIND) fail("tlk_shape of no picture or sprite", n, r, TLK_EKIND);
+            continue;
+        }
+        if (r != TLK_OK) {
+            fail("tlk_shape result", n, r, TLK_OK);
+            continue;
+        }
+        have[0] = (int)sh.width, have[1] = (int)sh.height, have[2] = sh.orgx, have[3] = sh.orgy, have[4] = sh.xl;
+        have[5] = sh.yl, have[6] = sh.xh, have[7] = sh.yh, have[8] = sh.shifts;
+        for (i = 0; i < 9; i++)
+            if (have[i] != v[3 + i]) fail(fields[i], n, have[i], v[3 + i]);
+    }
+    fclose(in);
+    if (count != tlk_count(p)) fail("chunks in the shapes list", -1, count, tlk_count(p));
+}
+
+/* Every chunk again from the last to the first, in three parts each: from
+ * files every one rewinds. */
+static void backward(tlk_package *p, const unsigned char *data, const long *at)
+{
+    long n, from, part;
+    tlk_info c;
+    unsigned char *out;
+    int r;
+    for (n = tlk_count(p) - 1; n >= 0; n--) {
+        if (tlk_chunk(p, n, &c) != TLK_OK || c.sparse) continue;
+        out = (unsigned char *)malloc((size_t)c.expanded + 1);
+        part = c.expanded / 3 + 1;
+        for (from = 0, r = TLK_OK; r == TLK_OK && from < c.expanded; from += part)
+            r = tlk_expand_part(p, n, from, out + from, from + part > c.expanded ? c.expanded - from : part);
+        if (r != TLK_OK) fail("tlk_expand_part result, backward", n, r, TLK_OK);
+        else if (memcmp(out, data + at[n], (size_t)c.expanded) != 0)
+            fail("expanded bytes differ from tilmak-unpack's, backward in parts", n, 0, 0);
+        if ((r = tlk_expand_part(p, n, c.expanded, out, 1L)) != TLK_ERANGE)
+            fail("tlk_expand_part past the end", n, r, TLK_ERANGE);
+        free(out);
+    }
+}
+
 /* Every chunk of p against the listing and the bytes of tilmak-unpack. */
 static void compare(tlk_package *p, const char *chunks, const unsigned char *data, long datalen)
 {
+    long *starts = (long *)calloc((size_t)tlk_count(p) + 1, sizeof(long));
     FILE *in = fopen(chunks, "r");
     long n, off, coded, expanded, at = 0, count = 0;
     char flags[8];
@@ -103,6 +172,7 @@ static void compare(tlk_package *p, const char *chunks, const unsigned char *dat
         if (c.sparse != (flags[0] == 's')) fail("sparse", n, c.sparse, flags[0] == 's');
         if (c.prefixed != (flags[0] == 'p')) fail("prefixed", n, c.prefixed, flags[0] == 'p');
         if (c.sparse || c.expanded != expanded) continue;
+        if (n >= 0 && n < tlk_count(p)) starts[n] = at;
         out = (unsigned char *)malloc((size_t)expanded + 1);
         if (expanded > 0 && (r = tlk_expand(p, n, out, expanded - 1)) != TLK_ESMALL)
             fail("tlk_expand into a buffer a byte short", n, r, TLK_ESMALL);
@@ -117,9 +187,11 @@ static void compare(tlk_package *p, const char *chunks, const unsigned char *dat
     if (count != tlk_count(p)) fail("chunks listed", -1, tlk_count(p), count);
     if (at != datalen) fail("bytes expanded in all", -1, at, datalen);
     if ((r = tlk_chunk(p, tlk_count(p), &c)) != TLK_ERANGE) fail("chunk past the last", tlk_count(p), r, TLK_ERANGE);
+    if (at == datalen) backward(p, data, starts);
+    free(starts);
 }
 
-static int check(const char *dir, char a, const char *ext, const char *chunks, const char *datafile)
+static int check(const char *dir, char a, const char *ext, const char *chunks, const char *datafile, const char *shapes)
 {
     tlk_package p;
     files f;
@@ -142,6 +214,7 @@ static int check(const char *dir, char a, const char *ext, const char *chunks, c
         return 1;
     }
     compare(&p, chunks, data, datalen);
+    if (shapes) compareshapes(&p, shapes);
     tlk_close(&p);
     free(head);
     /* From memory. */
@@ -152,6 +225,7 @@ static int check(const char *dir, char a, const char *ext, const char *chunks, c
         return 1;
     }
     compare(&p, chunks, data, datalen);
+    if (shapes) compareshapes(&p, shapes);
     freefiles(&f);
     free(data);
     if (failures) return 1;
@@ -312,8 +386,9 @@ static int damaged(const char *dir, char a, const char *ext)
 
 int main(int argc, char **argv)
 {
-    if (argc == 7 && strcmp(argv[1], "check") == 0) return check(argv[2], argv[3][0], argv[4], argv[5], argv[6]);
+    if ((argc == 7 || argc == 8) && strcmp(argv[1], "check") == 0)
+        return check(argv[2], argv[3][0], argv[4], argv[5], argv[6], argc == 8 ? argv[7] : 0);
     if (argc == 5 && strcmp(argv[1], "damage") == 0) return damaged(argv[2], argv[3][0], argv[4]);
-    printf("usage: tlktest check DIR ADAPTER EXT CHUNKS DATA | tlktest damage DIR ADAPTER EXT\n");
+    printf("usage: tlktest check DIR ADAPTER EXT CHUNKS DATA [SHAPES] | tlktest damage DIR ADAPTER EXT\n");
     return 2;
 }
