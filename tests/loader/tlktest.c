@@ -3,6 +3,7 @@
  *
  *   tlktest check  DIR ADAPTER EXT CHUNKS DATA [SHAPES]  every chunk, from the files and from memory
  *   tlktest damage DIR ADAPTER EXT                        error codes, never a read outside a buffer
+ *   tlktest flips  DIR ADAPTER EXT                        bytes of every file inverted one at a time
  *
  * CHUNKS and DATA are what `tilmak-unpack chunks --data DATA` writes; SHAPES
  * what shapes.py takes from its manifest (kinds, tiles, table entries).
@@ -384,11 +385,79 @@ static int damaged(const char *dir, char a, const char *ext)
     return 0;
 }
 
+/* Opens f and expands every chunk into out: the first result that is not
+ * TLK_OK, and in *len the bytes expanded. */
+static int expandall(const files *f, char a, unsigned char *out, long room, long *len)
+{
+    tlk_package p;
+    tlk_info c;
+    long n;
+    int r = openbuffers(&p, a, f);
+    *len = 0;
+    for (n = 0; r == TLK_OK && n < tlk_count(&p); n++) {
+        r = tlk_chunk(&p, n, &c);
+        if (r == TLK_OK && *len + c.expanded > room) return TLK_ESMALL;
+        if (r == TLK_OK) r = tlk_expand(&p, n, out + *len, c.expanded);
+        if (r == TLK_OK) *len += c.expanded;
+    }
+    return r;
+}
+
+/* Every byte of the header, the dictionary and the information file inverted
+ * in turn, and 2000 bytes of the graphics file evenly spread (each time every
+ * chunk expanded). The first three are checked whole: a change there is an
+ * error code or changes no expanded byte (an unused field). The graphics file
+ * carries no checksum: a changed coded byte that still decodes gives wrong
+ * bytes with TLK_OK; counted and printed, and otherwise only TLK_ECHUNK.
+ * The walk's checks (the code ends with the chunk's bytes, the length of a
+ * tile) catch about half: at least two in five, or one of them is lost. */
+static int flips(const char *dir, char a, const char *ext)
+{
+    static const char *const names[4] = {"header", "dictionary", "information file", "graphics file"};
+    files f;
+    unsigned char *ref, *out;
+    long reflen, len, pos, room, count[4][3], step;
+    int r, i, k;
+    if (!readfiles(&f, dir, a, ext)) return 1;
+    room = 64 * f.len[3] + 65536L;
+    ref = (unsigned char *)malloc((size_t)room);
+    out = (unsigned char *)malloc((size_t)room);
+    if (expandall(&f, a, ref, room, &reflen) != TLK_OK) {
+        printf("the package itself does not expand\n");
+        return 1;
+    }
+    memset(count, 0, sizeof count);
+    for (i = 0; i < 4; i++)
+        for (step = i < 3 ? 1 : f.len[3] / 2000 | 1, pos = 0; pos < f.len[i]; pos += step) {
+            f.b[i][pos] ^= 0xFF;
+            r = expandall(&f, a, out, room, &len);
+            f.b[i][pos] ^= 0xFF;
+            k = r != TLK_OK ? 0 : len == reflen && memcmp(out, ref, (size_t)len) == 0 ? 1 : 2;
+            count[i][k]++;
+            if ((k == 2 && i < 3) || (i == 3 && r != TLK_OK && r != TLK_ECHUNK)) {
+                if (failures++ < 20)
+                    printf("FAIL %s byte %ld inverted: %s%s\n", names[i], pos, tlk_error(r), k == 2 ? ", wrong bytes" : "");
+            }
+        }
+    for (i = 0; i < 4; i++)
+        printf("%s: %ld bytes inverted, %ld error codes, %ld change no expanded byte, %ld expand to wrong bytes with TLK_OK\n",
+               names[i], count[i][0] + count[i][1] + count[i][2], count[i][0], count[i][1], count[i][2]);
+    if (count[3][0] * 5 < (count[3][0] + count[3][1] + count[3][2]) * 2) {
+        printf("FAIL fewer than two in five inverted graphics bytes caught\n");
+        failures++;
+    }
+    free(ref);
+    free(out);
+    freefiles(&f);
+    return failures != 0;
+}
+
 int main(int argc, char **argv)
 {
     if ((argc == 7 || argc == 8) && strcmp(argv[1], "check") == 0)
         return check(argv[2], argv[3][0], argv[4], argv[5], argv[6], argc == 8 ? argv[7] : 0);
     if (argc == 5 && strcmp(argv[1], "damage") == 0) return damaged(argv[2], argv[3][0], argv[4]);
-    printf("usage: tlktest check DIR ADAPTER EXT CHUNKS DATA [SHAPES] | tlktest damage DIR ADAPTER EXT\n");
+    if (argc == 5 && strcmp(argv[1], "flips") == 0) return flips(argv[2], argv[3][0], argv[4]);
+    printf("usage: tlktest check DIR ADAPTER EXT CHUNKS DATA [SHAPES] | tlktest damage|flips DIR ADAPTER EXT\n");
     return 2;
 }
