@@ -2,8 +2,23 @@
  *
  * C89 and the C library only, so that a 16-bit DOS compiler takes it as
  * well as today's. It allocates nothing: the package record, the header
- * buffer and every output buffer are the caller's. A damaged file gives an
- * error code, never a read or a write outside a buffer.
+ * buffer and every output buffer are the caller's. No damaged file makes it
+ * read or write outside a buffer.
+ *
+ * What it checks, each an error code: the dictionary is one tree over the
+ * 256 byte values; the information file's counts and first chunk numbers
+ * fit one another and the header's length; the header's offsets grow
+ * through the graphics file and end at its length; a length prefix fits its
+ * coded bytes; a chunk's code gives its expanded length (a tile's: its
+ * size, a TILE8 set's: whole tiles) and ends with its coded bytes, not
+ * running out of bits before. What it cannot see: the package has no
+ * checksum, so a changed coded byte whose code still ends where it should
+ * expands to wrong bytes with TLK_OK (about two in five inverted bytes of a
+ * graphics file do); the section markers are read only to find the fonts;
+ * fields 18 to 20 of the information file and dictionary entry 255 are not
+ * read. From files, a graphics file shorter than its header's end entry
+ * gives TLK_ECHUNK for the chunks past its end, and bytes past that entry
+ * are never read.
  *
  * A package is four files, named by the adapter letter and the extension of
  * the script's BEGIN line (E and DEM here): EGAGRAPH.DEM (the coded chunks),
@@ -17,7 +32,8 @@
  * order of their numbers read every byte once; a chunk before the one read
  * last rewinds the graphics file and reads it again from its start. A
  * TILE8 set coded whole, and with -BIT a masked tile, tells its length only
- * when decoded: tlk_chunk walks its code, tlk_expand walks it again.
+ * when decoded: tlk_chunk walks its code, tlk_expand walks it again (from
+ * files, after a rewind).
  *
  * Callers without prototypes (bcc drops them; a K&R compiler has none) get
  * the calls right through the macros below, which cast every chunk number,
