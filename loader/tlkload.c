@@ -104,7 +104,7 @@ static int pertile(const tlk_package *p, int s)
  * rewinds it (to 0, which every fseek takes) and reads it again from there. */
 static int getbyte(tlk_package *p, long pos, unsigned *b)
 {
-    long n;
+    long n, got;
     if (pos < 0 || pos >= p->graphlen) return 0;
     if (p->graph) {
         *b = p->graph[pos];
@@ -119,15 +119,13 @@ static int getbyte(tlk_package *p, long pos, unsigned *b)
         do {
             n = p->graphlen - p->filepos;
             if (n > TLK_BUFSIZE) n = TLK_BUFSIZE;
-            if (fread(p->buf, 1, (size_t)n, p->file) != (size_t)n) {
-                /* the file is shorter than its header says, or unreadable */
-                p->filepos = p->graphlen;
-                return ferror(p->file) ? -1 : 0;
-            }
-            p->filepos += n;
+            got = (long)fread(p->buf, 1, (size_t)n, p->file);
+            p->filepos += got;
+            /* short: the file ends before its header says, or is unreadable */
+            if (got < n && pos >= p->filepos) return ferror(p->file) ? -1 : 0;
         } while (pos >= p->filepos);
-        p->bufpos = p->filepos - n;
-        p->buflen = (unsigned)n;
+        p->bufpos = p->filepos - got;
+        p->buflen = (unsigned)got;
     }
     *b = p->buf[pos - p->bufpos];
     return 1;

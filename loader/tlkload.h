@@ -17,8 +17,8 @@
  * graphics file do); the section markers are read only to find the fonts;
  * fields 18 to 20 of the information file and dictionary entry 255 are not
  * read. From files, a graphics file shorter than its header's end entry
- * gives TLK_ECHUNK for the chunks past its end, and bytes past that entry
- * are never read.
+ * gives TLK_ECHUNK for a chunk whose code reaches past its end, and bytes
+ * past that entry are never read.
  *
  * A package is four files, named by the adapter letter and the extension of
  * the script's BEGIN line (E and DEM here): EGAGRAPH.DEM (the coded chunks),

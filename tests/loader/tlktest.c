@@ -4,6 +4,8 @@
  *   tlktest check  DIR ADAPTER EXT CHUNKS DATA [SHAPES]  every chunk, from the files and from memory
  *   tlktest damage DIR ADAPTER EXT                        error codes, never a read outside a buffer
  *   tlktest flips  DIR ADAPTER EXT                        bytes of every file inverted one at a time
+ *   tlktest cut    DIR ADAPTER EXT short|long             from files, a graphics file two bytes
+ *                                                         shorter or one longer than its header says
  *
  * CHUNKS and DATA are what `tilmak-unpack chunks --data DATA` writes; SHAPES
  * what shapes.py takes from its manifest (kinds, tiles, table entries).
@@ -452,12 +454,52 @@ static int flips(const char *dir, char a, const char *ext)
     return failures != 0;
 }
 
+/* From files the graphics file's length is the header's end entry: two bytes
+ * short (the coder may leave a last byte the code never reaches), only the
+ * last chunk with bytes is refused; a byte more is never read. */
+static int cut(const char *dir, char a, const char *ext, int shorter)
+{
+    tlk_package p;
+    tlk_info c;
+    unsigned char *head, *out;
+    char prefix[512];
+    long need = 0, n, last = -1;
+    int r;
+    sprintf(prefix, "%s/", dir);
+    tlk_open_files(&p, prefix, a, ext, 0, 0, &need);
+    head = (unsigned char *)malloc((size_t)need + 1);
+    if ((r = tlk_open_files(&p, prefix, a, ext, head, need, &need)) != TLK_OK) {
+        printf("FAIL tlk_open_files: %s\n", tlk_error(r));
+        return 1;
+    }
+    for (n = 0; n < tlk_count(&p); n++) {
+        tlk_chunk(&p, n, &c);
+        if (!c.sparse) last = n;
+    }
+    for (n = 0; n < tlk_count(&p); n++) {
+        r = tlk_chunk(&p, n, &c);
+        if (r == TLK_OK && !c.sparse) {
+            out = (unsigned char *)malloc((size_t)c.expanded + 1);
+            r = tlk_expand(&p, n, out, c.expanded);
+            free(out);
+        }
+        if (r != (shorter && n == last ? TLK_ECHUNK : TLK_OK)) fail("a chunk", n, r, shorter && n == last ? TLK_ECHUNK : TLK_OK);
+    }
+    tlk_close(&p);
+    free(head);
+    if (failures) return 1;
+    printf("a graphics file %s than its header says: %s\n", shorter ? "two bytes shorter" : "a byte longer",
+           shorter ? "its last chunk refused, the others expand" : "every chunk expands");
+    return 0;
+}
+
 int main(int argc, char **argv)
 {
     if ((argc == 7 || argc == 8) && strcmp(argv[1], "check") == 0)
         return check(argv[2], argv[3][0], argv[4], argv[5], argv[6], argc == 8 ? argv[7] : 0);
     if (argc == 5 && strcmp(argv[1], "damage") == 0) return damaged(argv[2], argv[3][0], argv[4]);
     if (argc == 5 && strcmp(argv[1], "flips") == 0) return flips(argv[2], argv[3][0], argv[4]);
-    printf("usage: tlktest check DIR ADAPTER EXT CHUNKS DATA [SHAPES] | tlktest damage|flips DIR ADAPTER EXT\n");
+    if (argc == 6 && strcmp(argv[1], "cut") == 0) return cut(argv[2], argv[3][0], argv[4], strcmp(argv[5], "short") == 0);
+    printf("usage: tlktest check DIR ADAPTER EXT CHUNKS DATA [SHAPES] | tlktest damage|flips DIR ADAPTER EXT | tlktest cut DIR ADAPTER EXT short|long\n");
     return 2;
 }
