@@ -65,7 +65,7 @@
 #define TLK_EDICT  4   /* the dictionary is no tree over the 256 byte values */
 #define TLK_EINFO  5   /* the information file does not describe the chunks */
 #define TLK_EHEAD  6   /* the header's offsets do not fit the graphics file */
-#define TLK_ERANGE 7   /* no chunk of that number */
+#define TLK_ERANGE 7   /* no chunk of that number; tlk_expand_part: bytes past its end */
 #define TLK_ESMALL 8   /* a buffer of the caller's is too small */
 #define TLK_ECHUNK 9   /* the chunk's coded bytes are damaged */
 #define TLK_EKIND  10  /* the chunk is no picture or sprite (tlk_shape) */
@@ -74,7 +74,7 @@
 #define TLK_PICTABLE   0   /* the pictures' widths and heights */
 #define TLK_PICMTABLE  1   /* the masked pictures' */
 #define TLK_SPRTABLE   2   /* the sprites' (tlk_shape reads them) */
-#define TLK_BITARRAY   3   /* with -BIT: which masked tiles keep their mask */
+#define TLK_BITARRAY   3   /* with -BIT: a bit for every masked tile of one size */
 #define TLK_FONT       4
 #define TLK_FONTM      5
 #define TLK_PIC        6
@@ -151,7 +151,8 @@ int tlk_open_buffers(tlk_package *p, int adapter,
 /* Chunks in the package (the header's entries but the last). */
 long tlk_count(const tlk_package *p);
 
-/* Offset, coded and expanded length of chunk n, and whether it is sparse. */
+/* Offset, coded and expanded length of chunk n, whether it is sparse, its
+ * kind, its place among its kind and the tiles it holds. */
 int tlk_chunk(tlk_package *p, long n, tlk_info *c);
 
 /* Expands chunk n into dest, which must hold its expanded length (tlk_chunk);
