@@ -71,7 +71,7 @@ c:
 TLKBCC.COM $letter TLK > RESULT.TXT
 exit
 EOF
-  HOME=$work/home SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 300 dosbox -conf "$work/dosbox.conf" \
+  HOME=$work/home SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 240 dosbox -conf "$work/dosbox.conf" \
     </dev/null >"$work/dosbox.log" 2>&1
   local result
   result=$(tr -d '\r' <"$drive/RESULT.TXT" 2>/dev/null)
