@@ -54,14 +54,7 @@ void WriteText(const std::string& name, const std::string& text) {
         out += c;
     }
     // A file cut short (full disk) must not pass for a complete one.
-    int err = 0;
-    size_t done = 0;
-    while (!err && done < out.size()) {
-        ssize_t n = ::write(fd, out.data() + done, out.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) err = n < 0 ? errno : ENOSPC;
-        else done += size_t(n);
-    }
+    int err = WriteFully(fd, out);
     if (::close(fd) != 0 && !err && errno != EINTR) err = errno;
     if (err) {
         errout("Couldn't write '" + name + "': " + std::strerror(err) + "!");

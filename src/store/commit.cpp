@@ -18,6 +18,7 @@
 #include "core/settings.h"
 #include "core/stop.h"
 #include "core/tmpfiles.h"
+#include "store/databuffer.h"
 
 namespace tilmak {
 
@@ -238,13 +239,7 @@ int WriteJournal(const FolderLock& f, const std::string& text) {
     if (fd < 0) return errno;
     int err = 0;
     if (::ftruncate(fd, 0) != 0) err = errno;
-    size_t done = 0;
-    while (!err && done < text.size()) {
-        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) err = n < 0 ? errno : ENOSPC;
-        else done += size_t(n);
-    }
+    if (!err) err = WriteFully(fd, text);
     if (!err) err = SyncFd(fd);
     if (::close(fd) != 0 && !err && errno != EINTR) err = errno;
     return err;
@@ -683,25 +678,11 @@ int WriteWhole(const std::string& name, const std::string& text) {
     // place, never replaced.
     const bool special = exists && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode);
     const std::string temp = name + NEWSUFFIX;
-    int fd;
-    if (special) {
-        do fd = ::open(name.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-        while (fd < 0 && errno == EINTR);
-        if (fd >= 0) (void)::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    } else {
-        if (!Remove(temp)) return errno;
-        do fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        while (fd < 0 && errno == EINTR);
-    }
-    if (fd < 0) return errno;
-    int err = 0;
-    size_t done = 0;
-    while (!err && done < text.size()) {
-        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) err = n < 0 ? errno : ENOSPC;
-        else done += size_t(n);
-    }
+    // Whatever is under the temporary name is no file of the caller's.
+    if (!special && !Remove(temp)) return errno;
+    const int fd = OpenNew(special ? name : temp);
+    if (fd < 0) return -fd;
+    int err = WriteFully(fd, text);
     if (!err && !special) err = SyncFd(fd);
     if (::close(fd) != 0 && !err && errno != EINTR) err = errno;
     if (special) return err;

@@ -541,6 +541,17 @@ void EndWriterThread() {
     std::vector<uint8_t>().swap(writer.block);
 }
 
+int WriteFully(int fd, const std::string& bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return n < 0 ? errno : ENOSPC;
+        done += size_t(n);
+    }
+    return 0;
+}
+
 int OpenNew(const std::string& name) {
     const char* file = name.c_str();
     struct stat st;

@@ -52,6 +52,9 @@ int32_t LoadFile(const char* filename, uint8_t* buffer, int32_t offset, int32_t 
 // nothing is written through a link; a device or a FIFO is written in
 // place, never removed. The descriptor, or the errno negated.
 int OpenNew(const std::string& name);
+// All of bytes written to fd; 0, or the errno of the write that failed
+// (ENOSPC for one that wrote nothing).
+int WriteFully(int fd, const std::string& bytes);
 int32_t filelen(const char* filename);
 // The whole file read with one open: room gets its length (0 when it does
 // not exist, and then reads nothing) and gives the buffer for it, or stops.
